@@ -1,0 +1,29 @@
+#include "platform/SettingsFolder.h"
+#include "platform/qt/QtClock.h"
+#include "platform/qt/QtDialogs.h"
+#include "platform/qt/QtEventPump.h"
+#include "platform/qt/QtSerialLink.h"
+#include "terminal/ui/Program.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("kelpoterm");
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    Workbench bench;
+    bench.programFolder = QDir::toNativeSeparators(QApplication::applicationDirPath() + "/").toStdString();
+    bench.settingsFolder = FindSettingsFolder(bench.programFolder);
+
+    QtClock clock;
+    QtEventPump pump;
+    QtDialogs dialogs;
+    QtSerialLink serial(clock, bench.settingsFolder);
+    Services services{clock, pump, dialogs, serial};
+
+    Program program(bench, services);
+    program.frmTerm->show();
+    return QApplication::exec();
+}

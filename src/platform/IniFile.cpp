@@ -1,0 +1,208 @@
+#include "platform/IniFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && IsBlank(s[b])) ++b;
+    while (e > b && IsBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Lower(a[i]) != Lower(b[i])) return false;
+    return true;
+}
+
+// "[Name]" with optional blanks around; gives the name.
+std::optional<std::string> SectionName(const std::string& line) {
+    std::string t = Trim(line);
+    if (t.size() < 2 || t.front() != '[') return std::nullopt;
+    std::size_t close = t.find(']');
+    if (close == std::string::npos) return std::nullopt;
+    return Trim(t.substr(1, close - 1));
+}
+
+bool IsComment(const std::string& line) {
+    std::string t = Trim(line);
+    return !t.empty() && (t[0] == ';' || t[0] == '#');
+}
+
+} // namespace
+
+IniFile IniFile::Parse(const std::string& content) {
+    IniFile ini;
+    std::string line;
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        char c = content[i];
+        if (c == '\r' || c == '\n') {
+            ini.lines_.push_back(line);
+            line.clear();
+            if (c == '\r' && i + 1 < content.size() && content[i + 1] == '\n') ++i;
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty()) ini.lines_.push_back(line);
+    return ini;
+}
+
+IniFile IniFile::Load(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return IniFile{};
+    std::ostringstream buf;
+    buf << in.rdbuf();
+    return Parse(buf.str());
+}
+
+std::optional<std::size_t> IniFile::FindSection(const std::string& section) const {
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        auto name = SectionName(lines_[i]);
+        if (name && SameName(*name, section)) return i;
+    }
+    return std::nullopt;
+}
+
+std::size_t IniFile::SectionEnd(std::size_t sectionLine) const {
+    std::size_t i = sectionLine + 1;
+    while (i < lines_.size() && !SectionName(lines_[i])) ++i;
+    return i;
+}
+
+std::optional<IniFile::Entry> IniFile::FindEntry(std::size_t sectionLine, const std::string& key) const {
+    std::size_t end = SectionEnd(sectionLine);
+    for (std::size_t i = sectionLine + 1; i < end; ++i) {
+        const std::string& l = lines_[i];
+        if (IsComment(l)) continue;
+        std::size_t eq = l.find('=');
+        if (eq == std::string::npos) continue;
+        if (SameName(Trim(l.substr(0, eq)), key)) return Entry{i, Trim(l.substr(eq + 1))};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> IniFile::Find(const std::string& section, const std::string& key) const {
+    auto s = FindSection(section);
+    if (!s) return std::nullopt;
+    auto e = FindEntry(*s, key);
+    if (!e) return std::nullopt;
+    return e->value;
+}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+    auto v = Find(section, key);
+    return v ? *v : def;
+}
+
+std::optional<std::int32_t> IniFile::ParseInteger(const std::string& text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+        if (value > 2147483648LL) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > 2147483647LL) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t IniFile::ReadInteger(const std::string& section, const std::string& key, std::int32_t def) const {
+    auto v = Find(section, key);
+    if (!v) return def;
+    auto n = ParseInteger(*v);
+    return n ? *n : def;
+}
+
+bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    auto s = FindSection(section);
+    if (!s) {
+        lines_.push_back("[" + section + "]");
+        lines_.push_back(key + "=" + value);
+        return;
+    }
+    if (auto e = FindEntry(*s, key)) {
+        std::string& l = lines_[e->line];
+        l = l.substr(0, l.find('=') + 1) + value;
+        return;
+    }
+    // After the section's last non-blank line, so blank separators stay between sections.
+    std::size_t at = SectionEnd(*s);
+    while (at > *s + 1 && Trim(lines_[at - 1]).empty()) --at;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), key + "=" + value);
+}
+
+void IniFile::WriteInteger(const std::string& section, const std::string& key, std::int64_t value) {
+    WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    WriteString(section, key, value ? "1" : "0");
+}
+
+std::vector<std::string> IniFile::SectionNames() const {
+    std::vector<std::string> names;
+    for (const auto& l : lines_)
+        if (auto n = SectionName(l)) names.push_back(*n);
+    return names;
+}
+
+std::string IniFile::Serialise() const {
+    std::string out;
+    for (const auto& l : lines_) {
+        out += l;
+        out += "\r\n";
+    }
+    return out;
+}
+
+void IniFile::Save(const std::string& path) const {
+    namespace fs = std::filesystem;
+    fs::path target(path);
+    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::random_device rd;
+    fs::path temp = dir / (target.filename().string() + ".tmp" + std::to_string(rd() % 1000000));
+    std::string data = Serialise();
+    {
+        std::FILE* f = std::fopen(temp.string().c_str(), "wb");
+        if (!f) throw IniWriteError("cannot create " + temp.string());
+        bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+        ok = (std::fflush(f) == 0) && ok;
+        ok = (std::fclose(f) == 0) && ok;
+        if (!ok) {
+            std::error_code ignore;
+            fs::remove(temp, ignore);
+            throw IniWriteError("cannot write " + temp.string());
+        }
+    }
+    std::error_code ec;
+    fs::rename(temp, target, ec);
+    if (ec) {
+        std::error_code ignore;
+        fs::remove(temp, ignore);
+        throw IniWriteError("cannot replace " + target.string() + ": " + ec.message());
+    }
+}

@@ -1,0 +1,162 @@
+#include "platform/qt/QtSerialLink.h"
+
+#include "platform/IniFile.h"
+#include "platform/SettingsFolder.h"
+
+#include <QSerialPortInfo>
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+QtSerialLink::QtSerialLink(Clock& clock, std::string settingsFolder)
+    : clock_(clock), settingsFolder_(std::move(settingsFolder)) {
+    connect(&port_, &QSerialPort::readyRead, this, [this] { RaiseRxChar(); });
+    connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64) {
+        if (port_.bytesToWrite() == 0) RaiseTxEmpty();
+    });
+    connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { OnError(e); });
+}
+
+QtSerialLink::~QtSerialLink() {
+    if (port_.isOpen()) port_.close();
+}
+
+std::vector<PortMapping> QtSerialLink::CurrentMapping() const {
+    ExplicitPorts explicitPorts = ParsePortsSection(IniFile::Load(settingsFolder_ + SettingsFiles::Main));
+    if (const char* env = std::getenv("KELPOTERM_PORTS")) {
+        ExplicitPorts fromEnv = ParsePortsVariable(env);
+        explicitPorts.insert(explicitPorts.end(), fromEnv.begin(), fromEnv.end());
+    }
+#ifdef _WIN32
+    // Windows names its ports COMn itself.
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        int n = 0;
+        try {
+            n = PortNumberOfText(info.portName().toStdString());
+        } catch (const std::exception&) {
+        }
+        if (n > 0) explicitPorts.emplace_back(n, info.portName().toStdString());
+    }
+    return MapPorts(explicitPorts, {});
+#else
+    DeviceListing devices;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) devices.devNames.push_back(info.portName().toStdString());
+    std::error_code ec;
+    for (fs::directory_iterator it("/dev/serial/by-id", ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code ec2;
+        fs::path target = fs::canonical(it->path(), ec2);
+        if (!ec2) devices.byId[it->path().filename().string()] = target.string();
+    }
+    return MapPorts(explicitPorts, devices);
+#endif
+}
+
+std::vector<PortEntry> QtSerialLink::ListPorts() {
+    std::vector<PortEntry> out;
+    for (const PortMapping& p : CurrentMapping()) out.push_back({p.Name(), p.Tooltip()});
+    return out;
+}
+
+bool QtSerialLink::IsOpen() const { return port_.isOpen(); }
+
+void QtSerialLink::SetPortNumber(int number) {
+    if (port_.isOpen()) throw SerialError("Cannot change the port while it is open");
+    number_ = number;
+}
+
+void QtSerialLink::ApplyLineSettings() {
+    if (baud_ <= 0 || !port_.setBaudRate(baud_)) throw SerialError("Invalid baud rate " + std::to_string(baud_));
+    if (!port_.setDataBits(static_cast<QSerialPort::DataBits>(dataBits_)))
+        throw SerialError("Invalid data bits " + std::to_string(dataBits_));
+    if (!port_.setStopBits(stopBits_ == StopBits::One ? QSerialPort::OneStop : QSerialPort::TwoStop))
+        throw SerialError("Invalid stop bits");
+}
+
+void QtSerialLink::Open() {
+    if (port_.isOpen()) return;
+    std::string name = "COM" + std::to_string(number_);
+    std::string device;
+    for (const PortMapping& p : CurrentMapping())
+        if (p.number == number_) device = p.device;
+    if (device.empty()) throw SerialError(name + " does not exist");
+
+    port_.setPortName(QString::fromStdString(device));
+    port_.setParity(QSerialPort::NoParity);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    port_.setReadBufferSize(0);
+    if (!port_.open(QIODevice::ReadWrite))
+        throw SerialError("Cannot open " + name + " (" + device + "): " + port_.errorString().toStdString());
+    lost_ = false;
+    try {
+        ApplyLineSettings();
+    } catch (...) {
+        port_.close();
+        throw;
+    }
+    // A pseudo-terminal has no modem lines; that is no failure of the open.
+    port_.setDataTerminalReady(false);
+    port_.setRequestToSend(false);
+    port_.clearError();
+    port_.clear(QSerialPort::Input);
+}
+
+void QtSerialLink::Close() {
+    if (!port_.isOpen()) return;
+    port_.close();
+    clock_.SleepMs(300);
+}
+
+void QtSerialLink::SetBaudRate(int rate) {
+    bool changed = rate != baud_;
+    baud_ = rate;
+    if (changed && port_.isOpen()) ApplyLineSettings();
+}
+
+void QtSerialLink::SetDataBits(int bits) {
+    bool changed = bits != dataBits_;
+    dataBits_ = bits;
+    if (changed && port_.isOpen()) ApplyLineSettings();
+}
+
+void QtSerialLink::SetStopBits(StopBits bits) {
+    bool changed = bits != stopBits_;
+    stopBits_ = bits;
+    if (changed && port_.isOpen()) ApplyLineSettings();
+}
+
+void QtSerialLink::SetDtr(bool asserted) {
+    if (!port_.isOpen()) return;
+    port_.setDataTerminalReady(asserted);
+    port_.clearError();
+}
+
+void QtSerialLink::WriteText(const std::string& text) {
+    if (!port_.isOpen()) throw SerialError("Port is not open");
+    if (port_.bytesToWrite() + static_cast<qint64>(text.size()) > QueueSize) throw SerialError("Output queue full");
+    port_.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+void QtSerialLink::WriteChar(char c) { WriteText(std::string(1, c)); }
+
+std::string QtSerialLink::ReadText() {
+    QByteArray b = port_.readAll();
+    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
+}
+
+void QtSerialLink::OnError(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::NoError:
+    case QSerialPort::UnsupportedOperationError: // no DTR/RTS on this device
+    case QSerialPort::TimeoutError:
+        return;
+    default:
+        break;
+    }
+    if (!port_.isOpen() || lost_) return;
+    // Qt repeats the error at full speed on a vanished device; close on the first one.
+    lost_ = true;
+    std::string why = port_.portName().toStdString() + ": " + port_.errorString().toStdString();
+    port_.close();
+    RaiseDeviceLost("COM" + std::to_string(number_) + " (" + why + ")");
+}

@@ -1,0 +1,47 @@
+#pragma once
+#include "platform/Clock.h"
+#include "terminal/PortMap.h"
+#include "terminal/SerialLink.h"
+
+#include <QObject>
+#include <QSerialPort>
+
+// The serial link over QSerialPort. Port numbers map to devices through the [Ports] section of
+// the main settings file, KELPOTERM_PORTS and the detected devices (see PortMap).
+class QtSerialLink : public QObject, public SerialLink {
+    Q_OBJECT
+public:
+    QtSerialLink(Clock& clock, std::string settingsFolder);
+    ~QtSerialLink() override;
+
+    std::vector<PortEntry> ListPorts() override;
+    bool IsOpen() const override;
+    int PortNumber() const override { return number_; }
+    void SetPortNumber(int number) override;
+    void Open() override;
+    void Close() override;
+    void SetBaudRate(int rate) override;
+    void SetDataBits(int bits) override;
+    void SetStopBits(StopBits bits) override;
+    void SetDtr(bool asserted) override;
+    void WriteText(const std::string& text) override;
+    void WriteChar(char c) override;
+    std::string ReadText() override;
+
+    static constexpr qint64 QueueSize = 64000;
+    QSerialPort& Port() { return port_; }
+
+private:
+    std::vector<PortMapping> CurrentMapping() const;
+    void OnError(QSerialPort::SerialPortError error);
+    void ApplyLineSettings();
+
+    Clock& clock_;
+    std::string settingsFolder_;
+    QSerialPort port_;
+    int number_ = 0;
+    int baud_ = 300;
+    int dataBits_ = 8;
+    StopBits stopBits_ = StopBits::Two;
+    bool lost_ = false;
+};

@@ -1,0 +1,23 @@
+#include "terminal/ui/Program.h"
+
+Program::Program(Workbench& bench, Services& services) {
+    frmTerm = std::make_unique<TfrmTerm>(bench, services);
+    frmTransfer = std::make_unique<TfrmTransfer>();
+    AboutBox = std::make_unique<TAboutBox>();
+    frmLibMan = std::make_unique<TfrmLibMan>();
+    frmLibList = std::make_unique<TfrmLibList>();
+    frmEdit = std::make_unique<TfrmEdit>();
+    frmWordTypes = std::make_unique<TfrmWordTypes>();
+    frmTerm->SetPeers({frmTransfer.get(), AboutBox.get(), frmLibMan.get(), frmLibList.get(), frmEdit.get()});
+}
+
+// The terminal window goes last: its destruction closes the port and ends the shared state.
+Program::~Program() {
+    frmWordTypes.reset();
+    frmEdit.reset();
+    frmLibList.reset();
+    frmLibMan.reset();
+    AboutBox.reset();
+    frmTransfer.reset();
+    frmTerm.reset();
+}

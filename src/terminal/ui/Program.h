@@ -1,0 +1,26 @@
+#pragma once
+#include "editor/ui/EditWindow.h"
+#include "editor/ui/WordTypesWindow.h"
+#include "library/ui/LibListWindow.h"
+#include "library/ui/LibManWindow.h"
+#include "terminal/ui/AboutBox.h"
+#include "terminal/ui/TermWindow.h"
+#include "terminal/Workbench.h"
+#include "transfer/ui/TransferWindow.h"
+
+#include <memory>
+
+// The seven windows, created in the program's fixed order. Only the terminal window is shown
+// by the event loop; the rest start hidden.
+struct Program {
+    Program(Workbench& bench, Services& services);
+    ~Program();
+
+    std::unique_ptr<TfrmTerm> frmTerm;
+    std::unique_ptr<TfrmTransfer> frmTransfer;
+    std::unique_ptr<TAboutBox> AboutBox;
+    std::unique_ptr<TfrmLibMan> frmLibMan;
+    std::unique_ptr<TfrmLibList> frmLibList;
+    std::unique_ptr<TfrmEdit> frmEdit;
+    std::unique_ptr<TfrmWordTypes> frmWordTypes;
+};

@@ -1,0 +1,380 @@
+#include "terminal/ui/TermWindow.h"
+
+#include "platform/CommandGuard.h"
+#include "platform/qt/Latin1.h"
+#include "terminal/MessageLog.h"
+#include "terminal/SerialLink.h"
+#include "terminal/ui/AboutBox.h"
+#include "transfer/ui/TransferWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+const char* const MakerAddress = "www.kelpo-forth.example";
+const char* const MakerSecondAddress = "forum.kelpo-forth.example";
+
+void ShowAndRaise(QWidget* window) {
+    if (!window) return;
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+template <class F> void TfrmTerm::Command(F&& f) { RunCommand(services_.dialogs, std::forward<F>(f)); }
+
+TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), services_(services) {
+    setObjectName("frmTerm");
+    setWindowTitle(QString("Kelpo Terminal-3 for KP Forth -- ") + MakerAddress);
+    QFont dialogFont("MS Sans Serif", 8);
+    setFont(dialogFont);
+    resize(406, 474);
+
+    BuildMenus();
+    BuildToolBars();
+    BuildPanes();
+    BuildBottom();
+
+    Timer1 = services_.clock.CreateTimer(10);
+    Timer1->OnTick([this] { ++bench_.flags.ReplyTicks; });
+    Timer2 = services_.clock.CreateTimer(1000);
+    Timer2->SetEnabled(true);
+
+    FormCreate();
+}
+
+TfrmTerm::~TfrmTerm() {
+    // FormDestroy: the port must not outlive its window.
+    try {
+        services_.serial.Close();
+    } catch (...) {
+    }
+}
+
+void TfrmTerm::BuildMenus() {
+    auto add = [this](QMenu* menu, const char* caption, void (TfrmTerm::*handler)(), bool checkable = false) {
+        QAction* a = menu->addAction(caption);
+        a->setCheckable(checkable);
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    mnuFile = menuBar()->addMenu("&File");
+    actSendTextFile = add(mnuFile, "&Send Text File...", &TfrmTerm::SendTextFile1Click);
+    actReSendTextFile = add(mnuFile, "&Re-Send Text File", &TfrmTerm::ReSendTextFile1Click);
+    actCancelSend = add(mnuFile, "&Cancel Send", &TfrmTerm::CancelSend1Click);
+    actClearScreen = add(mnuFile, "C&lear Screen", &TfrmTerm::ClearScrean1Click);
+
+    mnuSettings = menuBar()->addMenu("&Settings");
+    actTextTransfer = add(mnuSettings, "&Text transfer...", &TfrmTerm::Settings1Click);
+    actFont = add(mnuSettings, "&Font...", &TfrmTerm::Font1Click);
+    actBackground = add(mnuSettings, "&Background...", &TfrmTerm::BackgroundColourClick);
+    actEcho = add(mnuSettings, "&Echo", &TfrmTerm::Echo1Click, true);
+    actRefreshPorts = add(mnuSettings, "&Refresh Ports", &TfrmTerm::RefreshPors1Click);
+
+    mnuSerial = menuBar()->addMenu("Serial");
+    actReset = add(mnuSerial, "&Reset", &TfrmTerm::Reset1Click);
+    actDTRLow = add(mnuSerial, "&DTR Low", &TfrmTerm::DTRLow1Click, true);
+    actDebug = add(mnuSerial, "&Debug", &TfrmTerm::debug1Click, true);
+    actSimpleMode = add(mnuSerial, "&Simple mode", &TfrmTerm::Simplemode1Click, true);
+
+    mnuView = menuBar()->addMenu("&View");
+    actEditor = add(mnuView, "&Editor", &TfrmTerm::Editor1Click);
+    actLibraryList = add(mnuView, "&Library List", &TfrmTerm::LibraryList1Click);
+    actLibraryManager = add(mnuView, "Library &Manager", &TfrmTerm::LibraryManager1Click);
+
+    // "&About" is an item of the menu bar itself, not a menu.
+    actAbout = menuBar()->addAction("&About");
+    connect(actAbout, &QAction::triggered, this, [this] { About1Click(); });
+
+    // The tick marks flip as Qt triggers the action; the handlers see the new state.
+    for (QAction* a : {actEcho, actDTRLow, actDebug, actSimpleMode}) a->setChecked(false);
+}
+
+void TfrmTerm::BuildToolBars() {
+    ToolBar1 = addToolBar("ToolBar1");
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setMovable(false);
+    ToolBar1->setFixedHeight(24);
+    ToolBar1->setIconSize(QSize(16, 16));
+    QStyle* st = style();
+    auto button = [this, st](QStyle::StandardPixmap icon, const char* hint, QAction* menuTwin) {
+        QAction* a = ToolBar1->addAction(st->standardIcon(icon), hint);
+        a->setToolTip(hint);
+        connect(a, &QAction::triggered, menuTwin, &QAction::trigger);
+        return a;
+    };
+    button(QStyle::SP_DialogOpenButton, "Open file to send", actSendTextFile);
+    button(QStyle::SP_BrowserReload, "Re-Send text file", actReSendTextFile);
+    ToolBar1->addSeparator();
+    button(QStyle::SP_FileDialogDetailedView, "Settings", actTextTransfer);
+    ToolBar1->addSeparator();
+    button(QStyle::SP_MediaSkipBackward, "Reset", actReset);
+    ToolBar1->addSeparator();
+
+    addToolBarBreak();
+    ToolBar2 = addToolBar("ToolBar2");
+    ToolBar2->setObjectName("ToolBar2");
+    ToolBar2->setMovable(false);
+    ToolBar2->setFixedHeight(27);
+
+    spdConnect = new QToolButton(ToolBar2);
+    spdConnect->setObjectName("spdConnect");
+    spdConnect->setCheckable(true);
+    spdConnect->setToolTip("Connect");
+    QIcon connectIcon;
+    connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaPlay), QIcon::Normal, QIcon::Off);
+    connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaPlay), QIcon::Disabled, QIcon::Off);
+    connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaStop), QIcon::Normal, QIcon::On);
+    connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaStop), QIcon::Active, QIcon::On);
+    spdConnect->setIcon(connectIcon);
+    // The toggle flips its state first, then the handler runs.
+    connect(spdConnect, &QToolButton::clicked, this, [this] { spdConnectClick(); });
+    ToolBar2->addWidget(spdConnect);
+    ToolBar2->addSeparator();
+
+    auto list = [this](const char* name, bool editable) {
+        auto* c = new QComboBox(ToolBar2);
+        c->setObjectName(name);
+        c->setEditable(editable);
+        c->setFixedWidth(74);
+        ToolBar2->addWidget(c);
+        return c;
+    };
+    cboPort = list("cboPort", false);
+    cboPort->setMaxVisibleItems(4);
+    cboPort->setToolTip("Set Com Port - only ports listed are available");
+    ToolBar2->addSeparator();
+    cboBaudRate = list("cboBaudRate", true);
+    cboBaudRate->setAccessibleDescription("Baud Rate"); // a hint that is never displayed
+    ToolBar2->addSeparator();
+    cboStopBits = list("cboStopBits", true);
+    cboStopBits->setToolTip("Number of Stop bits - usually 2");
+    ToolBar2->addSeparator();
+    cboDataBits = list("cboDataBits", true);
+    cboDataBits->setToolTip("Number of data bits - usually 8");
+}
+
+void TfrmTerm::BuildPanes() {
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    Splitter1 = new QSplitter(Qt::Vertical, central);
+    Splitter1->setObjectName("Splitter1");
+    Splitter1->setHandleWidth(3);
+    Splitter1->setChildrenCollapsible(false);
+
+    mmoTerm = new QPlainTextEdit(Splitter1);
+    mmoTerm->setObjectName("mmoTerm");
+    mmoTerm->setUndoRedoEnabled(false);
+    mmoTerm->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    mmoTerm->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    mmoTerm->setFont(QFont("Verdana", 8));
+
+    rtMessages = new QTextEdit(Splitter1);
+    rtMessages->setObjectName("rtMessages");
+    rtMessages->setReadOnly(true);
+    rtMessages->setUndoRedoEnabled(false);
+    rtMessages->setLineWrapMode(QTextEdit::NoWrap);
+    rtMessages->setMinimumHeight(50);
+    rtMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    rtMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    messages_ = std::make_unique<QtRichPane>(*rtMessages);
+    rtMessages->setPlainText(QString("Termnianl 3 v0.17- For use with KP Forth ") + MakerAddress + "\nMessage area\n" +
+                             MakerSecondAddress);
+
+    Splitter1->addWidget(mmoTerm);
+    Splitter1->addWidget(rtMessages);
+    Splitter1->setStretchFactor(0, 0);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({230, 200});
+    column->addWidget(Splitter1, 1);
+
+    pnlBot = new QWidget(central);
+    pnlBot->setObjectName("pnlBot");
+    pnlBot->setFixedHeight(19);
+    column->addWidget(pnlBot);
+    setCentralWidget(central);
+}
+
+void TfrmTerm::BuildBottom() {
+    auto* row = new QHBoxLayout(pnlBot);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+
+    btnCancel = new QPushButton("Cancel", pnlBot);
+    btnCancel->setObjectName("btnCancel");
+    btnCancel->hide();
+    connect(btnCancel, &QPushButton::clicked, this, [this] { CancelSend1Click(); });
+    ProgressBar1 = new QProgressBar(pnlBot);
+    ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setFixedWidth(150);
+    ProgressBar1->hide();
+    lblMode = new QLabel(pnlBot);
+    lblMode->setObjectName("lblMode");
+    QFont bold = lblMode->font();
+    bold.setBold(true);
+    lblMode->setFont(bold);
+    lblMode->hide();
+
+    auto* libraryLabel = new QLabel("Library", pnlBot);
+    auto* narrow = new QLabel(pnlBot);
+    narrow->setFixedWidth(4);
+    ProgressBar2 = new QProgressBar(pnlBot);
+    ProgressBar2->setObjectName("ProgressBar2");
+    ProgressBar2->setFixedWidth(75);
+    ProgressBar2->setToolTip("Library capacity");
+    ProgressBar2->setTextVisible(false);
+
+    row->addWidget(btnCancel);
+    row->addWidget(ProgressBar1);
+    row->addWidget(lblMode);
+    row->addStretch(1);
+    row->addWidget(libraryLabel);
+    row->addWidget(narrow);
+    row->addWidget(ProgressBar2);
+
+    staBar1 = new QStatusBar(this);
+    staBar1->setObjectName("staBar1");
+    staBar1->setSizeGripEnabled(true);
+    // The panels are placed by hand, as fixed-width panels that may run past the window's edge;
+    // in a layout they would force the window's minimum width up with every resize.
+    const int widths[3] = {75, 200, 75};
+    for (int i = 0; i < 3; ++i) {
+        staPanels[i] = new QLabel(staBar1);
+        staPanels[i]->setFrameShape(QFrame::Panel);
+        staPanels[i]->setFrameShadow(QFrame::Sunken);
+        staPanels[i]->resize(widths[i], 17);
+    }
+    LayOutStatusPanels();
+    setStatusBar(staBar1);
+}
+
+void TfrmTerm::FormCreate() {
+    // Line-setting lists and the port list.
+    for (const char* rate : {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000",
+                             "57600", "115200", "128000", "256000"})
+        cboBaudRate->addItem(rate);
+    cboBaudRate->setCurrentIndex(1);
+    for (const char* bits : {"1", "15", "2"}) cboStopBits->addItem(bits);
+    cboStopBits->setCurrentIndex(1);
+    for (const char* bits : {"4", "5", "6", "7", "8"}) cboDataBits->addItem(bits);
+    cboDataBits->setCurrentIndex(4);
+    RefreshPors1Click();
+    cboPort->setCurrentIndex(cboPort->count() > 1 ? 1 : -1);
+
+    ProgressBar2->setRange(0, 50000);
+    ProgressBar2->setValue(0);
+    bench_.flags.FirstActivation = true;
+}
+
+std::string TfrmTerm::CurrentFileName() const { return FromQt(staPanels[0]->text()); }
+
+void TfrmTerm::SetCurrentFileName(const std::string& path) { staPanels[0]->setText(ToQt(path)); }
+
+void TfrmTerm::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
+}
+
+void TfrmTerm::FormActivate() {
+    Command([this] {
+        if (bench_.flags.FirstActivation) {
+            bench_.flags.FirstActivation = false;
+        }
+        mmoTerm->setFocus(Qt::ActiveWindowFocusReason);
+        mmoTerm->moveCursor(QTextCursor::End);
+        for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
+            if (QLineEdit* e = c->lineEdit()) {
+                e->setCursorPosition(0);
+                e->deselect();
+            }
+    });
+}
+
+void TfrmTerm::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmTerm::LayOutStatusPanels() {
+    int x = 0;
+    for (QLabel* panel : staPanels) {
+        panel->setGeometry(x, 1, panel->width(), std::max(1, staBar1->height() - 2));
+        x += panel->width() + 2;
+    }
+}
+
+void TfrmTerm::FormResize() {
+    staPanels[0]->resize(std::max(0, frameGeometry().width() - 130), staPanels[0]->height());
+    staPanels[1]->resize(120, staPanels[1]->height());
+    LayOutStatusPanels();
+    // The bottom panel's layout keeps Cancel, the progress bar and the mode label in a row,
+    // each 2 pixels after the one before, from the panel's left edge.
+}
+
+void TfrmTerm::closeEvent(QCloseEvent* event) {
+    Command([this] { services_.serial.Close(); });
+    event->accept();
+    // Ends the program without running the other windows' close handlers.
+    QCoreApplication::exit(0);
+}
+
+void TfrmTerm::SendTextFile1Click() {}
+void TfrmTerm::ReSendTextFile1Click() {}
+void TfrmTerm::CancelSend1Click() { bench_.flags.CancelRequested = true; }
+void TfrmTerm::ClearScrean1Click() {}
+
+void TfrmTerm::Settings1Click() {
+    QWidget* w = peers_.transfer;
+    if (!w) return;
+    QRect g = frameGeometry();
+    w->move(g.left() + g.width() / 2, g.top() + g.height() / 4);
+    ShowAndRaise(w);
+}
+
+void TfrmTerm::Font1Click() {}
+void TfrmTerm::BackgroundColourClick() {}
+void TfrmTerm::Echo1Click() {}
+
+void TfrmTerm::RefreshPors1Click() {
+    Command([this] {
+        cboPort->clear();
+        cboPort->addItem("<none>");
+        for (const PortEntry& p : services_.serial.ListPorts()) {
+            cboPort->addItem(ToQt(p.name));
+            cboPort->setItemData(cboPort->count() - 1, ToQt(p.tooltip), Qt::ToolTipRole);
+        }
+        cboPort->model()->sort(0);
+        cboPort->setCurrentIndex(-1);
+    });
+}
+
+void TfrmTerm::Reset1Click() {}
+void TfrmTerm::DTRLow1Click() {}
+void TfrmTerm::debug1Click() {}
+void TfrmTerm::Simplemode1Click() {}
+void TfrmTerm::Editor1Click() { ShowAndRaise(peers_.editor); }
+void TfrmTerm::LibraryList1Click() { ShowAndRaise(peers_.libList); }
+void TfrmTerm::LibraryManager1Click() { ShowAndRaise(peers_.libMan); }
+
+void TfrmTerm::About1Click() { ShowAndRaise(peers_.about); }
+
+void TfrmTerm::spdConnectClick() {}

@@ -1,0 +1,143 @@
+#pragma once
+#include "platform/Clock.h"
+#include "platform/Services.h"
+#include "platform/qt/QtRichPane.h"
+#include "terminal/Workbench.h"
+
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+class TfrmTransfer;
+class TAboutBox;
+
+// The other windows the terminal window shows; set once they exist (all seven are created
+// before the event loop runs).
+struct TermPeers {
+    TfrmTransfer* transfer = nullptr;
+    TAboutBox* about = nullptr;
+    QWidget* libMan = nullptr;
+    QWidget* libList = nullptr;
+    QWidget* editor = nullptr;
+};
+
+// The main window: serial controls, terminal pane, message pane and the menus that open every
+// other window. Closing it ends the program.
+class TfrmTerm : public QMainWindow {
+    Q_OBJECT
+public:
+    TfrmTerm(Workbench& bench, Services& services);
+    ~TfrmTerm() override;
+
+    void SetPeers(const TermPeers& peers) { peers_ = peers; }
+
+    // Message pane writers bound to rtMessages.
+    RichPane& Messages() { return *messages_; }
+
+    std::string CurrentFileName() const;
+    void SetCurrentFileName(const std::string& path);
+
+    // Handlers; public so that window tests can drive them as the toolkit would.
+    void FormActivate();
+    void FormResize();
+    void SendTextFile1Click();
+    void ReSendTextFile1Click();
+    void CancelSend1Click();
+    void ClearScrean1Click();
+    void Settings1Click();
+    void Font1Click();
+    void BackgroundColourClick();
+    void Echo1Click();
+    void RefreshPors1Click();
+    void Reset1Click();
+    void DTRLow1Click();
+    void debug1Click();
+    void Simplemode1Click();
+    void Editor1Click();
+    void LibraryList1Click();
+    void LibraryManager1Click();
+    void About1Click();
+    void spdConnectClick();
+
+    // Controls, named as the program knows them.
+    QToolBar* ToolBar1 = nullptr;
+    QToolBar* ToolBar2 = nullptr;
+    QToolButton* spdConnect = nullptr;
+    QComboBox* cboPort = nullptr;
+    QComboBox* cboBaudRate = nullptr;
+    QComboBox* cboStopBits = nullptr;
+    QComboBox* cboDataBits = nullptr;
+    QPlainTextEdit* mmoTerm = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QTextEdit* rtMessages = nullptr;
+    QWidget* pnlBot = nullptr;
+    QPushButton* btnCancel = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* lblMode = nullptr;
+    QProgressBar* ProgressBar2 = nullptr;
+    QStatusBar* staBar1 = nullptr;
+    QLabel* staPanels[3] = {nullptr, nullptr, nullptr};
+
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuSettings = nullptr;
+    QMenu* mnuSerial = nullptr;
+    QMenu* mnuView = nullptr;
+    QAction* actSendTextFile = nullptr;
+    QAction* actReSendTextFile = nullptr;
+    QAction* actCancelSend = nullptr;
+    QAction* actClearScreen = nullptr;
+    QAction* actTextTransfer = nullptr;
+    QAction* actFont = nullptr;
+    QAction* actBackground = nullptr;
+    QAction* actEcho = nullptr;
+    QAction* actRefreshPorts = nullptr;
+    QAction* actReset = nullptr;
+    QAction* actDTRLow = nullptr;
+    QAction* actDebug = nullptr;
+    QAction* actSimpleMode = nullptr;
+    QAction* actEditor = nullptr;
+    QAction* actLibraryList = nullptr;
+    QAction* actLibraryManager = nullptr;
+    QAction* actAbout = nullptr;
+
+    std::unique_ptr<TickTimer> Timer1; // reply timer, 10 ms
+    std::unique_ptr<TickTimer> Timer2; // write timer, 1000 ms
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBars();
+    void BuildPanes();
+    void BuildBottom();
+    void FormCreate();
+    void LayOutStatusPanels();
+    template <class F> void Command(F&& f);
+
+    Workbench& bench_;
+    Services& services_;
+    TermPeers peers_;
+    std::unique_ptr<QtRichPane> messages_;
+};
+
+// Shows a window the way the View commands do: visible, non-modal, in front.
+void ShowAndRaise(QWidget* window);
+
+extern const char* const MakerAddress;
+extern const char* const MakerSecondAddress;

@@ -1,0 +1,63 @@
+#include "support/FakeClock.h"
+
+#include <algorithm>
+#include <limits>
+
+std::unique_ptr<TickTimer> FakeClock::CreateTimer(int intervalMs) { return std::make_unique<FakeTimer>(*this, intervalMs); }
+
+void FakeClock::SleepMs(int ms) {
+    if (ms <= 0) return;
+    now_ += ms;
+    sleptMs += ms;
+}
+
+bool FakeClock::AdvanceToNextTimer() {
+    FakeTimer* next = nullptr;
+    for (FakeTimer* t : timers_)
+        if (t->enabled_ && (!next || t->due_ < next->due_)) next = t;
+    if (!next) return false;
+    now_ = std::max(now_, next->due_);
+    next->due_ = now_ + next->interval_;
+    next->Fire();
+    return true;
+}
+
+FakeTimer::FakeTimer(FakeClock& clock, int intervalMs) : clock_(clock), interval_(intervalMs) {
+    clock_.timers_.push_back(this);
+}
+
+FakeTimer::~FakeTimer() { std::erase(clock_.timers_, this); }
+
+void FakeTimer::SetEnabled(bool on) {
+    if (on && !enabled_) due_ = clock_.now_ + interval_;
+    enabled_ = on;
+}
+
+void FakeEventPump::PostAt(std::int64_t timeMs, std::function<void()> work) { timed_.emplace_back(timeMs, std::move(work)); }
+
+void FakeEventPump::ProcessOnce() {
+    ++calls;
+    if (!posted_.empty()) {
+        auto work = std::move(posted_.front());
+        posted_.pop_front();
+        work();
+        return;
+    }
+    // The earliest timed work that is due before the next timer tick runs first.
+    auto it = std::min_element(timed_.begin(), timed_.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    if (it != timed_.end() && it->first <= clock_.NowMs()) {
+        auto work = std::move(it->second);
+        timed_.erase(it);
+        work();
+        return;
+    }
+    if (clock_.AdvanceToNextTimer()) return;
+    if (it != timed_.end()) {
+        clock_.SleepMs(static_cast<int>(it->first - clock_.NowMs()));
+        auto work = std::move(it->second);
+        timed_.erase(it);
+        work();
+        return;
+    }
+    ++idleCalls;
+}

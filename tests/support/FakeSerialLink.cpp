@@ -1,0 +1,26 @@
+#include "support/FakeSerialLink.h"
+
+void FakeSerialLink::Open() {
+    if (openError) throw SerialError(*openError);
+    if (number == 0) throw SerialError("COM0 does not exist");
+    open = true;
+    ++openCount;
+}
+
+void FakeSerialLink::SetBaudRate(int rate) {
+    if (open && rate <= 0) throw SerialError("Invalid baud rate " + std::to_string(rate));
+    baud = rate;
+}
+
+void FakeSerialLink::WriteText(const std::string& text) {
+    if (!open) throw SerialError("Port is not open");
+    written += text;
+    if (txEmptyEvents) pump_.Post([this] { RaiseTxEmpty(); });
+}
+
+void FakeSerialLink::Receive(const std::string& text) {
+    pump_.Post([this, text] {
+        pending_ += text;
+        RaiseRxChar();
+    });
+}

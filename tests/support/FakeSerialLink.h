@@ -1,0 +1,63 @@
+#pragma once
+#include "support/FakeClock.h"
+#include "terminal/SerialLink.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// A serial link with nothing behind it. Writes are recorded; the transmitter-empty event is
+// posted to the fake pump after each write (unless silenced); received text is injected.
+class FakeSerialLink : public SerialLink {
+public:
+    explicit FakeSerialLink(FakeEventPump& pump) : pump_(pump) {}
+
+    std::vector<PortEntry> ListPorts() override { return ports; }
+    bool IsOpen() const override { return open; }
+    int PortNumber() const override { return number; }
+    void SetPortNumber(int n) override {
+        if (open) throw SerialError("Cannot change the port while it is open");
+        number = n;
+    }
+    void Open() override;
+    void Close() override {
+        if (open) ++closeCount;
+        open = false;
+    }
+    void SetBaudRate(int rate) override;
+    void SetDataBits(int bits) override { dataBits = bits; }
+    void SetStopBits(StopBits bits) override { stopBits = bits; }
+    void SetDtr(bool asserted) override {
+        if (open) dtrHistory.push_back(asserted);
+    }
+    void WriteText(const std::string& text) override;
+    void WriteChar(char c) override { WriteText(std::string(1, c)); }
+    std::string ReadText() override {
+        std::string t;
+        t.swap(pending_);
+        return t;
+    }
+
+    // Queues text as if the device had sent it; the receive event follows through the pump.
+    void Receive(const std::string& text);
+    void LoseDevice(const std::string& why) {
+        open = false;
+        RaiseDeviceLost(why);
+    }
+
+    std::vector<PortEntry> ports;
+    bool open = false;
+    int number = 0;
+    int baud = 0;
+    int dataBits = 8;
+    StopBits stopBits = StopBits::Two;
+    std::vector<bool> dtrHistory;
+    std::string written;
+    int openCount = 0, closeCount = 0;
+    std::optional<std::string> openError; // Open throws this text
+    bool txEmptyEvents = true;
+
+private:
+    FakeEventPump& pump_;
+    std::string pending_;
+};
