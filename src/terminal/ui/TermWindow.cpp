@@ -54,16 +54,25 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     Timer1->OnTick([this] { ++bench_.flags.ReplyTicks; });
     Timer2 = services_.clock.CreateTimer(1000);
     Timer2->SetEnabled(true);
+    com_ = std::make_unique<ComPort>(services_.serial, services_.pump, services_.dialogs, *Timer2);
+    com_->show = [this](const std::string& text) { showText(text); };
+    services_.serial.OnDeviceLost([this](const std::string& why) { DeviceLost(why); });
+    mmoTerm->installEventFilter(this);
+    pickFont = DefaultPickFont;
+    pickColour = DefaultPickColour;
 
     FormCreate();
 }
 
 TfrmTerm::~TfrmTerm() {
-    // FormDestroy: the port must not outlive its window.
+    // FormDestroy: the port must not outlive its window, nor its events reach a dead one.
     try {
         services_.serial.Close();
     } catch (...) {
     }
+    services_.serial.OnRxChar(nullptr);
+    services_.serial.OnTxEmpty(nullptr);
+    services_.serial.OnDeviceLost(nullptr);
 }
 
 void TfrmTerm::BuildMenus() {
@@ -167,6 +176,12 @@ void TfrmTerm::BuildToolBars() {
     ToolBar2->addSeparator();
     cboDataBits = list("cboDataBits", true);
     cboDataBits->setToolTip("Number of data bits - usually 8");
+    for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits}) c->setInsertPolicy(QComboBox::NoInsert);
+    // Only the user's picks run the handlers, not the program's own selections.
+    connect(cboPort, &QComboBox::activated, this, [this] { cboPortChange(); });
+    connect(cboBaudRate, &QComboBox::activated, this, [this] { cboBaudRateChange(); });
+    connect(cboStopBits, &QComboBox::activated, this, [this] { cboStopBitsChange(); });
+    connect(cboDataBits, &QComboBox::activated, this, [this] { cboDataBitsChange(); });
 }
 
 void TfrmTerm::BuildPanes() {
@@ -298,9 +313,10 @@ void TfrmTerm::FormActivate() {
     Command([this] {
         if (bench_.flags.FirstActivation) {
             bench_.flags.FirstActivation = false;
+            getSettings();
         }
         mmoTerm->setFocus(Qt::ActiveWindowFocusReason);
-        mmoTerm->moveCursor(QTextCursor::End);
+        showText(" \b");
         for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
             if (QLineEdit* e = c->lineEdit()) {
                 e->setCursorPosition(0);
@@ -332,6 +348,7 @@ void TfrmTerm::FormResize() {
 
 void TfrmTerm::closeEvent(QCloseEvent* event) {
     Command([this] { services_.serial.Close(); });
+    Command([this] { WriteSettings(); });
     event->accept();
     // Ends the program without running the other windows' close handlers.
     QCoreApplication::exit(0);
@@ -340,7 +357,6 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
 void TfrmTerm::SendTextFile1Click() {}
 void TfrmTerm::ReSendTextFile1Click() {}
 void TfrmTerm::CancelSend1Click() { bench_.flags.CancelRequested = true; }
-void TfrmTerm::ClearScrean1Click() {}
 
 void TfrmTerm::Settings1Click() {
     QWidget* w = peers_.transfer;
@@ -350,25 +366,7 @@ void TfrmTerm::Settings1Click() {
     ShowAndRaise(w);
 }
 
-void TfrmTerm::Font1Click() {}
-void TfrmTerm::BackgroundColourClick() {}
-void TfrmTerm::Echo1Click() {}
 
-void TfrmTerm::RefreshPors1Click() {
-    Command([this] {
-        cboPort->clear();
-        cboPort->addItem("<none>");
-        for (const PortEntry& p : services_.serial.ListPorts()) {
-            cboPort->addItem(ToQt(p.name));
-            cboPort->setItemData(cboPort->count() - 1, ToQt(p.tooltip), Qt::ToolTipRole);
-        }
-        cboPort->model()->sort(0);
-        cboPort->setCurrentIndex(-1);
-    });
-}
-
-void TfrmTerm::Reset1Click() {}
-void TfrmTerm::DTRLow1Click() {}
 void TfrmTerm::debug1Click() {}
 void TfrmTerm::Simplemode1Click() {}
 void TfrmTerm::Editor1Click() { ShowAndRaise(peers_.editor); }
@@ -377,4 +375,3 @@ void TfrmTerm::LibraryManager1Click() { ShowAndRaise(peers_.libMan); }
 
 void TfrmTerm::About1Click() { ShowAndRaise(peers_.about); }
 
-void TfrmTerm::spdConnectClick() {}

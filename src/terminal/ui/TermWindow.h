@@ -2,9 +2,13 @@
 #include "platform/Clock.h"
 #include "platform/Services.h"
 #include "platform/qt/QtRichPane.h"
+#include "terminal/ComPort.h"
 #include "terminal/Workbench.h"
 
+#include <QColor>
+#include <QFont>
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -71,6 +75,33 @@ public:
     void LibraryManager1Click();
     void About1Click();
     void spdConnectClick();
+    void cboPortChange();
+    void cboBaudRateChange();
+    void cboStopBitsChange();
+    void cboDataBitsChange();
+    void PortChange();
+    void reSetAll();
+    int PortNumberOfEntry(int index) const;
+
+    // Terminal pane.
+    void showText(const std::string& text);
+    bool mmoTermKeyDown(int key);  // true when handled (nothing is ever swallowed here)
+    bool mmoTermKeyPress(char ch); // true when the character was swallowed
+    bool LineEditMode = false;
+    int EditLine = 0;
+    int TermRowCount() const;
+    std::string TermRow(int index) const;
+
+    // Main settings file: applied at the first activation, written at closing.
+    void getSettings();
+    void WriteSettings();
+
+    // The font and colour dialogs; tests put scripted answers in their place.
+    std::function<bool(QFont&, QColor&)> pickFont;
+    std::function<bool(QColor&)> pickColour;
+
+    ComPort& Com() { return *com_; }
+    Services& Svc() { return services_; }
 
     // Controls, named as the program knows them.
     QToolBar* ToolBar1 = nullptr;
@@ -120,6 +151,7 @@ protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus();
@@ -128,13 +160,21 @@ private:
     void BuildBottom();
     void FormCreate();
     void LayOutStatusPanels();
+    int SelectedIndex(const QComboBox* list) const;
+    void ApplyStopBits();
+    void ConnectButtonDown(bool down);
+    void DeviceLost(const std::string& why);
     template <class F> void Command(F&& f);
 
     Workbench& bench_;
     Services& services_;
     TermPeers peers_;
     std::unique_ptr<QtRichPane> messages_;
+    std::unique_ptr<ComPort> com_;
 };
+
+bool DefaultPickFont(QFont& font, QColor& colour);
+bool DefaultPickColour(QColor& colour);
 
 // Shows a window the way the View commands do: visible, non-modal, in front.
 void ShowAndRaise(QWidget* window);

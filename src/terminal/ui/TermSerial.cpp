@@ -1,0 +1,167 @@
+// The terminal window's serial controls: port list, connect button, line settings and DTR.
+#include "platform/CommandGuard.h"
+#include "platform/qt/Latin1.h"
+#include "terminal/PortMap.h"
+#include "terminal/ui/TermWindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+
+void TfrmTerm::RefreshPors1Click() {
+    RunCommand(services_.dialogs, [this] {
+        std::vector<PortEntry> ports = services_.serial.ListPorts();
+        std::vector<std::string> names{"<none>"};
+        for (const PortEntry& p : ports) names.push_back(p.name);
+        SortPortNames(names);
+        cboPort->clear();
+        for (const std::string& name : names) {
+            cboPort->addItem(ToQt(name));
+            auto it = std::find_if(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.name == name; });
+            if (it != ports.end()) cboPort->setItemData(cboPort->count() - 1, ToQt(it->tooltip), Qt::ToolTipRole);
+        }
+        cboPort->setCurrentIndex(-1);
+    });
+}
+
+int TfrmTerm::PortNumberOfEntry(int index) const {
+    std::string text = index >= 0 && index < cboPort->count() ? FromQt(cboPort->itemText(index)) : std::string();
+    return PortNumberOfText(text);
+}
+
+// The entry the list shows: a typed text that matches no entry selects nothing.
+int TfrmTerm::SelectedIndex(const QComboBox* list) const {
+    if (!list->isEditable()) return list->currentIndex();
+    return list->findText(list->currentText(), Qt::MatchExactly);
+}
+
+void TfrmTerm::ConnectButtonDown(bool down) { spdConnect->setChecked(down); }
+
+void TfrmTerm::spdConnectClick() {
+    RunCommand(services_.dialogs, [this] {
+        SerialLink& link = services_.serial;
+        if (link.IsOpen()) {
+            link.Close();
+            ConnectButtonDown(false);
+        } else if (link.PortNumber() != 0) {
+            // A failed open leaves the button down, and the next press tries again.
+            link.Open();
+            ConnectButtonDown(true);
+            reSetAll();
+            mmoTerm->setFocus(Qt::OtherFocusReason);
+        } else {
+            services_.dialogs.ShowMessage("Select a port first");
+            ConnectButtonDown(false);
+        }
+    });
+}
+
+void TfrmTerm::ApplyStopBits() {
+    switch (SelectedIndex(cboStopBits)) {
+    case 0: services_.serial.SetStopBits(StopBits::One); break;
+    case 1:
+        services_.dialogs.ShowMessage("Sorry 1.5 stop bits not available at this time, using 2");
+        services_.serial.SetStopBits(StopBits::Two);
+        break;
+    case 2: services_.serial.SetStopBits(StopBits::Two); break;
+    default: break; // no selection: unchanged
+    }
+}
+
+void TfrmTerm::reSetAll() {
+    SerialLink& link = services_.serial;
+    int baud = SelectedIndex(cboBaudRate);
+    link.SetBaudRate(baud >= 0 ? cboBaudRate->itemText(baud).toInt() : 0);
+    // With no data-bits entry selected the data bits stay as they are (4 + -1 is no setting).
+    int bits = SelectedIndex(cboDataBits);
+    if (bits >= 0) link.SetDataBits(4 + bits);
+    link.SetDtr(actDTRLow->isChecked());
+    ApplyStopBits();
+}
+
+void TfrmTerm::cboPortChange() {
+    RunCommand(services_.dialogs, [this] {
+        SerialLink& link = services_.serial;
+        int number = PortNumberOfEntry(cboPort->currentIndex());
+        if (link.IsOpen()) {
+            link.Close();
+            ConnectButtonDown(false);
+            link.SetPortNumber(number);
+            link.Open();
+            ConnectButtonDown(true);
+        } else {
+            link.SetPortNumber(number);
+        }
+        mmoTerm->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+void TfrmTerm::PortChange() {
+    SerialLink& link = services_.serial;
+    if (!link.IsOpen()) return;
+    ConnectButtonDown(false);
+    link.Close();
+    link.Open();
+    ConnectButtonDown(true);
+    mmoTerm->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmTerm::cboBaudRateChange() {
+    RunCommand(services_.dialogs, [this] {
+        int i = SelectedIndex(cboBaudRate);
+        services_.serial.SetBaudRate(i >= 0 ? cboBaudRate->itemText(i).toInt() : 0);
+        PortChange();
+    });
+}
+
+void TfrmTerm::cboStopBitsChange() {
+    RunCommand(services_.dialogs, [this] {
+        ApplyStopBits();
+        PortChange();
+    });
+}
+
+void TfrmTerm::cboDataBitsChange() {
+    RunCommand(services_.dialogs, [this] {
+        int i = SelectedIndex(cboDataBits);
+        if (i <= 0) {
+            services_.dialogs.ShowMessage("Sorry 4 data bits not available at this time -- using 5");
+            cboDataBits->setCurrentIndex(1);
+            services_.serial.SetDataBits(5);
+        } else {
+            services_.serial.SetDataBits(4 + i);
+        }
+        PortChange();
+    });
+}
+
+void TfrmTerm::DTRLow1Click() {
+    // The action has flipped its tick already.
+    RunCommand(services_.dialogs, [this] { services_.serial.SetDtr(actDTRLow->isChecked()); });
+}
+
+void TfrmTerm::Reset1Click() {
+    RunCommand(services_.dialogs, [this] {
+        QPalette saved = mmoTerm->palette();
+        services_.serial.SetDtr(!actDTRLow->isChecked());
+        QPalette black = saved;
+        black.setColor(QPalette::Base, Qt::black);
+        mmoTerm->setPalette(black);
+        repaint();
+        mmoTerm->viewport()->repaint();
+        services_.clock.SleepMs(500);
+        services_.serial.SetDtr(actDTRLow->isChecked());
+        mmoTerm->setPalette(saved);
+    });
+}
+
+void TfrmTerm::DeviceLost(const std::string& why) {
+    ConnectButtonDown(false);
+    // Told once, outside the serial port's own signal.
+    QTimer::singleShot(0, this, [this, why] {
+        services_.dialogs.ShowMessage("The connection to " + why + " was lost. The port has been closed.");
+    });
+}
