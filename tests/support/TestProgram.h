@@ -1,0 +1,30 @@
+#pragma once
+// The whole program built on fakes, for window tests: a fresh settings folder, simulated time,
+// scripted message boxes and a serial link with nothing behind it.
+#include "support/FakeClock.h"
+#include "support/FakeDialogs.h"
+#include "support/FakeSerialLink.h"
+#include "terminal/ui/Program.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+struct TestProgram {
+    FakeClock clock;
+    FakeEventPump pump{clock};
+    FakeDialogs dialogs;
+    FakeSerialLink serial{pump};
+    Services services{clock, pump, dialogs, serial};
+    QTemporaryDir folder;
+    Workbench bench;
+    std::unique_ptr<Program> program;
+
+    explicit TestProgram(std::vector<PortEntry> ports = {}) {
+        serial.ports = std::move(ports);
+        bench.programFolder = QDir(folder.path()).absolutePath().toStdString() + "/";
+        bench.settingsFolder = bench.programFolder;
+        program = std::make_unique<Program>(bench, services);
+    }
+    TfrmTerm& term() { return *program->frmTerm; }
+};

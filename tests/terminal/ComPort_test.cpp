@@ -1,0 +1,75 @@
+#include "support/FakeClock.h"
+#include "support/FakeDialogs.h"
+#include "support/FakeSerialLink.h"
+#include "terminal/ComPort.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+struct ComFixture : ::testing::Test {
+    FakeClock clock;
+    FakeEventPump pump{clock};
+    FakeDialogs dialogs;
+    FakeSerialLink link{pump};
+    std::unique_ptr<TickTimer> timer2 = clock.CreateTimer(1000);
+    ComPort com{link, pump, dialogs, *timer2};
+    std::string shown;
+    void SetUp() override {
+        link.open = true;
+        link.number = 3;
+        com.show = [this](const std::string& t) { shown += t; };
+    }
+};
+} // namespace
+
+TEST_F(ComFixture, FirstWriteWaitsForTheTransmitterThenLaterWritesDoNot) {
+    com.writeToCom("2 3 + .\r");
+    EXPECT_TRUE(com.TxEmpty);
+    EXPECT_EQ(link.written, "2 3 + .\r");
+    EXPECT_FALSE(timer2->Enabled());
+    std::size_t callsAfterFirst = pump.calls;
+    link.txEmptyEvents = false; // even with no event, a later write no longer waits
+    com.writeToCom("x");
+    EXPECT_EQ(pump.calls, callsAfterFirst);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(ComFixture, NoTransmitterEventTimesOutAfterFifteenTicks) {
+    link.txEmptyEvents = false;
+    com.writeToCom("x");
+    EXPECT_EQ(com.WriteTicks, 15);
+    EXPECT_EQ(clock.NowMs(), 15000); // simulated: the test itself takes microseconds
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Time out writing to com port"});
+    EXPECT_FALSE(timer2->Enabled());
+}
+
+TEST_F(ComFixture, WriteErrorsLeaveBeforeTheWait) {
+    link.open = false;
+    EXPECT_THROW(com.writeToCom("x"), SerialError);
+    EXPECT_FALSE(timer2->Enabled());
+}
+
+TEST_F(ComFixture, ReceiveBufferIsEmptiedPastItsLimitButTheTextStillShows) {
+    com.ReceiveBuffer = std::string(2395, 'a');
+    link.Receive("0123456789");
+    pump.ProcessOnce();
+    EXPECT_EQ(com.ReceiveBuffer, "");
+    EXPECT_EQ(shown, "0123456789");
+
+    com.ReceiveBuffer = std::string(2390, 'a');
+    link.Receive("0123456789"); // exactly 2400 stays
+    pump.ProcessOnce();
+    EXPECT_EQ(com.ReceiveBuffer.size(), 2400u);
+}
+
+TEST_F(ComFixture, AReceiveEventWithNothingWaitingShowsAnEmptyText) {
+    int shows = 0;
+    com.show = [&](const std::string& t) {
+        ++shows;
+        EXPECT_EQ(t, "");
+    };
+    link.Receive("");
+    pump.ProcessOnce();
+    EXPECT_EQ(shows, 1);
+    EXPECT_EQ(com.ReceiveBuffer, "");
+}

@@ -1,0 +1,281 @@
+#include "support/TestProgram.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+std::vector<PortEntry> ThreePorts() { return {{"COM2", "/dev/ttyUSB0"}, {"COM10", "/dev/pts/9"}, {"COM1", "/dev/ttyS0"}}; }
+
+void Pick(QComboBox* list, const QString& text) {
+    list->setCurrentIndex(list->findText(text));
+    emit list->activated(list->currentIndex());
+}
+
+void PressConnect(TfrmTerm& w) { w.spdConnect->click(); }
+
+// Picks a port (the link's number follows only a pick) and two stop bits, then connects.
+void Connect(TfrmTerm& w) {
+    Pick(w.cboPort, "COM1");
+    Pick(w.cboStopBits, "2");
+    PressConnect(w);
+}
+
+QStringList Items(QComboBox* c) {
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    return out;
+}
+} // namespace
+
+class TermSerialTest : public QObject {
+    Q_OBJECT
+private slots:
+    void portListIsSortedAsTextWithNoSelectionAfterRefresh() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        QCOMPARE(Items(w.cboPort), (QStringList{"<none>", "COM1", "COM10", "COM2"}));
+        QCOMPARE(w.cboPort->itemData(2, Qt::ToolTipRole).toString(), QString("/dev/pts/9"));
+        QCOMPARE(w.cboPort->currentIndex(), 1); // creation selects the first port
+        t.serial.SetPortNumber(10);
+        t.serial.open = true;
+        w.actRefreshPorts->trigger();
+        QCOMPARE(w.cboPort->currentIndex(), -1);
+        QVERIFY(t.serial.open); // a refresh touches neither the port nor its number
+        QCOMPARE(t.serial.number, 10);
+        QCOMPARE(w.PortNumberOfEntry(3), 2);
+        QCOMPARE(w.PortNumberOfEntry(0), 0);
+        QCOMPARE(w.PortNumberOfEntry(17), 0);
+    }
+
+    void connectWithoutAPortAsksForOne() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        QCOMPARE(Items(w.cboPort), QStringList{"<none>"});
+        PressConnect(w);
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Select a port first"});
+        QVERIFY(!w.spdConnect->isChecked());
+        QCOMPARE(t.serial.openCount, 0);
+    }
+
+    void connectOpensAppliesTheLineSettingsAndDisconnects() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        Pick(w.cboPort, "COM10");
+        Pick(w.cboStopBits, "2");
+        Pick(w.cboBaudRate, "9600");
+        PressConnect(w);
+        QVERIFY(t.serial.open);
+        QVERIFY(w.spdConnect->isChecked());
+        QCOMPARE(t.serial.number, 10);
+        QCOMPARE(t.serial.baud, 9600);
+        QCOMPARE(t.serial.dataBits, 8);
+        QCOMPARE(t.serial.stopBits, StopBits::Two);
+        QCOMPARE(t.serial.dtrHistory, std::vector<bool>{false});
+        QVERIFY(t.dialogs.messages.empty());
+        PressConnect(w);
+        QVERIFY(!t.serial.open);
+        QVERIFY(!w.spdConnect->isChecked());
+    }
+
+    void aFailedOpenShowsTheErrorAndLeavesTheButtonDown() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        Pick(w.cboPort, "COM2");
+        t.serial.openError = "Cannot open COM2 (/dev/ttyUSB0): Permission denied";
+        PressConnect(w);
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Cannot open COM2 (/dev/ttyUSB0): Permission denied"});
+        QVERIFY(!t.serial.open);
+        QVERIFY(w.spdConnect->isChecked()); // the known quirk: pressed, although closed
+        t.serial.openError.reset();
+        PressConnect(w); // the next press flips it up, finds the port closed and opens it
+        QVERIFY(t.serial.open);
+        QVERIFY(w.spdConnect->isChecked());
+    }
+
+    void choosingNoneWhileConnectedClosesThePort() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        Connect(w);
+        QVERIFY(t.serial.open);
+        Pick(w.cboPort, "<none>");
+        QVERIFY(!t.serial.open);
+        QVERIFY(!w.spdConnect->isChecked());
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"COM0 does not exist"});
+    }
+
+    void oneAndAHalfStopBitsAreRefused() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        t.serial.stopBits = StopBits::One;
+        Pick(w.cboStopBits, "15");
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Sorry 1.5 stop bits not available at this time, using 2"});
+        QCOMPARE(t.serial.stopBits, StopBits::Two);
+        QCOMPARE(w.cboStopBits->currentText(), QString("15"));
+        PressConnect(w); // and again at every connect
+        QCOMPARE(t.dialogs.messages.size(), 2u);
+    }
+
+    void fourDataBitsAreRefused() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        Pick(w.cboDataBits, "4");
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Sorry 4 data bits not available at this time -- using 5"});
+        QCOMPARE(w.cboDataBits->currentText(), QString("5"));
+        QCOMPARE(t.serial.dataBits, 5);
+        Pick(w.cboDataBits, "7");
+        QCOMPARE(t.serial.dataBits, 7);
+    }
+
+    void aLineSettingChangeReopensAndLeavesDtrCleared() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        Pick(w.cboStopBits, "2");
+        w.actDTRLow->trigger(); // ticked; port closed, so the line is not driven yet
+        QVERIFY(t.serial.dtrHistory.empty());
+        Connect(w);
+        QCOMPARE(t.serial.dtrHistory, std::vector<bool>{true});
+        Pick(w.cboBaudRate, "115200");
+        QCOMPARE(t.serial.baud, 115200);
+        QCOMPARE(t.serial.openCount, 2);
+        QCOMPARE(t.serial.dtrHistory, std::vector<bool>{true}); // not set again after the reopen
+        QVERIFY(w.spdConnect->isChecked());
+        w.actDTRLow->trigger();
+        QCOMPARE(t.serial.dtrHistory, (std::vector<bool>{true, false}));
+    }
+
+    void resetPulsesDtrForHalfASecondWithAFlash() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        QColor before = w.mmoTerm->palette().color(QPalette::Base);
+        w.actReset->trigger(); // closed: only the flash
+        QCOMPARE(t.clock.sleptMs, 500);
+        QVERIFY(t.serial.dtrHistory.empty());
+        QCOMPARE(w.mmoTerm->palette().color(QPalette::Base), before);
+        Connect(w);
+        w.actReset->trigger();
+        QCOMPARE(t.serial.dtrHistory, (std::vector<bool>{false, true, false}));
+    }
+
+    void typingGoesToTheBoardWhileConnected() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        QTest::keyClicks(w.mmoTerm, "ab"); // closed: a plain editor
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("ab"));
+        Connect(w);
+        QTest::keyClicks(w.mmoTerm, "cd");
+        QTest::keyClick(w.mmoTerm, Qt::Key_Return);
+        QCOMPARE(t.serial.written, std::string("cd\r"));
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("ab")); // only the board's echo would show it
+        w.actEcho->trigger();
+        QTest::keyClicks(w.mmoTerm, "e");
+        QTest::keyClick(w.mmoTerm, Qt::Key_Backspace);
+        QCOMPARE(t.serial.written, std::string("cd\re\b"));
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("ab"));
+    }
+
+    void receivedTextShowsInThePane() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        t.serial.Receive("2 3 + . 5  ok\r");
+        t.serial.Receive("\nx\b");
+        t.pump.ProcessOnce();
+        t.pump.ProcessOnce();
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("2 3 + . 5  ok\n\n"));
+        QCOMPARE(w.Com().ReceiveBuffer, std::string("2 3 + . 5  ok\r\nx\b"));
+    }
+
+    void lineResendSendsTheChosenLineThenCarriageReturn() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        w.mmoTerm->setPlainText("line0\nline1\nline2\nline3\nok ");
+        Connect(w);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Up);
+        QVERIFY(w.LineEditMode);
+        QCOMPARE(w.EditLine, 3);
+        QCOMPARE(w.lblMode->text(), QString("Editing"));
+        QVERIFY(w.rtMessages->toPlainText().endsWith("\nSelect & edit Line to resend"));
+        QTest::keyClick(w.mmoTerm, Qt::Key_Up);
+        QCOMPARE(w.EditLine, 2);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Down);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Down);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Down);
+        QCOMPARE(w.EditLine, 4); // never past the last line
+        QTest::keyClick(w.mmoTerm, Qt::Key_Up);
+        t.serial.Receive("late text");
+        t.pump.ProcessOnce();
+        QTest::keyClick(w.mmoTerm, Qt::Key_Return);
+        QCOMPARE(t.serial.written, std::string("line3\r"));
+        QVERIFY(!w.LineEditMode);
+        QCOMPARE(w.lblMode->text(), QString());
+        QVERIFY(w.rtMessages->toPlainText().endsWith("\nline3"));
+    }
+
+    void escapeLeavesTheModeAndIsSent() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        w.mmoTerm->setPlainText("only");
+        Connect(w);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Up);
+        QCOMPARE(w.EditLine, 0);
+        QTest::keyClicks(w.mmoTerm, "z"); // edits locally in the mode
+        QVERIFY(t.serial.written.empty());
+        QTest::keyClick(w.mmoTerm, Qt::Key_Escape);
+        QVERIFY(!w.LineEditMode);
+        QCOMPARE(t.serial.written, std::string("\x1b"));
+        QCOMPARE(w.mmoTerm->textCursor().position(), w.mmoTerm->document()->characterCount() - 1);
+    }
+
+    void clearScreenEmptiesThePaneOnly() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.mmoTerm->setPlainText("abc");
+        w.LineEditMode = true;
+        w.EditLine = 2;
+        w.actClearScreen->trigger();
+        QVERIFY(w.mmoTerm->toPlainText().isEmpty());
+        QVERIFY(w.LineEditMode);
+        QCOMPARE(w.EditLine, 2);
+    }
+
+    void fontAndBackgroundDialogs() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.pickColour = [](QColor& c) {
+            c = QColor(1, 2, 3);
+            return true;
+        };
+        w.actBackground->trigger();
+        QCOMPARE(w.mmoTerm->palette().color(QPalette::Base), QColor(1, 2, 3));
+        w.pickColour = [](QColor& c) {
+            c = QColor(9, 9, 9);
+            return false; // cancelled
+        };
+        w.actBackground->trigger();
+        QCOMPARE(w.mmoTerm->palette().color(QPalette::Base), QColor(1, 2, 3));
+        w.pickFont = [](QFont& f, QColor&) {
+            f = QFont("Courier", 11);
+            return true;
+        };
+        w.actFont->trigger();
+        QCOMPARE(w.mmoTerm->font().pointSize(), 11);
+    }
+
+    void aLostDeviceClosesThePortAndSaysSoOnce() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        Connect(w);
+        t.serial.LoseDevice("COM1 (ttyS0: Input/output error)");
+        QCoreApplication::processEvents();
+        QVERIFY(!w.spdConnect->isChecked());
+        QCOMPARE(t.dialogs.messages.size(), 1u);
+        QVERIFY(t.dialogs.messages[0].find("COM1") != std::string::npos);
+    }
+};
+
+QTEST_MAIN(TermSerialTest)
+#include "TermSerial_qtest.moc"

@@ -1,0 +1,235 @@
+#include "support/TestProgram.h"
+#include "platform/qt/QtRichPane.h"
+#include "terminal/MessageLog.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+QStringList Captions(const QList<QAction*>& actions) {
+    QStringList out;
+    for (QAction* a : actions)
+        if (!a->isSeparator()) out << a->text();
+    return out;
+}
+
+QTextCharFormat FormatAt(QTextEdit* edit, int qtPos) {
+    QTextCursor c(edit->document());
+    c.setPosition(qtPos);
+    c.setPosition(qtPos + 1, QTextCursor::KeepAnchor);
+    return c.charFormat();
+}
+} // namespace
+
+class TermWindowTest : public QObject {
+    Q_OBJECT
+private slots:
+    void createsSevenWindowsWithTheirCaptionsAllHidden() {
+        TestProgram t;
+        Program& p = *t.program;
+        QCOMPARE(p.frmTerm->windowTitle(), QString("Kelpo Terminal-3 for KP Forth -- www.kelpo-forth.example"));
+        QCOMPARE(p.frmTransfer->windowTitle(), QString("Text Transfer Settings"));
+        QCOMPARE(p.AboutBox->windowTitle(), QString("About"));
+        QCOMPARE(p.frmLibMan->windowTitle(), QString("Library Manager"));
+        QCOMPARE(p.frmLibList->windowTitle(), QString("Current Library List"));
+        QCOMPARE(p.frmEdit->windowTitle(), QString("ZUR Editor"));
+        for (QWidget* w : std::initializer_list<QWidget*>{p.frmTerm.get(), p.frmTransfer.get(), p.AboutBox.get(),
+                                                          p.frmLibMan.get(), p.frmLibList.get(), p.frmEdit.get(),
+                                                          p.frmWordTypes.get()})
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+        QCOMPARE(p.frmTerm->ProgressBar2->maximum(), 50000);
+        QCOMPARE(p.frmTerm->ProgressBar2->value(), 0);
+        QVERIFY(t.bench.flags.FirstActivation);
+    }
+
+    void menusReadInOrder() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        QCOMPARE(Captions(w.menuBar()->actions()), (QStringList{"&File", "&Settings", "Serial", "&View", "&About"}));
+        QCOMPARE(Captions(w.mnuFile->actions()),
+                 (QStringList{"&Send Text File...", "&Re-Send Text File", "&Cancel Send", "C&lear Screen"}));
+        QCOMPARE(Captions(w.mnuSettings->actions()),
+                 (QStringList{"&Text transfer...", "&Font...", "&Background...", "&Echo", "&Refresh Ports"}));
+        QCOMPARE(Captions(w.mnuSerial->actions()), (QStringList{"&Reset", "&DTR Low", "&Debug", "&Simple mode"}));
+        QCOMPARE(Captions(w.mnuView->actions()), (QStringList{"&Editor", "&Library List", "Library &Manager"}));
+        for (QAction* a : {w.actEcho, w.actDTRLow, w.actDebug, w.actSimpleMode}) {
+            QVERIFY(a->isCheckable());
+            QVERIFY(!a->isChecked());
+        }
+        for (QAction* a : w.mnuFile->actions()) QVERIFY(a->shortcut().isEmpty());
+    }
+
+    void toolBarsCarryTheirHints() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        QStringList hints;
+        for (QAction* a : w.ToolBar1->actions())
+            hints << (a->isSeparator() ? QString("|") : a->toolTip());
+        QCOMPARE(hints, (QStringList{"Open file to send", "Re-Send text file", "|", "Settings", "|", "Reset", "|"}));
+        QCOMPARE(w.spdConnect->toolTip(), QString("Connect"));
+        QVERIFY(w.spdConnect->isCheckable());
+        QCOMPARE(w.cboPort->toolTip(), QString("Set Com Port - only ports listed are available"));
+        QVERIFY(w.cboBaudRate->toolTip().isEmpty()); // its hint is never shown
+        QCOMPARE(w.cboStopBits->toolTip(), QString("Number of Stop bits - usually 2"));
+        QCOMPARE(w.cboDataBits->toolTip(), QString("Number of data bits - usually 8"));
+        QCOMPARE(w.ProgressBar2->toolTip(), QString("Library capacity"));
+        QVERIFY(!w.cboPort->isEditable());
+        QVERIFY(w.cboBaudRate->isEditable());
+        QVERIFY(w.btnCancel->isHidden());
+        QVERIFY(w.ProgressBar1->isHidden());
+        QVERIFY(w.lblMode->isHidden());
+    }
+
+    void lineSettingListsStartAsTheBoardExpects() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        QCOMPARE(w.cboBaudRate->count(), 15);
+        QCOMPARE(w.cboBaudRate->currentText(), QString("300"));
+        QCOMPARE(w.cboStopBits->currentText(), QString("15"));
+        QCOMPARE(w.cboDataBits->currentText(), QString("8"));
+        QCOMPARE(w.cboPort->itemText(0), QString("<none>"));
+    }
+
+    void messagePaneStartsWithItsThreeLines() {
+        TestProgram t;
+        QTextDocument* doc = t.term().rtMessages->document();
+        QCOMPARE(doc->blockCount(), 3);
+        QVERIFY(doc->begin().text().startsWith("Termnianl 3 v0.17- For use with KP Forth "));
+        QCOMPARE(doc->begin().next().text(), QString("Message area"));
+    }
+
+    void resizeSetsTheStatusPanels() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.show();
+        w.resize(600, 500);
+        QCoreApplication::processEvents();
+        QCOMPARE(w.staPanels[0]->width(), w.frameGeometry().width() - 130);
+        QCOMPARE(w.staPanels[1]->width(), 120);
+        QCOMPARE(w.staPanels[2]->width(), 75);
+        // Growing panels never push the window's minimum width up.
+        QVERIFY(w.minimumSizeHint().width() < 600);
+    }
+
+    void settingsPlacesTheTransferWindow() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.setGeometry(100, 80, 401, 479);
+        w.show();
+        QCoreApplication::processEvents();
+        QRect g = w.frameGeometry();
+        w.actTextTransfer->trigger();
+        QVERIFY(t.program->frmTransfer->isVisible());
+        QCOMPARE(t.program->frmTransfer->pos(), QPoint(g.left() + g.width() / 2, g.top() + g.height() / 4));
+    }
+
+    void viewCommandsShowTheirWindows() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.actEditor->trigger();
+        w.actLibraryList->trigger();
+        w.actLibraryManager->trigger();
+        QVERIFY(t.program->frmEdit->isVisible());
+        QVERIFY(t.program->frmLibList->isVisible());
+        QVERIFY(t.program->frmLibMan->isVisible());
+    }
+
+    void aboutBoxIsShownHiddenAndShownAgain() {
+        TestProgram t;
+        TAboutBox* box = t.program->AboutBox.get();
+        t.term().actAbout->trigger();
+        QVERIFY(box->isVisible());
+        QVERIFY(!box->isModal());
+        QCOMPARE(box->size(), QSize(298, 213));
+        QVERIFY(box->OKButton->isDefault());
+        QTest::mouseClick(box->OKButton, Qt::LeftButton);
+        QVERIFY(!box->isVisible());
+        t.term().actAbout->trigger();
+        QVERIFY(box->isVisible());
+        QCOMPARE(t.program->AboutBox.get(), box);
+    }
+
+    void cancelOnlySetsTheFlag() {
+        TestProgram t;
+        t.term().actCancelSend->trigger();
+        QVERIFY(t.bench.flags.CancelRequested);
+        t.bench.flags.CancelRequested = false;
+        t.term().btnCancel->click();
+        QVERIFY(t.bench.flags.CancelRequested);
+        QVERIFY(t.dialogs.messages.empty());
+    }
+
+    void activationMovesTheCaretToTheEndEveryTime() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.mmoTerm->setPlainText("first\nsecond");
+        for (int round = 0; round < 2; ++round) {
+            w.mmoTerm->moveCursor(QTextCursor::Start);
+            w.FormActivate();
+            QCOMPARE(w.mmoTerm->textCursor().position(), w.mmoTerm->document()->characterCount() - 1);
+            QCOMPARE(w.mmoTerm->toPlainText(), QString("first\nsecond"));
+            QVERIFY(!t.bench.flags.FirstActivation);
+        }
+    }
+
+    void messageLogStylesTheAppendedLinesOnly() {
+        TestProgram t;
+        QTextEdit* pane = t.term().rtMessages;
+        pane->clear();
+        QtRichPane& rich = static_cast<QtRichPane&>(t.term().Messages());
+        MessageLog("green", Styles::None, Colours::Green, rich);
+        MessageLog("\rProcessing File: \r\nsecond", Styles::Bold, Colours::Red, rich);
+        QCOMPARE(pane->toPlainText(), QString("green\nProcessing File: \nsecond"));
+        QCOMPARE(rich.Length(), 5 + 2 + 17 + 2 + 6); // line breaks count as CR LF
+        QCOMPARE(FormatAt(pane, 4).foreground().color(), QColor(0, 128, 0));
+        QCOMPARE(FormatAt(pane, 4).fontWeight(), int(QFont::Normal));
+        for (int q = 6; q < pane->document()->characterCount() - 1; ++q) {
+            if (pane->document()->characterAt(q) == QChar::ParagraphSeparator) continue;
+            QCOMPARE(FormatAt(pane, q).foreground().color(), QColor(255, 0, 0));
+            QCOMPARE(FormatAt(pane, q).fontWeight(), int(QFont::Bold));
+        }
+        QCOMPARE(rich.Caret(), rich.Length());
+    }
+
+    void messageLogFocusRecoloursTheCharacterBefore() {
+        TestProgram t;
+        QTextEdit* pane = t.term().rtMessages;
+        pane->clear();
+        QtRichPane& rich = static_cast<QtRichPane&>(t.term().Messages());
+        MessageLogFocus("only", Styles::None, Colours::Blue, rich); // empty pane: the text alone
+        QCOMPARE(FormatAt(pane, 0).foreground().color(), QColor(0, 0, 255));
+        MessageLog("green", Styles::None, Colours::Green, rich);
+        MessageLogFocus("black", Styles::None, Colours::Black, rich);
+        QCOMPARE(FormatAt(pane, 7).foreground().color(), QColor(0, 128, 0));
+        QCOMPARE(FormatAt(pane, 8).foreground().color(), QColor(0, 0, 0)); // the last green one
+        QCOMPARE(FormatAt(pane, 9).foreground().color(), QColor(0, 0, 0));
+        QCOMPARE(FormatAt(pane, 3).foreground().color(), QColor(0, 0, 255));
+    }
+
+    void positionsCountLineBreaksAsTwo() {
+        TestProgram t;
+        QTextEdit* pane = t.term().rtMessages;
+        pane->setPlainText("ab\ncd\n\nef");
+        QtRichPane& rich = static_cast<QtRichPane&>(t.term().Messages());
+        QCOMPARE(rich.Length(), 12);
+        QCOMPARE(rich.Text(), std::string("ab\r\ncd\r\n\r\nef"));
+        const int pairs[][2] = {{0, 0}, {2, 2}, {3, 2}, {4, 3}, {6, 5}, {8, 6}, {10, 7}, {12, 9}};
+        for (auto [pos, qt] : pairs) {
+            QCOMPARE(rich.ToQtPosition(pos), qt);
+            if (pos != 3) QCOMPARE(rich.FromQtPosition(qt), pos);
+        }
+    }
+};
+
+QTEST_MAIN(TermWindowTest)
+#include "TermWindow_qtest.moc"
