@@ -7,7 +7,9 @@
 using ColourValue = std::uint32_t;
 
 namespace Colours {
-constexpr ColourValue Rgb(unsigned r, unsigned g, unsigned b) { return r | (g << 8) | (b << 16); }
+constexpr ColourValue Rgb(unsigned r, unsigned g, unsigned b) {
+    return r | (g << 8) | (b << 16);
+}
 constexpr ColourValue WindowText = 0xFF000008u;
 constexpr ColourValue WindowBackground = 0xFF000005u;
 constexpr ColourValue Green = Rgb(0, 128, 0);
@@ -16,10 +18,18 @@ constexpr ColourValue Blue = Rgb(0, 0, 255);
 constexpr ColourValue Purple = Rgb(128, 0, 128);
 constexpr ColourValue Teal = Rgb(0, 128, 128);
 constexpr ColourValue Black = Rgb(0, 0, 0);
-constexpr bool IsSystem(ColourValue c) { return (c >> 24) == 0xFF; }
-constexpr unsigned RedOf(ColourValue c) { return c & 0xFF; }
-constexpr unsigned GreenOf(ColourValue c) { return (c >> 8) & 0xFF; }
-constexpr unsigned BlueOf(ColourValue c) { return (c >> 16) & 0xFF; }
+constexpr bool IsSystem(ColourValue c) {
+    return (c >> 24) == 0xFF;
+}
+constexpr unsigned RedOf(ColourValue c) {
+    return c & 0xFF;
+}
+constexpr unsigned GreenOf(ColourValue c) {
+    return (c >> 8) & 0xFF;
+}
+constexpr unsigned BlueOf(ColourValue c) {
+    return (c >> 16) & 0xFF;
+}
 } // namespace Colours
 
 // Font style set: bit 0 bold, bit 1 italic, bit 2 underline.

@@ -9,16 +9,22 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string Trim(const std::string& s) {
     std::size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b])) ++b;
-    while (e > b && IsBlank(s[e - 1])) --e;
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
     return s.substr(b, e - b);
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
@@ -78,7 +84,8 @@ std::optional<std::size_t> IniFile::FindSection(const std::string& section) cons
 
 std::size_t IniFile::SectionEnd(std::size_t sectionLine) const {
     std::size_t i = sectionLine + 1;
-    while (i < lines_.size() && !SectionName(lines_[i])) ++i;
+    while (i < lines_.size() && !SectionName(lines_[i]))
+        ++i;
     return i;
 }
 
@@ -102,7 +109,8 @@ std::optional<std::string> IniFile::Find(const std::string& section, const std::
     return e->value;
 }
 
-std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& def) const {
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& def) const {
     auto v = Find(section, key);
     return v ? *v : def;
 }
@@ -126,7 +134,8 @@ std::optional<std::int32_t> IniFile::ParseInteger(const std::string& text) {
     return static_cast<std::int32_t>(value);
 }
 
-std::int32_t IniFile::ReadInteger(const std::string& section, const std::string& key, std::int32_t def) const {
+std::int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
+                                  std::int32_t def) const {
     auto v = Find(section, key);
     if (!v) return def;
     auto n = ParseInteger(*v);
@@ -151,7 +160,8 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
     }
     // After the section's last non-blank line, so blank separators stay between sections.
     std::size_t at = SectionEnd(*s);
-    while (at > *s + 1 && Trim(lines_[at - 1]).empty()) --at;
+    while (at > *s + 1 && Trim(lines_[at - 1]).empty())
+        --at;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), key + "=" + value);
 }
 

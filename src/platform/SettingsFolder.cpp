@@ -36,7 +36,8 @@ bool CanWriteIn(const fs::path& folder) {
 
 std::string ChooseSettingsFolder(const SettingsFolderFacts& facts) {
     if (facts.kelpotermHome) return WithSeparator(*facts.kelpotermHome);
-    if (facts.programFolderWritable || facts.anyFileInProgramFolder) return WithSeparator(facts.programFolder);
+    if (facts.programFolderWritable || facts.anyFileInProgramFolder)
+        return WithSeparator(facts.programFolder);
     if (facts.xdgConfigHome) return WithSeparator((fs::path(*facts.xdgConfigHome) / "kelpoterm").string());
     if (facts.home) return WithSeparator((fs::path(*facts.home) / ".config" / "kelpoterm").string());
     return WithSeparator(facts.programFolder);

@@ -11,7 +11,8 @@ void ComPort::writeToCom(const std::string& text) {
     link_.WriteText(text);
     WriteTicks = 0;
     writeTimer_.SetEnabled(true);
-    while (!TxEmpty && WriteTicks < WriteTimeoutTicks) pump_.ProcessOnce();
+    while (!TxEmpty && WriteTicks < WriteTimeoutTicks)
+        pump_.ProcessOnce();
     writeTimer_.SetEnabled(false);
     if (WriteTicks > WriteTimeoutTicks - 1) dialogs_.ShowMessage("Time out writing to com port");
 }

@@ -8,7 +8,9 @@
 
 namespace {
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string Trim(const std::string& s) {
     std::size_t b = s.find_first_not_of(" \t");
@@ -37,7 +39,9 @@ void AddEntry(ExplicitPorts& out, const std::string& key, const std::string& dev
 
 } // namespace
 
-std::string PortMapping::Tooltip() const { return byIdName.empty() ? device : device + " (" + byIdName + ")"; }
+std::string PortMapping::Tooltip() const {
+    return byIdName.empty() ? device : device + " (" + byIdName + ")";
+}
 
 ExplicitPorts ParsePortsSection(const IniFile& ini) {
     ExplicitPorts out;
@@ -89,7 +93,8 @@ std::vector<PortMapping> MapPorts(const ExplicitPorts& explicitPorts, const Devi
             if (!present.count(name)) break;
             std::string device = devFolder + name;
             if (mappedDevices.count(device)) continue;
-            while (taken.count(next)) ++next;
+            while (taken.count(next))
+                ++next;
             taken.insert(next);
             result.push_back({next, device, ""});
         }
@@ -97,7 +102,8 @@ std::vector<PortMapping> MapPorts(const ExplicitPorts& explicitPorts, const Devi
     for (PortMapping& p : result)
         for (const auto& [link, target] : devices.byId)
             if (target == p.device) p.byIdName = link;
-    std::sort(result.begin(), result.end(), [](const PortMapping& a, const PortMapping& b) { return a.number < b.number; });
+    std::sort(result.begin(), result.end(),
+              [](const PortMapping& a, const PortMapping& b) { return a.number < b.number; });
     return result;
 }
 
@@ -122,5 +128,6 @@ void SortPortNames(std::vector<std::string>& names) {
         std::transform(k.begin(), k.end(), k.begin(), Upper);
         return k;
     };
-    std::stable_sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
+    std::stable_sort(names.begin(), names.end(),
+                     [&](const std::string& a, const std::string& b) { return key(a) < key(b); });
 }

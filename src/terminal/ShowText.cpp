@@ -41,6 +41,7 @@ void EraseLast(std::string& pane) {
 void ShowTextInto(std::string& pane, const std::string& text) {
     if (pane.size() > PaneLimit) pane = pane.substr(pane.size() - CutKeep);
     ShowTextPlan plan = PlanShowText(text);
-    for (std::size_t i = 0; i < plan.erase && !pane.empty(); ++i) EraseLast(pane);
+    for (std::size_t i = 0; i < plan.erase && !pane.empty(); ++i)
+        EraseLast(pane);
     pane += plan.insert;
 }

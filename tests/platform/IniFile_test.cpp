@@ -24,10 +24,19 @@ TEST(IniFile, IntegerForms) {
     struct Case {
         const char* text;
         std::optional<std::int32_t> value;
-    } cases[] = {{"0", 0},          {"-16777211", -16777211}, {"+5", 5},     {"2147483647", 2147483647},
-                 {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt}, {"", std::nullopt}, {"-", std::nullopt},
-                 {"1.5", std::nullopt}, {"0x10", std::nullopt}, {"99999999999999999999", std::nullopt}};
-    for (const Case& c : cases) EXPECT_EQ(IniFile::ParseInteger(c.text), c.value) << c.text;
+    } cases[] = {{"0", 0},
+                 {"-16777211", -16777211},
+                 {"+5", 5},
+                 {"2147483647", 2147483647},
+                 {"-2147483648", INT32_MIN},
+                 {"2147483648", std::nullopt},
+                 {"", std::nullopt},
+                 {"-", std::nullopt},
+                 {"1.5", std::nullopt},
+                 {"0x10", std::nullopt},
+                 {"99999999999999999999", std::nullopt}};
+    for (const Case& c : cases)
+        EXPECT_EQ(IniFile::ParseInteger(c.text), c.value) << c.text;
 }
 
 TEST(IniFile, FlagsReadAsIntegers) {
@@ -41,11 +50,12 @@ TEST(IniFile, FlagsReadAsIntegers) {
 
 TEST(IniFile, WritesReplaceAppendAndKeepForeignLines) {
     IniFile ini = IniFile::Parse("; hand comment\r\n[Comms]\r\nBAUD=7\r\nOdd line\r\n\r\n[Mine]\r\nx=1\r\n");
-    ini.WriteInteger("Comms", "Baud", 3);      // replaces the entry written in another case
-    ini.WriteInteger("Comms", "Port", 1);      // appended to its section, before the blank line
+    ini.WriteInteger("Comms", "Baud", 3);       // replaces the entry written in another case
+    ini.WriteInteger("Comms", "Port", 1);       // appended to its section, before the blank line
     ini.WriteString("Window", "Font", "Arial"); // a new section at the end
-    EXPECT_EQ(ini.Serialise(), "; hand comment\r\n[Comms]\r\nBAUD=3\r\nOdd line\r\nPort=1\r\n\r\n[Mine]\r\nx=1\r\n"
-                               "[Window]\r\nFont=Arial\r\n");
+    EXPECT_EQ(ini.Serialise(),
+              "; hand comment\r\n[Comms]\r\nBAUD=3\r\nOdd line\r\nPort=1\r\n\r\n[Mine]\r\nx=1\r\n"
+              "[Window]\r\nFont=Arial\r\n");
 }
 
 TEST(IniFile, DuplicatesUseTheFirstOccurrence) {
@@ -67,8 +77,9 @@ TEST(IniFile, BrokenInputNeverBreaksTheReader) {
 class IniFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("kelpo-ini-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                           "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = fs::temp_directory_path() /
+              ("kelpo-ini-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <limits>
 
-std::unique_ptr<TickTimer> FakeClock::CreateTimer(int intervalMs) { return std::make_unique<FakeTimer>(*this, intervalMs); }
+std::unique_ptr<TickTimer> FakeClock::CreateTimer(int intervalMs) {
+    return std::make_unique<FakeTimer>(*this, intervalMs);
+}
 
 void FakeClock::SleepMs(int ms) {
     if (ms <= 0) return;
@@ -26,14 +28,18 @@ FakeTimer::FakeTimer(FakeClock& clock, int intervalMs) : clock_(clock), interval
     clock_.timers_.push_back(this);
 }
 
-FakeTimer::~FakeTimer() { std::erase(clock_.timers_, this); }
+FakeTimer::~FakeTimer() {
+    std::erase(clock_.timers_, this);
+}
 
 void FakeTimer::SetEnabled(bool on) {
     if (on && !enabled_) due_ = clock_.now_ + interval_;
     enabled_ = on;
 }
 
-void FakeEventPump::PostAt(std::int64_t timeMs, std::function<void()> work) { timed_.emplace_back(timeMs, std::move(work)); }
+void FakeEventPump::PostAt(std::int64_t timeMs, std::function<void()> work) {
+    timed_.emplace_back(timeMs, std::move(work));
+}
 
 void FakeEventPump::ProcessOnce() {
     ++calls;
@@ -44,7 +50,8 @@ void FakeEventPump::ProcessOnce() {
         return;
     }
     // The earliest timed work that is due before the next timer tick runs first.
-    auto it = std::min_element(timed_.begin(), timed_.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    auto it =
+        std::min_element(timed_.begin(), timed_.end(), [](auto& a, auto& b) { return a.first < b.first; });
     if (it != timed_.end() && it->first <= clock_.NowMs()) {
         auto work = std::move(it->second);
         timed_.erase(it);

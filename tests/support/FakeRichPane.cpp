@@ -26,5 +26,6 @@ void FakeRichPane::InsertAtCaret(const std::string& text) {
 
 void FakeRichPane::SetSelectionFormat(StyleSet style, ColourValue colour) {
     int a = std::min(selStart_, selEnd_), b = std::max(selStart_, selEnd_);
-    for (int i = a; i < b; ++i) attrs_[static_cast<std::size_t>(i)] = {style, colour};
+    for (int i = a; i < b; ++i)
+        attrs_[static_cast<std::size_t>(i)] = {style, colour};
 }

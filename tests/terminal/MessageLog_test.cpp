@@ -10,8 +10,10 @@ TEST(MessageLog, StylesExactlyTheAppendedRunOfSeveralLines) {
     MessageLog("old", Styles::None, Colours::Green, pane);
     MessageLog("\rline one\r\nline two", Styles::Bold, Colours::Red, pane);
     ASSERT_EQ(pane.Text(), "old\r\nline one\r\nline two");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(pane.At(i), (Attr{Styles::None, Colours::Green})) << i;
-    for (int i = 3; i < pane.Length(); ++i) EXPECT_EQ(pane.At(i), (Attr{Styles::Bold, Colours::Red})) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pane.At(i), (Attr{Styles::None, Colours::Green})) << i;
+    for (int i = 3; i < pane.Length(); ++i)
+        EXPECT_EQ(pane.At(i), (Attr{Styles::Bold, Colours::Red})) << i;
     EXPECT_EQ(pane.Caret(), pane.Length());
     EXPECT_EQ(pane.focusCount, 0);
 }

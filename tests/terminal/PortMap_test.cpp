@@ -6,7 +6,8 @@
 namespace {
 std::vector<std::string> Names(const std::vector<PortMapping>& ports) {
     std::vector<std::string> out;
-    for (const auto& p : ports) out.push_back(p.Name() + "=" + p.device);
+    for (const auto& p : ports)
+        out.push_back(p.Name() + "=" + p.device);
     return out;
 }
 } // namespace
@@ -19,15 +20,24 @@ TEST(PortMap, NumbersDetectedDevicesAfterExplicitOnes) {
         std::vector<std::string> expected;
     } cases[] = {
         {"no devices", {}, {}, {}},
-        {"families in order", {}, {"ttyACM0", "ttyUSB0", "ttyS0", "ttyUSB1"},
+        {"families in order",
+         {},
+         {"ttyACM0", "ttyUSB0", "ttyS0", "ttyUSB1"},
          {"COM1=/dev/ttyS0", "COM2=/dev/ttyUSB0", "COM3=/dev/ttyUSB1", "COM4=/dev/ttyACM0"}},
         {"counting stops at the first missing number", {}, {"ttyUSB0", "ttyUSB2"}, {"COM1=/dev/ttyUSB0"}},
         {"a family without number 0 is not listed", {}, {"ttyS1", "ttyACM0"}, {"COM1=/dev/ttyACM0"}},
-        {"explicit numbers are reserved", {{1, "/dev/pts/4"}, {3, "/dev/ttyX"}}, {"ttyUSB0", "ttyUSB1"},
+        {"explicit numbers are reserved",
+         {{1, "/dev/pts/4"}, {3, "/dev/ttyX"}},
+         {"ttyUSB0", "ttyUSB1"},
          {"COM1=/dev/pts/4", "COM2=/dev/ttyUSB0", "COM3=/dev/ttyX", "COM4=/dev/ttyUSB1"}},
-        {"an explicitly mapped device is not listed twice", {{7, "/dev/ttyUSB0"}}, {"ttyUSB0", "ttyUSB1"},
+        {"an explicitly mapped device is not listed twice",
+         {{7, "/dev/ttyUSB0"}},
+         {"ttyUSB0", "ttyUSB1"},
          {"COM1=/dev/ttyUSB1", "COM7=/dev/ttyUSB0"}},
-        {"the first explicit entry for a number wins", {{99, "/dev/pts/1"}, {99, "/dev/pts/2"}}, {}, {"COM99=/dev/pts/1"}},
+        {"the first explicit entry for a number wins",
+         {{99, "/dev/pts/1"}, {99, "/dev/pts/2"}},
+         {},
+         {"COM99=/dev/pts/1"}},
     };
     for (const Case& c : cases) {
         DeviceListing d;
@@ -47,8 +57,9 @@ TEST(PortMap, ByIdNamesBecomeTooltips) {
 }
 
 TEST(PortMap, ParsesThePortsSectionAndTheVariable) {
-    IniFile ini = IniFile::Parse("[Comms]\nCOM1=/dev/no\n[ports]\ncom7 = /dev/ttyUSB0\nCOM8=/dev/serial/by-id/usb-x\n"
-                                 "COMx=/dev/bad\nLPT1=/dev/lp0\nCOM9=\n[Other]\nCOM2=/dev/no\n");
+    IniFile ini =
+        IniFile::Parse("[Comms]\nCOM1=/dev/no\n[ports]\ncom7 = /dev/ttyUSB0\nCOM8=/dev/serial/by-id/usb-x\n"
+                       "COMx=/dev/bad\nLPT1=/dev/lp0\nCOM9=\n[Other]\nCOM2=/dev/no\n");
     EXPECT_EQ(ParsePortsSection(ini), (ExplicitPorts{{7, "/dev/ttyUSB0"}, {8, "/dev/serial/by-id/usb-x"}}));
     EXPECT_EQ(ParsePortsVariable("COM99=/dev/pts/4;COM98=/dev/pts/5;;junk;COM0=/dev/x"),
               (ExplicitPorts{{99, "/dev/pts/4"}, {98, "/dev/pts/5"}}));

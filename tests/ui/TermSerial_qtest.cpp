@@ -9,14 +9,18 @@
 #include <QToolButton>
 
 namespace {
-std::vector<PortEntry> ThreePorts() { return {{"COM2", "/dev/ttyUSB0"}, {"COM10", "/dev/pts/9"}, {"COM1", "/dev/ttyS0"}}; }
+std::vector<PortEntry> ThreePorts() {
+    return {{"COM2", "/dev/ttyUSB0"}, {"COM10", "/dev/pts/9"}, {"COM1", "/dev/ttyS0"}};
+}
 
 void Pick(QComboBox* list, const QString& text) {
     list->setCurrentIndex(list->findText(text));
     emit list->activated(list->currentIndex());
 }
 
-void PressConnect(TfrmTerm& w) { w.spdConnect->click(); }
+void PressConnect(TfrmTerm& w) {
+    w.spdConnect->click();
+}
 
 // Picks a port (the link's number follows only a pick) and two stop bits, then connects.
 void Connect(TfrmTerm& w) {
@@ -27,7 +31,8 @@ void Connect(TfrmTerm& w) {
 
 QStringList Items(QComboBox* c) {
     QStringList out;
-    for (int i = 0; i < c->count(); ++i) out << c->itemText(i);
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
     return out;
 }
 } // namespace
@@ -88,7 +93,8 @@ private slots:
         Pick(w.cboPort, "COM2");
         t.serial.openError = "Cannot open COM2 (/dev/ttyUSB0): Permission denied";
         PressConnect(w);
-        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Cannot open COM2 (/dev/ttyUSB0): Permission denied"});
+        QCOMPARE(t.dialogs.messages,
+                 std::vector<std::string>{"Cannot open COM2 (/dev/ttyUSB0): Permission denied"});
         QVERIFY(!t.serial.open);
         QVERIFY(w.spdConnect->isChecked()); // the known quirk: pressed, although closed
         t.serial.openError.reset();
@@ -113,7 +119,8 @@ private slots:
         TfrmTerm& w = t.term();
         t.serial.stopBits = StopBits::One;
         Pick(w.cboStopBits, "15");
-        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Sorry 1.5 stop bits not available at this time, using 2"});
+        QCOMPARE(t.dialogs.messages,
+                 std::vector<std::string>{"Sorry 1.5 stop bits not available at this time, using 2"});
         QCOMPARE(t.serial.stopBits, StopBits::Two);
         QCOMPARE(w.cboStopBits->currentText(), QString("15"));
         PressConnect(w); // and again at every connect
@@ -124,7 +131,8 @@ private slots:
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         Pick(w.cboDataBits, "4");
-        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Sorry 4 data bits not available at this time -- using 5"});
+        QCOMPARE(t.dialogs.messages,
+                 std::vector<std::string>{"Sorry 4 data bits not available at this time -- using 5"});
         QCOMPARE(w.cboDataBits->currentText(), QString("5"));
         QCOMPARE(t.serial.dataBits, 5);
         Pick(w.cboDataBits, "7");
@@ -175,7 +183,8 @@ private slots:
         QTest::keyClicks(w.mmoTerm, "e");
         QTest::keyClick(w.mmoTerm, Qt::Key_Backspace);
         QCOMPARE(t.serial.written, std::string("cd\re\b"));
-        QCOMPARE(w.mmoTerm->toPlainText(), QString("ab"));
+        w.FlushTerm();
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("ab")); // the echoed e and its backspace
     }
 
     void receivedTextShowsInThePane() {
@@ -185,7 +194,9 @@ private slots:
         t.serial.Receive("\nx\b");
         t.pump.ProcessOnce();
         t.pump.ProcessOnce();
-        QCOMPARE(w.mmoTerm->toPlainText(), QString("2 3 + . 5  ok\n\n"));
+        QVERIFY(w.mmoTerm->toPlainText().isEmpty()); // shown at the next repaint, in one change
+        QTRY_COMPARE(w.mmoTerm->toPlainText(), QString("2 3 + . 5  ok\n\n"));
+        QCOMPARE(w.mmoTerm->textCursor().position(), w.mmoTerm->document()->characterCount() - 1);
         QCOMPARE(w.Com().ReceiveBuffer, std::string("2 3 + . 5  ok\r\nx\b"));
     }
 
@@ -206,10 +217,11 @@ private slots:
         QTest::keyClick(w.mmoTerm, Qt::Key_Down);
         QCOMPARE(w.EditLine, 4); // never past the last line
         QTest::keyClick(w.mmoTerm, Qt::Key_Up);
-        t.serial.Receive("late text");
+        t.serial.Receive(" late");
         t.pump.ProcessOnce();
         QTest::keyClick(w.mmoTerm, Qt::Key_Return);
         QCOMPARE(t.serial.written, std::string("line3\r"));
+        QVERIFY(w.mmoTerm->toPlainText().endsWith("ok  late"));
         QVERIFY(!w.LineEditMode);
         QCOMPARE(w.lblMode->text(), QString());
         QVERIFY(w.rtMessages->toPlainText().endsWith("\nline3"));

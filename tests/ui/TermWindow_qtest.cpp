@@ -1,5 +1,5 @@
-#include "support/TestProgram.h"
 #include "platform/qt/QtRichPane.h"
+#include "support/TestProgram.h"
 #include "terminal/MessageLog.h"
 
 #include <QAction>
@@ -37,15 +37,16 @@ private slots:
     void createsSevenWindowsWithTheirCaptionsAllHidden() {
         TestProgram t;
         Program& p = *t.program;
-        QCOMPARE(p.frmTerm->windowTitle(), QString("Kelpo Terminal-3 for KP Forth -- www.kelpo-forth.example"));
+        QCOMPARE(p.frmTerm->windowTitle(),
+                 QString("Kelpo Terminal-3 for KP Forth -- www.kelpo-forth.example"));
         QCOMPARE(p.frmTransfer->windowTitle(), QString("Text Transfer Settings"));
         QCOMPARE(p.AboutBox->windowTitle(), QString("About"));
         QCOMPARE(p.frmLibMan->windowTitle(), QString("Library Manager"));
         QCOMPARE(p.frmLibList->windowTitle(), QString("Current Library List"));
         QCOMPARE(p.frmEdit->windowTitle(), QString("ZUR Editor"));
-        for (QWidget* w : std::initializer_list<QWidget*>{p.frmTerm.get(), p.frmTransfer.get(), p.AboutBox.get(),
-                                                          p.frmLibMan.get(), p.frmLibList.get(), p.frmEdit.get(),
-                                                          p.frmWordTypes.get()})
+        for (QWidget* w : std::initializer_list<QWidget*>{
+                 p.frmTerm.get(), p.frmTransfer.get(), p.AboutBox.get(), p.frmLibMan.get(),
+                 p.frmLibList.get(), p.frmEdit.get(), p.frmWordTypes.get()})
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
         QCOMPARE(p.frmTerm->ProgressBar2->maximum(), 50000);
         QCOMPARE(p.frmTerm->ProgressBar2->value(), 0);
@@ -55,18 +56,22 @@ private slots:
     void menusReadInOrder() {
         TestProgram t;
         TfrmTerm& w = t.term();
-        QCOMPARE(Captions(w.menuBar()->actions()), (QStringList{"&File", "&Settings", "Serial", "&View", "&About"}));
+        QCOMPARE(Captions(w.menuBar()->actions()),
+                 (QStringList{"&File", "&Settings", "Serial", "&View", "&About"}));
         QCOMPARE(Captions(w.mnuFile->actions()),
                  (QStringList{"&Send Text File...", "&Re-Send Text File", "&Cancel Send", "C&lear Screen"}));
         QCOMPARE(Captions(w.mnuSettings->actions()),
                  (QStringList{"&Text transfer...", "&Font...", "&Background...", "&Echo", "&Refresh Ports"}));
-        QCOMPARE(Captions(w.mnuSerial->actions()), (QStringList{"&Reset", "&DTR Low", "&Debug", "&Simple mode"}));
-        QCOMPARE(Captions(w.mnuView->actions()), (QStringList{"&Editor", "&Library List", "Library &Manager"}));
+        QCOMPARE(Captions(w.mnuSerial->actions()),
+                 (QStringList{"&Reset", "&DTR Low", "&Debug", "&Simple mode"}));
+        QCOMPARE(Captions(w.mnuView->actions()),
+                 (QStringList{"&Editor", "&Library List", "Library &Manager"}));
         for (QAction* a : {w.actEcho, w.actDTRLow, w.actDebug, w.actSimpleMode}) {
             QVERIFY(a->isCheckable());
             QVERIFY(!a->isChecked());
         }
-        for (QAction* a : w.mnuFile->actions()) QVERIFY(a->shortcut().isEmpty());
+        for (QAction* a : w.mnuFile->actions())
+            QVERIFY(a->shortcut().isEmpty());
     }
 
     void toolBarsCarryTheirHints() {
@@ -75,7 +80,8 @@ private slots:
         QStringList hints;
         for (QAction* a : w.ToolBar1->actions())
             hints << (a->isSeparator() ? QString("|") : a->toolTip());
-        QCOMPARE(hints, (QStringList{"Open file to send", "Re-Send text file", "|", "Settings", "|", "Reset", "|"}));
+        QCOMPARE(hints,
+                 (QStringList{"Open file to send", "Re-Send text file", "|", "Settings", "|", "Reset", "|"}));
         QCOMPARE(w.spdConnect->toolTip(), QString("Connect"));
         QVERIFY(w.spdConnect->isCheckable());
         QCOMPARE(w.cboPort->toolTip(), QString("Set Com Port - only ports listed are available"));

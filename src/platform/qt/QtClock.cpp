@@ -35,10 +35,14 @@ QElapsedTimer& Epoch() {
 
 } // namespace
 
-std::unique_ptr<TickTimer> QtClock::CreateTimer(int intervalMs) { return std::make_unique<QtTickTimer>(intervalMs); }
+std::unique_ptr<TickTimer> QtClock::CreateTimer(int intervalMs) {
+    return std::make_unique<QtTickTimer>(intervalMs);
+}
 
 void QtClock::SleepMs(int ms) {
     if (ms > 0) QThread::msleep(static_cast<unsigned long>(ms));
 }
 
-std::int64_t QtClock::NowMs() const { return Epoch().elapsed(); }
+std::int64_t QtClock::NowMs() const {
+    return Epoch().elapsed();
+}

@@ -3,11 +3,16 @@
 QColor ToQColor(ColourValue value, const QPalette& palette) {
     if (Colours::IsSystem(value)) {
         switch (value & 0xFF) {
-        case 5: return palette.color(QPalette::Base);
-        case 8: return palette.color(QPalette::Text);
-        case 15: return palette.color(QPalette::Button);
-        case 18: return palette.color(QPalette::ButtonText);
-        default: return palette.color(QPalette::Text);
+        case 5:
+            return palette.color(QPalette::Base);
+        case 8:
+            return palette.color(QPalette::Text);
+        case 15:
+            return palette.color(QPalette::Button);
+        case 18:
+            return palette.color(QPalette::ButtonText);
+        default:
+            return palette.color(QPalette::Text);
         }
     }
     return QColor(static_cast<int>(Colours::RedOf(value)), static_cast<int>(Colours::GreenOf(value)),

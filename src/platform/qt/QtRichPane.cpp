@@ -8,7 +8,9 @@
 #include <QTextEdit>
 
 namespace {
-int QtLength(const QTextDocument& doc) { return doc.characterCount() - 1; }
+int QtLength(const QTextDocument& doc) {
+    return doc.characterCount() - 1;
+}
 } // namespace
 
 int QtRichPane::FromQtPosition(int qtPos) const {
@@ -50,7 +52,9 @@ void QtRichPane::SetCaret(int pos) {
     edit_.setTextCursor(c);
 }
 
-int QtRichPane::Caret() const { return FromQtPosition(edit_.textCursor().position()); }
+int QtRichPane::Caret() const {
+    return FromQtPosition(edit_.textCursor().position());
+}
 
 void QtRichPane::InsertAtCaret(const std::string& text) {
     QString t = ToQt(text);
@@ -78,4 +82,6 @@ void QtRichPane::SetSelectionFormat(StyleSet style, ColourValue colour) {
     c.mergeCharFormat(f);
 }
 
-void QtRichPane::Focus() { edit_.setFocus(Qt::OtherFocusReason); }
+void QtRichPane::Focus() {
+    edit_.setFocus(Qt::OtherFocusReason);
+}

@@ -15,7 +15,8 @@ QtSerialLink::QtSerialLink(Clock& clock, std::string settingsFolder)
     connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64) {
         if (port_.bytesToWrite() == 0) RaiseTxEmpty();
     });
-    connect(&port_, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) { OnError(e); });
+    connect(&port_, &QSerialPort::errorOccurred, this,
+            [this](QSerialPort::SerialPortError e) { OnError(e); });
 }
 
 QtSerialLink::~QtSerialLink() {
@@ -41,7 +42,8 @@ std::vector<PortMapping> QtSerialLink::CurrentMapping() const {
     return MapPorts(explicitPorts, {});
 #else
     DeviceListing devices;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) devices.devNames.push_back(info.portName().toStdString());
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        devices.devNames.push_back(info.portName().toStdString());
     std::error_code ec;
     for (fs::directory_iterator it("/dev/serial/by-id", ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ec2;
@@ -54,11 +56,14 @@ std::vector<PortMapping> QtSerialLink::CurrentMapping() const {
 
 std::vector<PortEntry> QtSerialLink::ListPorts() {
     std::vector<PortEntry> out;
-    for (const PortMapping& p : CurrentMapping()) out.push_back({p.Name(), p.Tooltip()});
+    for (const PortMapping& p : CurrentMapping())
+        out.push_back({p.Name(), p.Tooltip()});
     return out;
 }
 
-bool QtSerialLink::IsOpen() const { return port_.isOpen(); }
+bool QtSerialLink::IsOpen() const {
+    return port_.isOpen();
+}
 
 void QtSerialLink::SetPortNumber(int number) {
     if (port_.isOpen()) throw SerialError("Cannot change the port while it is open");
@@ -66,7 +71,8 @@ void QtSerialLink::SetPortNumber(int number) {
 }
 
 void QtSerialLink::ApplyLineSettings() {
-    if (baud_ <= 0 || !port_.setBaudRate(baud_)) throw SerialError("Invalid baud rate " + std::to_string(baud_));
+    if (baud_ <= 0 || !port_.setBaudRate(baud_))
+        throw SerialError("Invalid baud rate " + std::to_string(baud_));
     if (!port_.setDataBits(static_cast<QSerialPort::DataBits>(dataBits_)))
         throw SerialError("Invalid data bits " + std::to_string(dataBits_));
     if (!port_.setStopBits(stopBits_ == StopBits::One ? QSerialPort::OneStop : QSerialPort::TwoStop))
@@ -133,11 +139,14 @@ void QtSerialLink::SetDtr(bool asserted) {
 
 void QtSerialLink::WriteText(const std::string& text) {
     if (!port_.isOpen()) throw SerialError("Port is not open");
-    if (port_.bytesToWrite() + static_cast<qint64>(text.size()) > QueueSize) throw SerialError("Output queue full");
+    if (port_.bytesToWrite() + static_cast<qint64>(text.size()) > QueueSize)
+        throw SerialError("Output queue full");
     port_.write(text.data(), static_cast<qint64>(text.size()));
 }
 
-void QtSerialLink::WriteChar(char c) { WriteText(std::string(1, c)); }
+void QtSerialLink::WriteChar(char c) {
+    WriteText(std::string(1, c));
+}
 
 std::string QtSerialLink::ReadText() {
     QByteArray b = port_.readAll();

@@ -3,9 +3,9 @@
 #include "editor/ui/WordTypesWindow.h"
 #include "library/ui/LibListWindow.h"
 #include "library/ui/LibManWindow.h"
+#include "terminal/Workbench.h"
 #include "terminal/ui/AboutBox.h"
 #include "terminal/ui/TermWindow.h"
-#include "terminal/Workbench.h"
 #include "transfer/ui/TransferWindow.h"
 
 #include <memory>

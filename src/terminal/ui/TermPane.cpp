@@ -2,7 +2,6 @@
 #include "platform/CommandGuard.h"
 #include "platform/qt/Latin1.h"
 #include "terminal/MessageLog.h"
-#include "terminal/ShowText.h"
 #include "terminal/ui/TermWindow.h"
 
 #include <QAction>
@@ -17,20 +16,36 @@
 
 void TfrmTerm::showText(const std::string& text) {
     QTextDocument* doc = mmoTerm->document();
-    if (static_cast<std::size_t>(doc->characterCount() - 1) > PaneLimit) {
-        QString all = doc->toPlainText();
-        mmoTerm->setPlainText(all.right(static_cast<qsizetype>(CutKeep)));
+    PaneBatch::View view{[doc] { return static_cast<std::size_t>(doc->characterCount() - 1); },
+                         [doc](std::size_t n, std::size_t skip) {
+                             int end = doc->characterCount() - 1 - static_cast<int>(skip);
+                             QTextCursor c(doc);
+                             c.setPosition(end - static_cast<int>(n));
+                             c.setPosition(end, QTextCursor::KeepAnchor);
+                             QString t = c.selectedText();
+                             t.replace(QChar::ParagraphSeparator, '\n');
+                             return FromQt(t);
+                         }};
+    termBatch_.Show(text, view);
+    if (!termFlush_.isActive()) termFlush_.start();
+}
+
+void TfrmTerm::FlushTerm() {
+    termFlush_.stop();
+    if (!termBatch_.Pending()) return;
+    PaneBatch::Change change = termBatch_.Take();
+    QTextCursor c(mmoTerm->document());
+    c.beginEditBlock();
+    if (change.replaceAll) {
+        c.select(QTextCursor::Document);
+    } else {
+        c.movePosition(QTextCursor::End);
+        c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor,
+                       static_cast<int>(change.erase));
     }
-    ShowTextPlan plan = PlanShowText(text);
-    QTextCursor c(doc);
-    c.movePosition(QTextCursor::End);
-    if (plan.erase > 0) c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor, static_cast<int>(plan.erase));
-    // The pane breaks lines by itself; CR LF becomes one break.
-    QString insert = ToQt(plan.insert);
-    insert.remove('\r');
-    if (c.hasSelection() || !insert.isEmpty()) c.insertText(insert);
+    c.insertText(ToQt(change.text));
+    c.endEditBlock();
     mmoTerm->setTextCursor(c);
-    mmoTerm->ensureCursorVisible();
 }
 
 int TfrmTerm::TermRowCount() const {
@@ -57,6 +72,7 @@ std::string TfrmTerm::TermRow(int index) const {
 
 bool TfrmTerm::mmoTermKeyDown(int key) {
     if (!services_.serial.IsOpen()) return false;
+    FlushTerm();
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -86,7 +102,8 @@ bool TfrmTerm::mmoTermKeyDown(int key) {
     case Qt::Key_Down:
         if (EditLine < TermRowCount() - 1) ++EditLine;
         break;
-    default: break;
+    default:
+        break;
     }
     return true;
 }
@@ -99,25 +116,35 @@ bool TfrmTerm::mmoTermKeyPress(char ch) {
 }
 
 bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != mmoTerm || event->type() != QEvent::KeyPress) return QMainWindow::eventFilter(watched, event);
+    if (watched != mmoTerm || event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     bool swallowed = false;
+    FlushTerm(); // the pane's own editing must see every character received before the key
     RunCommand(services_.dialogs, [&] {
         mmoTermKeyDown(key->key());
         QByteArray chars = key->text().toLatin1();
         // Keys Qt gives no text for still produce their control characters.
         if (chars.isEmpty()) {
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) chars = "\r";
-            else if (key->key() == Qt::Key_Escape) chars = "\x1b";
-            else if (key->key() == Qt::Key_Backspace) chars = "\b";
-            else if (key->key() == Qt::Key_Tab) chars = "\t";
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+                chars = "\r";
+            else if (key->key() == Qt::Key_Escape)
+                chars = "\x1b";
+            else if (key->key() == Qt::Key_Backspace)
+                chars = "\b";
+            else if (key->key() == Qt::Key_Tab)
+                chars = "\t";
         }
-        for (char ch : chars) swallowed = mmoTermKeyPress(ch) || swallowed;
+        for (char ch : chars)
+            swallowed = mmoTermKeyPress(ch) || swallowed;
     });
     return swallowed;
 }
 
-void TfrmTerm::ClearScrean1Click() { mmoTerm->clear(); }
+void TfrmTerm::ClearScrean1Click() {
+    FlushTerm();
+    mmoTerm->clear();
+}
 
 void TfrmTerm::Font1Click() {
     RunCommand(services_.dialogs, [this] {

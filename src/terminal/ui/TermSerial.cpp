@@ -15,20 +15,24 @@ void TfrmTerm::RefreshPors1Click() {
     RunCommand(services_.dialogs, [this] {
         std::vector<PortEntry> ports = services_.serial.ListPorts();
         std::vector<std::string> names{"<none>"};
-        for (const PortEntry& p : ports) names.push_back(p.name);
+        for (const PortEntry& p : ports)
+            names.push_back(p.name);
         SortPortNames(names);
         cboPort->clear();
         for (const std::string& name : names) {
             cboPort->addItem(ToQt(name));
-            auto it = std::find_if(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.name == name; });
-            if (it != ports.end()) cboPort->setItemData(cboPort->count() - 1, ToQt(it->tooltip), Qt::ToolTipRole);
+            auto it =
+                std::find_if(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.name == name; });
+            if (it != ports.end())
+                cboPort->setItemData(cboPort->count() - 1, ToQt(it->tooltip), Qt::ToolTipRole);
         }
         cboPort->setCurrentIndex(-1);
     });
 }
 
 int TfrmTerm::PortNumberOfEntry(int index) const {
-    std::string text = index >= 0 && index < cboPort->count() ? FromQt(cboPort->itemText(index)) : std::string();
+    std::string text =
+        index >= 0 && index < cboPort->count() ? FromQt(cboPort->itemText(index)) : std::string();
     return PortNumberOfText(text);
 }
 
@@ -38,7 +42,9 @@ int TfrmTerm::SelectedIndex(const QComboBox* list) const {
     return list->findText(list->currentText(), Qt::MatchExactly);
 }
 
-void TfrmTerm::ConnectButtonDown(bool down) { spdConnect->setChecked(down); }
+void TfrmTerm::ConnectButtonDown(bool down) {
+    spdConnect->setChecked(down);
+}
 
 void TfrmTerm::spdConnectClick() {
     RunCommand(services_.dialogs, [this] {
@@ -61,13 +67,18 @@ void TfrmTerm::spdConnectClick() {
 
 void TfrmTerm::ApplyStopBits() {
     switch (SelectedIndex(cboStopBits)) {
-    case 0: services_.serial.SetStopBits(StopBits::One); break;
+    case 0:
+        services_.serial.SetStopBits(StopBits::One);
+        break;
     case 1:
         services_.dialogs.ShowMessage("Sorry 1.5 stop bits not available at this time, using 2");
         services_.serial.SetStopBits(StopBits::Two);
         break;
-    case 2: services_.serial.SetStopBits(StopBits::Two); break;
-    default: break; // no selection: unchanged
+    case 2:
+        services_.serial.SetStopBits(StopBits::Two);
+        break;
+    default:
+        break; // no selection: unchanged
     }
 }
 

@@ -36,7 +36,9 @@ void ShowAndRaise(QWidget* window) {
     window->activateWindow();
 }
 
-template <class F> void TfrmTerm::Command(F&& f) { RunCommand(services_.dialogs, std::forward<F>(f)); }
+template <class F> void TfrmTerm::Command(F&& f) {
+    RunCommand(services_.dialogs, std::forward<F>(f));
+}
 
 TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), services_(services) {
     setObjectName("frmTerm");
@@ -58,6 +60,9 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     com_->show = [this](const std::string& text) { showText(text); };
     services_.serial.OnDeviceLost([this](const std::string& why) { DeviceLost(why); });
     mmoTerm->installEventFilter(this);
+    termFlush_.setSingleShot(true);
+    termFlush_.setInterval(15);
+    connect(&termFlush_, &QTimer::timeout, this, [this] { FlushTerm(); });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
 
@@ -111,7 +116,8 @@ void TfrmTerm::BuildMenus() {
     connect(actAbout, &QAction::triggered, this, [this] { About1Click(); });
 
     // The tick marks flip as Qt triggers the action; the handlers see the new state.
-    for (QAction* a : {actEcho, actDTRLow, actDebug, actSimpleMode}) a->setChecked(false);
+    for (QAction* a : {actEcho, actDTRLow, actDebug, actSimpleMode})
+        a->setChecked(false);
 }
 
 void TfrmTerm::BuildToolBars() {
@@ -176,7 +182,8 @@ void TfrmTerm::BuildToolBars() {
     ToolBar2->addSeparator();
     cboDataBits = list("cboDataBits", true);
     cboDataBits->setToolTip("Number of data bits - usually 8");
-    for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits}) c->setInsertPolicy(QComboBox::NoInsert);
+    for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
+        c->setInsertPolicy(QComboBox::NoInsert);
     // Only the user's picks run the handlers, not the program's own selections.
     connect(cboPort, &QComboBox::activated, this, [this] { cboPortChange(); });
     connect(cboBaudRate, &QComboBox::activated, this, [this] { cboBaudRateChange(); });
@@ -211,8 +218,8 @@ void TfrmTerm::BuildPanes() {
     rtMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rtMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     messages_ = std::make_unique<QtRichPane>(*rtMessages);
-    rtMessages->setPlainText(QString("Termnianl 3 v0.17- For use with KP Forth ") + MakerAddress + "\nMessage area\n" +
-                             MakerSecondAddress);
+    rtMessages->setPlainText(QString("Termnianl 3 v0.17- For use with KP Forth ") + MakerAddress +
+                             "\nMessage area\n" + MakerSecondAddress);
 
     Splitter1->addWidget(mmoTerm);
     Splitter1->addWidget(rtMessages);
@@ -284,13 +291,15 @@ void TfrmTerm::BuildBottom() {
 
 void TfrmTerm::FormCreate() {
     // Line-setting lists and the port list.
-    for (const char* rate : {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400", "56000",
-                             "57600", "115200", "128000", "256000"})
+    for (const char* rate : {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400",
+                             "56000", "57600", "115200", "128000", "256000"})
         cboBaudRate->addItem(rate);
     cboBaudRate->setCurrentIndex(1);
-    for (const char* bits : {"1", "15", "2"}) cboStopBits->addItem(bits);
+    for (const char* bits : {"1", "15", "2"})
+        cboStopBits->addItem(bits);
     cboStopBits->setCurrentIndex(1);
-    for (const char* bits : {"4", "5", "6", "7", "8"}) cboDataBits->addItem(bits);
+    for (const char* bits : {"4", "5", "6", "7", "8"})
+        cboDataBits->addItem(bits);
     cboDataBits->setCurrentIndex(4);
     RefreshPors1Click();
     cboPort->setCurrentIndex(cboPort->count() > 1 ? 1 : -1);
@@ -300,9 +309,13 @@ void TfrmTerm::FormCreate() {
     bench_.flags.FirstActivation = true;
 }
 
-std::string TfrmTerm::CurrentFileName() const { return FromQt(staPanels[0]->text()); }
+std::string TfrmTerm::CurrentFileName() const {
+    return FromQt(staPanels[0]->text());
+}
 
-void TfrmTerm::SetCurrentFileName(const std::string& path) { staPanels[0]->setText(ToQt(path)); }
+void TfrmTerm::SetCurrentFileName(const std::string& path) {
+    staPanels[0]->setText(ToQt(path));
+}
 
 void TfrmTerm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
@@ -317,6 +330,7 @@ void TfrmTerm::FormActivate() {
         }
         mmoTerm->setFocus(Qt::ActiveWindowFocusReason);
         showText(" \b");
+        FlushTerm();
         for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
             if (QLineEdit* e = c->lineEdit()) {
                 e->setCursorPosition(0);
@@ -356,7 +370,9 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
 
 void TfrmTerm::SendTextFile1Click() {}
 void TfrmTerm::ReSendTextFile1Click() {}
-void TfrmTerm::CancelSend1Click() { bench_.flags.CancelRequested = true; }
+void TfrmTerm::CancelSend1Click() {
+    bench_.flags.CancelRequested = true;
+}
 
 void TfrmTerm::Settings1Click() {
     QWidget* w = peers_.transfer;
@@ -366,12 +382,18 @@ void TfrmTerm::Settings1Click() {
     ShowAndRaise(w);
 }
 
-
 void TfrmTerm::debug1Click() {}
 void TfrmTerm::Simplemode1Click() {}
-void TfrmTerm::Editor1Click() { ShowAndRaise(peers_.editor); }
-void TfrmTerm::LibraryList1Click() { ShowAndRaise(peers_.libList); }
-void TfrmTerm::LibraryManager1Click() { ShowAndRaise(peers_.libMan); }
+void TfrmTerm::Editor1Click() {
+    ShowAndRaise(peers_.editor);
+}
+void TfrmTerm::LibraryList1Click() {
+    ShowAndRaise(peers_.libList);
+}
+void TfrmTerm::LibraryManager1Click() {
+    ShowAndRaise(peers_.libMan);
+}
 
-void TfrmTerm::About1Click() { ShowAndRaise(peers_.about); }
-
+void TfrmTerm::About1Click() {
+    ShowAndRaise(peers_.about);
+}

@@ -3,11 +3,13 @@
 #include "platform/Services.h"
 #include "platform/qt/QtRichPane.h"
 #include "terminal/ComPort.h"
+#include "terminal/PaneBatch.h"
 #include "terminal/Workbench.h"
 
 #include <QColor>
 #include <QFont>
 #include <QMainWindow>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -85,6 +87,7 @@ public:
 
     // Terminal pane.
     void showText(const std::string& text);
+    void FlushTerm();              // puts what showText collected into the pane now
     bool mmoTermKeyDown(int key);  // true when handled (nothing is ever swallowed here)
     bool mmoTermKeyPress(char ch); // true when the character was swallowed
     bool LineEditMode = false;
@@ -171,6 +174,8 @@ private:
     TermPeers peers_;
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<ComPort> com_;
+    PaneBatch termBatch_;
+    QTimer termFlush_; // received text reaches the pane at most this often
 };
 
 bool DefaultPickFont(QFont& font, QColor& colour);
