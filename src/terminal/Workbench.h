@@ -1,4 +1,5 @@
 #pragma once
+#include "editor/WordTypes.h"
 #include "terminal/SharedValues.h"
 #include <string>
 
@@ -9,6 +10,7 @@ struct Workbench {
     std::string settingsFolder; // ends in a separator; where the three files live
     TerminalFlags flags;
     ForthValues forth;
+    WordTypeTable wordTypes; // filled once, by the word-types window's creation
 
     std::string SettingsPath(const std::string& name) const { return settingsFolder + name; }
 };

@@ -1,0 +1,290 @@
+#include "editor/WordTypes.h"
+
+#include "platform/IniFile.h"
+#include "platform/SettingsFolder.h"
+#include "terminal/MessageLog.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <streambuf>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ASCII only: the files and panes hold 8-bit text of no fixed code page.
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string UpperCase(const std::string& s) {
+    std::string u = s;
+    for (char& c : u) c = Upper(c);
+    return u;
+}
+
+bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+struct Span {
+    const char* data;
+    std::size_t length;
+};
+
+Span Trimmed(const std::string& word) {
+    std::size_t b = 0, e = word.size();
+    while (b < e && IsBlankOrControl(word[b])) ++b;
+    while (e > b && IsBlankOrControl(word[e - 1])) --e;
+    return {word.data() + b, e - b};
+}
+
+// One line of the file; a line ends at CR, LF or CR LF. False at the end of the file.
+bool ReadLine(std::streambuf& buf, std::string& line) {
+    using Traits = std::streambuf::traits_type;
+    line.clear();
+    Traits::int_type c = buf.sbumpc();
+    if (Traits::eq_int_type(c, Traits::eof())) return false;
+    for (; !Traits::eq_int_type(c, Traits::eof()); c = buf.sbumpc()) {
+        char ch = Traits::to_char_type(c);
+        if (ch == '\n') return true;
+        if (ch == '\r') {
+            if (Traits::eq_int_type(buf.sgetc(), Traits::to_int_type('\n'))) buf.sbumpc();
+            return true;
+        }
+        line += ch;
+    }
+    return true;
+}
+
+std::optional<int> ReadCount(std::streambuf& buf, int limit) {
+    std::string line;
+    if (!ReadLine(buf, line)) return std::nullopt;
+    auto n = IniFile::ParseInteger(line);
+    if (!n || *n < 1 || *n > limit) return std::nullopt;
+    return *n;
+}
+
+} // namespace
+
+void WordTypeTable::SetEntry(int n, const TwordTypes& entry) {
+    auto i = static_cast<std::size_t>(n);
+    entries_.at(i) = entry;
+    upperBegin_[i] = UpperCase(entry.beginMarker);
+    upperEnd_[i] = UpperCase(entry.endMarker);
+}
+
+void WordTypeTable::Clear() {
+    entries_.fill(TwordTypes{});
+    upperBegin_.fill(std::string());
+    upperEnd_.fill(std::string());
+}
+
+bool WordTypeTable::BeginMatches(int n, const char* word, std::size_t length) const {
+    const std::string& marker = upperBegin_[static_cast<std::size_t>(n)];
+    if (marker.empty() || marker.size() != length) return false;
+    for (std::size_t i = 0; i < length; ++i)
+        if (Upper(word[i]) != marker[i]) return false;
+    return true;
+}
+
+bool WordTypeTable::EndMatches(int n, const char* word, std::size_t length) const {
+    auto i = static_cast<std::size_t>(n);
+    const std::string& marker = upperEnd_[i];
+    if (upperBegin_[i].empty() || marker.empty() || marker.size() > length) return false;
+    for (std::size_t at = 0; at + marker.size() <= length; ++at) {
+        std::size_t k = 0;
+        while (k < marker.size() && Upper(word[at + k]) == marker[k]) ++k;
+        if (k == marker.size()) return true;
+    }
+    return false;
+}
+
+std::optional<TwordTypes> WordTypeTable::FindWordType(const std::string& word, int first, int last) const {
+    Span w = Trimmed(word);
+    int from = first < 0 ? 0 : first;
+    int to = last >= WordTypeCount ? WordTypeCount - 1 : last;
+    for (int n = from; n <= to; ++n)
+        if (BeginMatches(n, w.data, w.length)) return entries_[static_cast<std::size_t>(n)];
+    return std::nullopt;
+}
+
+std::optional<TwordTypes> WordTypeTable::FindKeyword(const std::string& word) const {
+    return FindWordType(word, FirstKeywordEntry, LastKeywordEntry);
+}
+
+std::optional<TwordTypes> WordTypeTable::FindCommentBegin(const std::string& word) const {
+    return FindWordType(word, FirstCommentEntry, LastCommentEntry);
+}
+
+std::optional<TwordTypes> WordTypeTable::FindCommentEnd(const std::string& word) const {
+    Span w = Trimmed(word);
+    for (int n = FirstCommentEntry; n <= LastCommentEntry; ++n)
+        if (EndMatches(n, w.data, w.length)) return entries_[static_cast<std::size_t>(n)];
+    return std::nullopt;
+}
+
+std::optional<TwordTypes> WordTypeTable::FindCommentMarker(const std::string& word) const {
+    Span w = Trimmed(word);
+    for (int n = FirstCommentEntry; n <= LastCommentEntry; ++n)
+        if (BeginMatches(n, w.data, w.length) || EndMatches(n, w.data, w.length))
+            return entries_[static_cast<std::size_t>(n)];
+    return std::nullopt;
+}
+
+StyleSet StyleFromName(const std::string& text) {
+    std::string name = UpperCase(text);
+    if (name == "BOLD") return Styles::Bold;
+    if (name == "ITALIC") return Styles::Italic;
+    if (name == "UNDERLINE") return Styles::Underline;
+    if (name == "UI") return Styles::Underline | Styles::Italic;
+    if (name == "UB") return Styles::Underline | Styles::Bold;
+    return Styles::None;
+}
+
+WordTypeGrid::WordTypeGrid(int columns, int rows) {
+    SetRowCount(rows);
+    SetColCount(columns);
+}
+
+void WordTypeGrid::SetColCount(int columns) {
+    cells_.resize(static_cast<std::size_t>(columns < 0 ? 0 : columns),
+                  std::vector<std::string>(static_cast<std::size_t>(rows_)));
+}
+
+void WordTypeGrid::SetRowCount(int rows) {
+    rows_ = rows < 0 ? 0 : rows;
+    for (auto& column : cells_) column.resize(static_cast<std::size_t>(rows_));
+}
+
+const std::string& WordTypeGrid::Cell(int column, int row) const {
+    return cells_.at(static_cast<std::size_t>(column)).at(static_cast<std::size_t>(row));
+}
+
+void WordTypeGrid::SetCell(int column, int row, std::string text) {
+    cells_.at(static_cast<std::size_t>(column)).at(static_cast<std::size_t>(row)) = std::move(text);
+}
+
+void PutHeadingAndNumbers(WordTypeGrid& grid) {
+    for (const char* heading : {"Type", "Begins", "Ends", "Style", "Colour"}) {
+        for (int c = 0; c < grid.ColCount(); ++c) {
+            if (grid.Cell(c, 0).empty()) {
+                grid.SetCell(c, 0, heading);
+                break;
+            }
+        }
+    }
+    if (grid.ColCount() == 0) return;
+    for (int n = 1; n <= 30; ++n) {
+        for (int r = 0; r < grid.RowCount(); ++r) {
+            if (grid.Cell(0, r).empty()) {
+                grid.SetCell(0, r, std::to_string(n));
+                break;
+            }
+        }
+    }
+}
+
+void WriteWordTypesHelp(RichPane& pane) {
+    struct Line {
+        const char* text;
+        StyleSet style;
+    };
+    const Line lines[] = {
+        {"For Style use", Styles::Bold},
+        {"Italic", Styles::Italic},
+        {"Bold", Styles::Bold},
+        {"None", Styles::None},
+        {"Underline", Styles::Underline},
+        {"UB", Styles::Underline | Styles::Bold},
+        {"UI", Styles::Underline | Styles::Italic},
+        {"For Colour use Picker", Styles::Bold},
+    };
+    for (const Line& l : lines) MessageLog(std::string(l.text) + "\r", l.style, Colours::WindowText, pane);
+}
+
+bool LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, std::istream& in) {
+    table.Clear();
+    std::streambuf* buf = in.rdbuf();
+    if (!buf) return false;
+
+    auto columns = ReadCount(*buf, MaxGridColumns);
+    if (!columns) return false;
+    grid.SetColCount(*columns);
+    auto rows = ReadCount(*buf, MaxGridRows);
+    if (!rows) return false;
+    grid.SetRowCount(*rows);
+
+    std::string line;
+    for (int c = 0; c < *columns; ++c) {
+        for (int r = 0; r < *rows; ++r) {
+            if (!ReadLine(*buf, line)) return false;
+            grid.SetCell(c, r, line);
+            if (r < 1 || c > 4 || !WordTypeTable::IsEntry(r)) continue;
+            TwordTypes entry = table.Entry(r);
+            switch (c) {
+            case 0: {
+                auto n = IniFile::ParseInteger(line);
+                if (!n) return false;
+                entry.typeNumber = *n;
+                break;
+            }
+            case 1: entry.beginMarker = line; break;
+            case 2: entry.endMarker = line; break;
+            case 3: entry.style = StyleFromName(line); break;
+            default: {
+                auto n = IniFile::ParseInteger(line);
+                entry.colour = n ? static_cast<ColourValue>(*n) : Colours::WindowText;
+                break;
+            }
+            }
+            table.SetEntry(r, entry);
+        }
+    }
+    return true;
+}
+
+bool LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        table.Clear();
+        return false;
+    }
+    return LoadWordTypes(grid, table, in);
+}
+
+std::string WordTypesText(const WordTypeGrid& grid) {
+    std::string out = std::to_string(grid.ColCount()) + "\r\n" + std::to_string(grid.RowCount()) + "\r\n";
+    for (int c = 0; c < grid.ColCount(); ++c) {
+        for (int r = 0; r < grid.RowCount(); ++r) {
+            for (char ch : grid.Cell(c, r)) out += (ch == '\r' || ch == '\n') ? ' ' : ch;
+            out += "\r\n";
+        }
+    }
+    return out;
+}
+
+void SaveWordTypes(const WordTypeGrid& grid, const std::string& path) {
+    fs::path target(path);
+    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::random_device rd;
+    fs::path temp = dir / (target.filename().string() + ".tmp" + std::to_string(rd() % 1000000));
+    std::string data = WordTypesText(grid);
+    std::FILE* f = std::fopen(temp.string().c_str(), "wb");
+    if (!f) throw WordTypesWriteError("Cannot create file \"" + path + "\"");
+    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    ok = (std::fflush(f) == 0) && ok;
+    ok = (std::fclose(f) == 0) && ok;
+    std::error_code ec;
+    if (ok) fs::rename(temp, target, ec);
+    if (!ok || ec) {
+        std::error_code ignore;
+        fs::remove(temp, ignore);
+        throw WordTypesWriteError("Cannot write file \"" + path + "\"");
+    }
+}
+
+WordTypesFiles FindWordTypesFiles(const std::string& settingsCopy, const std::string& programFolder) {
+    std::error_code ec;
+    if (fs::exists(settingsCopy, ec)) return {settingsCopy, settingsCopy};
+    auto shipped = FindShippedFile(programFolder, SettingsFiles::WordTypes);
+    return {shipped ? *shipped : settingsCopy, settingsCopy};
+}

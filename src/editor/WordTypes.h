@@ -1,0 +1,127 @@
+#pragma once
+#include "platform/Colour.h"
+
+#include <array>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+class RichPane;
+
+// One word type: a marker word, the text that ends its construct ("#13" for the end of the
+// line) and the look of the construct.
+struct TwordTypes {
+    std::int32_t typeNumber = 0;
+    std::string beginMarker;
+    std::string endMarker;
+    StyleSet style = Styles::None;
+    ColourValue colour = 0;
+    bool operator==(const TwordTypes&) const = default;
+};
+
+constexpr int WordTypeCount = 33; // entries 0 to 32; entry 0 is the heading row's and stays empty
+constexpr int FirstKeywordEntry = 0;
+constexpr int LastKeywordEntry = 19;
+constexpr int FirstCommentEntry = 20;
+constexpr int LastCommentEntry = 30;
+inline const char* const EndOfLineMarker = "#13";
+
+// The program's one table of word types. The lookups run for every word the editor colours,
+// so the markers are kept upper-cased beside the entries and a lookup allocates nothing until
+// it copies the entry it found.
+class WordTypeTable {
+public:
+    static constexpr bool IsEntry(int n) { return n >= 0 && n < WordTypeCount; }
+
+    const TwordTypes& Entry(int n) const { return entries_.at(static_cast<std::size_t>(n)); }
+    void SetEntry(int n, const TwordTypes& entry);
+    void Clear();
+
+    // first and last are clamped to the table; none is tried when first > last.
+    std::optional<TwordTypes> FindWordType(const std::string& word, int first, int last) const;
+    std::optional<TwordTypes> FindKeyword(const std::string& word) const;
+    std::optional<TwordTypes> FindCommentBegin(const std::string& word) const;
+    std::optional<TwordTypes> FindCommentEnd(const std::string& word) const;
+    std::optional<TwordTypes> FindCommentMarker(const std::string& word) const;
+
+private:
+    bool BeginMatches(int n, const char* word, std::size_t length) const;
+    bool EndMatches(int n, const char* word, std::size_t length) const;
+
+    std::array<TwordTypes, WordTypeCount> entries_{};
+    std::array<std::string, WordTypeCount> upperBegin_{};
+    std::array<std::string, WordTypeCount> upperEnd_{};
+};
+
+// Style names of the file, compared upper-cased and untrimmed; any other text gives no style.
+StyleSet StyleFromName(const std::string& text);
+
+// The word-types window's grid as plain text cells, column by column; row 0 is the heading.
+class WordTypeGrid {
+public:
+    static constexpr int DefaultColumns = 5;
+    static constexpr int DefaultRows = 30;
+
+    WordTypeGrid() : WordTypeGrid(DefaultColumns, DefaultRows) {}
+    WordTypeGrid(int columns, int rows);
+
+    int ColCount() const { return static_cast<int>(cells_.size()); }
+    int RowCount() const { return rows_; }
+    // Growing adds empty cells; shrinking drops the cells beyond the new count.
+    void SetColCount(int columns);
+    void SetRowCount(int rows);
+
+    const std::string& Cell(int column, int row) const;
+    void SetCell(int column, int row, std::string text);
+
+    bool operator==(const WordTypeGrid&) const = default;
+
+private:
+    std::vector<std::vector<std::string>> cells_; // cells_[column][row]
+    int rows_ = 0;
+};
+
+// Counts beyond these are taken for a damaged file: they would only exhaust memory.
+constexpr int MaxGridColumns = 32;
+constexpr int MaxGridRows = 1000;
+
+inline const char* const WordTypesMissingMessage =
+    "KPwordTypes.txt file missing. This needs to go in the\rApplication directory";
+
+// Heading in the first empty cells of row 0, numbers 1 to 30 in the first empty cells of
+// column 0 (on the fresh 30-row grid "30" finds no room).
+void PutHeadingAndNumbers(WordTypeGrid& grid);
+
+// The eight styled lines of the window's help pane.
+void WriteWordTypesHelp(RichPane& pane);
+
+// Reads the file into the grid and the table, which is emptied first. Any failure (no file,
+// a count or a "Type" cell that is no number, a count beyond the limits above, the file ending
+// before its last cell) stops the load where it happened and gives false; what was read stays.
+// Rows beyond 32 go into the grid only.
+bool LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, const std::string& path);
+bool LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, std::istream& in);
+
+// The file's text for a grid, CR LF after every line. A line break inside a cell would shift
+// every later cell of the file, so it is written as a blank.
+std::string WordTypesText(const WordTypeGrid& grid);
+
+class WordTypesWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes through a temporary file renamed over the old one, so a failure leaves the old file
+// whole. Throws WordTypesWriteError.
+void SaveWordTypes(const WordTypeGrid& grid, const std::string& path);
+
+// Where the word types are read from and saved to: the settings folder's copy when it exists,
+// else the copy shipped with the program; saving always goes to the settings folder.
+struct WordTypesFiles {
+    std::string load;
+    std::string save;
+};
+WordTypesFiles FindWordTypesFiles(const std::string& settingsCopy, const std::string& programFolder);
