@@ -1,7 +1,204 @@
 #include "editor/ui/WordTypesWindow.h"
 
-TfrmWordTypes::TfrmWordTypes(QWidget* parent) : QMainWindow(parent) {
+#include "platform/CommandGuard.h"
+#include "platform/qt/Latin1.h"
+#include "platform/qt/QtColours.h"
+#include "platform/qt/QtRichPane.h"
+
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int ColourColumn = 4;
+
+// Typing reaches the cell at every keystroke, as the grid's own in-place editor does, so a
+// close in the middle of an edit still sees the text and the changed flag.
+class TypedCellDelegate : public QStyledItemDelegate {
+public:
+    TypedCellDelegate(std::function<void()> typed, QObject* parent)
+        : QStyledItemDelegate(parent), typed_(std::move(typed)) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            auto* self = const_cast<TypedCellDelegate*>(this);
+            connect(line, &QLineEdit::textEdited, self, [self, line] {
+                emit self->commitData(line);
+                self->typed_();
+            });
+        }
+        return editor;
+    }
+
+private:
+    std::function<void()> typed_;
+};
+
+void SetText(QTableWidget& table, int row, int column, const std::string& text) {
+    QTableWidgetItem* item = table.item(row, column);
+    if (!item) {
+        table.setItem(row, column, new QTableWidgetItem(ToQt(text)));
+        return;
+    }
+    item->setText(ToQt(text));
+}
+
+} // namespace
+
+TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), files_(std::move(files)), dialogs_(dialogs) {
     setObjectName("frmWordTypes");
     setWindowTitle("frmWordTypes");
     resize(456, 326);
+
+    ToolBar1 = addToolBar("ToolBar1");
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setMovable(false);
+    ToolBar1->setIconSize(QSize(16, 16));
+    auto button = [this](const char* name, QStyle::StandardPixmap icon, const char* hint) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(name);
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolTip(hint);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    ToolButton1 = button("ToolButton1", QStyle::SP_DialogCloseButton, "Close");
+    ToolButton2 = button("ToolButton2", QStyle::SP_DialogSaveButton, "Save");
+    connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
+    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+
+    // Row 0 of the grid is the horizontal header: fixed, never edited, and its borders resize
+    // the columns. There is no fixed column.
+    stgWordTypes = new QTableWidget(this);
+    stgWordTypes->setObjectName("stgWordTypes");
+    stgWordTypes->verticalHeader()->hide();
+    stgWordTypes->verticalHeader()->setMinimumSectionSize(1);
+    stgWordTypes->verticalHeader()->setDefaultSectionSize(19);
+    stgWordTypes->horizontalHeader()->setFixedHeight(19);
+    stgWordTypes->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    stgWordTypes->horizontalHeader()->setStyleSheet("QHeaderView::section { background-color: rgb(166, 202, 240); "
+                                                    "border: 0px; border-right: 1px solid gray; "
+                                                    "border-bottom: 1px solid gray; }");
+    stgWordTypes->setShowGrid(true);
+    stgWordTypes->setSelectionMode(QAbstractItemView::ContiguousSelection);
+    stgWordTypes->setTabKeyNavigation(true);
+    stgWordTypes->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                                  QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    stgWordTypes->setItemDelegate(new TypedCellDelegate([this] { stgWordTypesSetEditText(); }, stgWordTypes));
+    connect(stgWordTypes, &QTableWidget::cellClicked, this, [this] { stgWordTypesClick(); });
+
+    pnlHelp = new QWidget(this);
+    pnlHelp->setObjectName("pnlHelp");
+    pnlHelp->setFixedWidth(100);
+    auto* helpLayout = new QVBoxLayout(pnlHelp);
+    helpLayout->setContentsMargins(0, 0, 0, 0);
+    rtIp = new QTextEdit(pnlHelp);
+    rtIp->setObjectName("rtIp");
+    rtIp->setReadOnly(true);
+    helpLayout->addWidget(rtIp);
+    help_ = std::make_unique<QtRichPane>(*rtIp);
+
+    pnlFooter = new QLabel("Use Type 20 and above for Comment values", this);
+    pnlFooter->setObjectName("pnlFooter");
+    pnlFooter->setFixedHeight(21);
+    pnlFooter->setAlignment(Qt::AlignCenter);
+    pnlFooter->setFrameShape(QFrame::Panel);
+    pnlFooter->setFrameShadow(QFrame::Raised);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    row->addWidget(stgWordTypes, 1);
+    row->addWidget(pnlHelp);
+    column->addLayout(row, 1);
+    column->addWidget(pnlFooter);
+    setCentralWidget(central);
+
+    dlgCol2 = [this](ColourValue start) -> std::optional<ColourValue> {
+        QColor chosen = QColorDialog::getColor(ToQColor(start, palette()), this, "Colour");
+        if (!chosen.isValid()) return std::nullopt;
+        return FromQColor(chosen);
+    };
+
+    WordTypeGrid grid;
+    PutHeadingAndNumbers(grid);
+    WriteWordTypesHelp(*help_);
+    bool loaded = LoadWordTypes(grid, table, files_.load);
+    ShowGrid(grid);
+    if (!loaded) dialogs_.ShowMessage(WordTypesMissingMessage);
+    WordTypesChanged = false;
+}
+
+TfrmWordTypes::~TfrmWordTypes() = default;
+
+void TfrmWordTypes::ShowGrid(const WordTypeGrid& grid) {
+    stgWordTypes->clear();
+    stgWordTypes->setColumnCount(grid.ColCount());
+    stgWordTypes->setRowCount(grid.RowCount() > 0 ? grid.RowCount() - 1 : 0);
+    for (int c = 0; c < grid.ColCount(); ++c) {
+        if (grid.RowCount() > 0) stgWordTypes->setHorizontalHeaderItem(c, new QTableWidgetItem(ToQt(grid.Cell(c, 0))));
+        for (int r = 1; r < grid.RowCount(); ++r) SetText(*stgWordTypes, r - 1, c, grid.Cell(c, r));
+    }
+}
+
+WordTypeGrid TfrmWordTypes::Grid() const {
+    const int columns = stgWordTypes->columnCount();
+    WordTypeGrid grid(columns, stgWordTypes->rowCount() + 1);
+    for (int c = 0; c < columns; ++c) {
+        if (const QTableWidgetItem* h = stgWordTypes->horizontalHeaderItem(c)) grid.SetCell(c, 0, FromQt(h->text()));
+        for (int r = 1; r < grid.RowCount(); ++r)
+            if (const QTableWidgetItem* item = stgWordTypes->item(r - 1, c)) grid.SetCell(c, r, FromQt(item->text()));
+    }
+    return grid;
+}
+
+void TfrmWordTypes::ToolButton1Click() { close(); }
+
+void TfrmWordTypes::ToolButton2Click() { Save(); }
+
+bool TfrmWordTypes::Save() {
+    bool saved = false;
+    RunCommand(dialogs_, [this, &saved] {
+        SaveWordTypes(Grid(), files_.save);
+        WordTypesChanged = false;
+        saved = true;
+    });
+    return saved;
+}
+
+void TfrmWordTypes::stgWordTypesClick() {
+    const int row = stgWordTypes->currentRow();
+    if (stgWordTypes->currentColumn() != ColourColumn || row < 0) return;
+    std::optional<ColourValue> chosen = dlgCol2(lastColour_);
+    if (!chosen) return;
+    lastColour_ = *chosen;
+    SetText(*stgWordTypes, row, ColourColumn, std::to_string(static_cast<std::int32_t>(*chosen)));
+}
+
+void TfrmWordTypes::stgWordTypesSetEditText() { WordTypesChanged = true; }
+
+// Closing hides the window. A failed save keeps it open, so the edits are not lost from view.
+void TfrmWordTypes::closeEvent(QCloseEvent* event) {
+    if (WordTypesChanged && dialogs_.AskYesNo("Data Changed - Save?") && !Save()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
 }

@@ -1,9 +1,61 @@
 #pragma once
-#include <QMainWindow>
+#include "editor/WordTypes.h"
+#include "platform/Colour.h"
+#include "platform/Dialogs.h"
 
-// frmWordTypes
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QTableWidget;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+class QtRichPane;
+
+// frmWordTypes: the word-types file in an editable grid. Creating the window loads the file
+// into the grid and into the program's table; saving rewrites the file only, so the table in
+// memory keeps what was loaded at start.
 class TfrmWordTypes : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmWordTypes(QWidget* parent = nullptr);
+    TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs& dialogs, QWidget* parent = nullptr);
+    ~TfrmWordTypes() override;
+
+    // Handlers; public so that window tests can drive them as the toolkit would.
+    void ToolButton1Click(); // Close
+    void ToolButton2Click(); // Save
+    void stgWordTypesClick();
+    void stgWordTypesSetEditText();
+
+    // The grid's texts, row 0 being the heading.
+    WordTypeGrid Grid() const;
+
+    bool WordTypesChanged = false;
+
+    // dlgCol2: opens on the colour given, answers the chosen colour or nothing on Cancel.
+    // Tests put a scripted answer in its place.
+    std::function<std::optional<ColourValue>(ColourValue)> dlgCol2;
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton1 = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QTableWidget* stgWordTypes = nullptr;
+    QWidget* pnlHelp = nullptr;
+    QTextEdit* rtIp = nullptr;
+    QLabel* pnlFooter = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void ShowGrid(const WordTypeGrid& grid);
+    bool Save(); // false when the file could not be written; the error has been shown
+
+    WordTypesFiles files_;
+    Dialogs& dialogs_;
+    std::unique_ptr<QtRichPane> help_;
+    ColourValue lastColour_ = Colours::Black; // the colour dialog opens where it was left
 };

@@ -1,4 +1,5 @@
 #include "terminal/ui/Program.h"
+#include "platform/SettingsFolder.h"
 
 Program::Program(Workbench& bench, Services& services) {
     frmTerm = std::make_unique<TfrmTerm>(bench, services);
@@ -7,7 +8,9 @@ Program::Program(Workbench& bench, Services& services) {
     frmLibMan = std::make_unique<TfrmLibMan>();
     frmLibList = std::make_unique<TfrmLibList>();
     frmEdit = std::make_unique<TfrmEdit>();
-    frmWordTypes = std::make_unique<TfrmWordTypes>();
+    frmWordTypes = std::make_unique<TfrmWordTypes>(
+        bench.wordTypes, FindWordTypesFiles(bench.SettingsPath(SettingsFiles::WordTypes), bench.programFolder),
+        services.dialogs);
     frmTerm->SetPeers({frmTransfer.get(), AboutBox.get(), frmLibMan.get(), frmLibList.get(), frmEdit.get()});
 }
 

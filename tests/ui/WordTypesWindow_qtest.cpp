@@ -1,0 +1,209 @@
+#include "editor/ui/WordTypesWindow.h"
+#include "support/FakeDialogs.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextEdit>
+#include <QToolButton>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+// A standard 5 by 30 file with ":" in row 1 and "(" in row 20.
+std::string StandardFile() {
+    std::vector<std::vector<std::string>> columns(5);
+    const char* headings[] = {"Type", "Begins", "Ends", "Style", "Colour"};
+    for (int c = 0; c < 5; ++c) columns[c].push_back(headings[c]);
+    for (int r = 1; r < 30; ++r) {
+        columns[0].push_back(std::to_string(r));
+        columns[1].push_back(r == 1 ? ":" : r == 20 ? "(" : "");
+        columns[2].push_back(r == 1 ? ";" : r == 20 ? ")" : "");
+        columns[3].push_back(r == 1 ? "BOLD" : "NONE");
+        columns[4].push_back(r == 1 ? "255" : "-16777208");
+    }
+    std::string out = "5\r\n30\r\n";
+    for (const auto& column : columns)
+        for (const auto& cell : column) out += cell + "\r\n";
+    return out;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+} // namespace
+
+class WordTypesWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    std::string WriteStandardFile() {
+        std::string path = Path("KPwordTypes.txt");
+        std::ofstream(path, std::ios::binary) << StandardFile();
+        return path;
+    }
+
+    // Types into the cell through its in-place editor, key by key.
+    static void TypeInto(QTableWidget& grid, int row, int column, const char* keys) {
+        grid.setCurrentCell(row, column);
+        grid.editItem(grid.item(row, column));
+        auto* editor = grid.viewport()->findChild<QLineEdit*>();
+        QVERIFY(editor);
+        editor->selectAll();
+        QTest::keyClicks(editor, keys);
+    }
+
+    static void ClickCell(QTableWidget& grid, int row, int column) {
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualItemRect(grid.item(row, column)).center());
+    }
+
+private slots:
+    void init() { QVERIFY(dir.isValid()); }
+
+    void withNoFileTheWindowShowsHeadingNumbersAndTheMessage() {
+        FakeDialogs dialogs;
+        WordTypeTable table;
+        table.SetEntry(1, TwordTypes{1, ":", ";", Styles::Bold, 0});
+        TfrmWordTypes w(table, {Path("missing.txt"), Path("KPwordTypes.txt")}, dialogs);
+
+        QCOMPARE(dialogs.messages, std::vector<std::string>{
+                                       "KPwordTypes.txt file missing. This needs to go in the\rApplication directory"});
+        QCOMPARE(w.windowTitle(), QString("frmWordTypes"));
+        QCOMPARE(w.pnlFooter->text(), QString("Use Type 20 and above for Comment values"));
+        QCOMPARE(w.ToolButton1->toolTip(), QString("Close"));
+        QCOMPARE(w.ToolButton2->toolTip(), QString("Save"));
+        QCOMPARE(w.rtIp->toPlainText(),
+                 QString("For Style use\nItalic\nBold\nNone\nUnderline\nUB\nUI\nFor Colour use Picker\n"));
+        QCOMPARE(w.stgWordTypes->columnCount(), 5);
+        QCOMPARE(w.stgWordTypes->rowCount(), 29); // rows 1 to 29 under the heading
+        QCOMPARE(w.stgWordTypes->horizontalHeaderItem(3)->text(), QString("Style"));
+        QCOMPARE(w.stgWordTypes->item(28, 0)->text(), QString("29"));
+        QCOMPARE(w.stgWordTypes->item(0, 1)->text(), QString(""));
+        WordTypeGrid expected;
+        PutHeadingAndNumbers(expected);
+        QVERIFY(w.Grid() == expected);
+        QVERIFY(!table.FindKeyword(":")); // the table holds nothing a failed load did not read
+        QVERIFY(!w.WordTypesChanged);
+        QVERIFY(dialogs.questions.empty());
+    }
+
+    void typingThenClosingAsksAndYesSavesTheFileOnly() {
+        FakeDialogs dialogs;
+        WordTypeTable table;
+        std::string path = WriteStandardFile();
+        TfrmWordTypes w(table, {path, path}, dialogs);
+        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(w.stgWordTypes->horizontalHeaderItem(0)->text(), QString("Type"));
+        QCOMPARE(w.stgWordTypes->item(0, 1)->text(), QString(":"));
+        QCOMPARE(table.FindKeyword(":")->colour, 255u);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        TypeInto(*w.stgWordTypes, 0, 1, "def");
+        QVERIFY(w.WordTypesChanged);
+        QCOMPARE(w.stgWordTypes->item(0, 1)->text(), QString("def")); // the cell follows every key
+        QTest::keyClick(w.stgWordTypes->viewport()->findChild<QLineEdit*>(), Qt::Key_Tab);
+        QCOMPARE(w.stgWordTypes->currentColumn(), 2); // Tab goes on to the next cell
+
+        dialogs.answers = {true};
+        w.ToolButton1->click();
+        QCOMPARE(dialogs.questions, std::vector<std::string>{"Data Changed - Save?"});
+        QVERIFY(!w.isVisible());
+        QVERIFY(!w.WordTypesChanged);
+        std::string saved = StandardFile();
+        saved.replace(saved.find("\r\n:\r\n"), 5, "\r\ndef\r\n");
+        QCOMPARE(ReadFile(path), saved);
+        QVERIFY(table.FindKeyword(":")); // the table keeps what was loaded at start
+        QVERIFY(!table.FindKeyword("def"));
+
+        w.show();
+        w.close(); // nothing changed since the save
+        QCOMPARE(dialogs.questions.size(), std::size_t(1));
+    }
+
+    void answeringNoKeepsTheFlagAndTheQuestionComesAgain() {
+        FakeDialogs dialogs;
+        WordTypeTable table;
+        std::string path = WriteStandardFile();
+        TfrmWordTypes w(table, {path, path}, dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TypeInto(*w.stgWordTypes, 3, 2, "x");
+        w.close();
+        QVERIFY(!w.isVisible());
+        QVERIFY(w.WordTypesChanged);
+        QCOMPARE(ReadFile(path), StandardFile());
+        w.show();
+        w.close();
+        QCOMPARE(dialogs.questions.size(), std::size_t(2));
+        QCOMPARE(w.stgWordTypes->item(3, 2)->text(), QString("x")); // hiding keeps the grid
+    }
+
+    void pickingAColourFillsTheCellWithoutAQuestion() {
+        FakeDialogs dialogs;
+        WordTypeTable table;
+        std::string path = WriteStandardFile();
+        TfrmWordTypes w(table, {path, path}, dialogs);
+        std::vector<ColourValue> starts;
+        std::vector<std::optional<ColourValue>> answers = {Colours::Rgb(10, 20, 30), std::nullopt};
+        w.dlgCol2 = [&](ColourValue start) {
+            starts.push_back(start);
+            auto a = answers.front();
+            answers.erase(answers.begin());
+            return a;
+        };
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+
+        ClickCell(*w.stgWordTypes, 4, 4);
+        QCOMPARE(w.stgWordTypes->item(4, 4)->text(), QString::number(Colours::Rgb(10, 20, 30)));
+        ClickCell(*w.stgWordTypes, 6, 4); // cancelled: the cell keeps its text
+        QCOMPARE(w.stgWordTypes->item(6, 4)->text(), QString("-16777208"));
+        ClickCell(*w.stgWordTypes, 6, 3); // not the colour column
+        QCOMPARE(starts, (std::vector<ColourValue>{Colours::Black, Colours::Rgb(10, 20, 30)}));
+
+        QVERIFY(!w.WordTypesChanged);
+        w.close();
+        QVERIFY(dialogs.questions.empty());
+        QVERIFY(!w.isVisible());
+        QCOMPARE(ReadFile(path), StandardFile());
+
+        w.ToolButton2->click(); // a picked colour is saved like any cell
+        QVERIFY(ReadFile(path).find("\r\n" + std::to_string(Colours::Rgb(10, 20, 30)) + "\r\n") != std::string::npos);
+    }
+
+    void aSaveThatFailsShowsTheErrorAndKeepsTheWindowOpen() {
+        FakeDialogs dialogs;
+        WordTypeTable table;
+        std::string path = WriteStandardFile();
+        std::string nowhere = Path("no/such/folder/KPwordTypes.txt");
+        TfrmWordTypes w(table, {path, nowhere}, dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TypeInto(*w.stgWordTypes, 0, 1, "q");
+
+        w.ToolButton2->click();
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        QVERIFY(dialogs.messages[0].find("no/such/folder") != std::string::npos);
+        QVERIFY(w.WordTypesChanged);
+
+        dialogs.answers = {true};
+        w.close();
+        QCOMPARE(dialogs.messages.size(), std::size_t(2));
+        QVERIFY(w.isVisible());
+        QVERIFY(w.WordTypesChanged);
+    }
+};
+
+QTEST_MAIN(WordTypesWindowTest)
+#include "WordTypesWindow_qtest.moc"
