@@ -7,6 +7,7 @@
 #include "terminal/ui/Program.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -24,6 +25,9 @@ struct TestProgram {
         serial.ports = std::move(ports);
         bench.programFolder = QDir(folder.path()).absolutePath().toStdString() + "/";
         bench.settingsFolder = bench.programFolder;
+        // The shipped word types beside the program, as a build or an install has them.
+        QDir(folder.path()).mkpath("share/kelpoterm");
+        QFile::copy(KELPO_SOURCE_DIR "/data/KPwordTypes.txt", folder.filePath("share/kelpoterm/KPwordTypes.txt"));
         program = std::make_unique<Program>(bench, services);
     }
     TfrmTerm& term() { return *program->frmTerm; }

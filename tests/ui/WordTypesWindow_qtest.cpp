@@ -1,5 +1,6 @@
 #include "editor/ui/WordTypesWindow.h"
 #include "support/FakeDialogs.h"
+#include "support/TestProgram.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -180,6 +181,19 @@ private slots:
 
         w.ToolButton2->click(); // a picked colour is saved like any cell
         QVERIFY(ReadFile(path).find("\r\n" + std::to_string(Colours::Rgb(10, 20, 30)) + "\r\n") != std::string::npos);
+    }
+
+    void theProgramStartsWithTheShippedWordTypesAndSavesToItsSettingsFolder() {
+        TestProgram t;
+        QVERIFY(t.dialogs.messages.empty());
+        QCOMPARE(t.bench.wordTypes.FindKeyword(":")->endMarker, std::string(";"));
+        QVERIFY(t.bench.wordTypes.FindCommentBegin("//"));
+        TfrmWordTypes& w = *t.program->frmWordTypes;
+        QVERIFY(!w.isVisible());
+        QString copy = t.folder.filePath("KPwordTypes.txt");
+        QVERIFY(!QFile::exists(copy));
+        w.ToolButton2->click();
+        QCOMPARE(ReadFile(copy.toStdString()), ReadFile(t.folder.filePath("share/kelpoterm/KPwordTypes.txt").toStdString()));
     }
 
     void aSaveThatFailsShowsTheErrorAndKeepsTheWindowOpen() {
