@@ -1,0 +1,165 @@
+#include "Board.h"
+
+#include <array>
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr char Ack = '\x06';
+constexpr char Enq = '\x05';
+constexpr auto ForthStartTimeout = std::chrono::seconds(10);
+
+// What the workbench sends around a transfer; the board takes them without the Forth.
+bool IsWorkbenchCommand(const std::string& line) {
+    return line == "LOADF" || line == "LOADB" || line == "LOADH" || line == ";ss";
+}
+
+void WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
+Board::Board(const BoardOptions& options, Pty& pty, ForthProcess& forth, int recordFd)
+    : options_(options), pty_(pty), forth_(forth), recordFd_(recordFd) {
+    silent_ = options_.silentAfter && *options_.silentAfter == 0;
+}
+
+void Board::Run(int stopFd, int stdinFd) {
+    enum { Stop, Stdin, Master, Output, Control, Count };
+    for (;;) {
+        TakeInput();
+
+        std::array<pollfd, Count> fds{};
+        fds[Stop] = {stopFd, POLLIN, 0};
+        fds[Stdin] = {stdinFd, POLLIN, 0}; // a negative fd is skipped by poll
+        fds[Master] = {pty_.Master(), static_cast<short>(POLLIN | (toHost_.empty() ? 0 : POLLOUT)), 0};
+        fds[Output] = {forth_.OutputFd(), POLLIN, 0};
+        fds[Control] = {forth_.ControlFd(), POLLIN, 0};
+
+        int timeout = -1;
+        if (phase_ == Phase::Waiting) {
+            auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(lineDue_ - std::chrono::steady_clock::now());
+            timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+        }
+        if (poll(fds.data(), fds.size(), timeout) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+
+        if (fds[Stop].revents) return;
+        if (fds[Stdin].revents) {
+            char buffer[256];
+            ssize_t n = read(stdinFd, buffer, sizeof buffer);
+            if (n == 0) return;
+            // EIO: a terminal whose job went to the background; it is not ours to watch then.
+            if (n < 0 && errno != EINTR && errno != EAGAIN) stdinFd = -1;
+        }
+        if (fds[Master].revents & POLLIN) ReadHost();
+        if (fds[Master].revents & POLLOUT) WriteHost();
+        if (phase_ == Phase::Waiting && std::chrono::steady_clock::now() >= lineDue_) StartLine();
+        bool forthOpen = true;
+        if (fds[Output].revents) forthOpen = ForwardOutput();
+        if (fds[Control].revents || !forthOpen) forthOpen = TakeReplies() && forthOpen;
+        if (!forthOpen) RestartForth();
+        if (!toHost_.empty()) WriteHost();
+    }
+}
+
+void Board::ReadHost() {
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(pty_.Master(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        // Recorded straight away and unbuffered, so a test can read the file while we run.
+        if (recordFd_ >= 0) WriteAll(recordFd_, buffer, static_cast<std::size_t>(n));
+        if (!silent_) fromHost_.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+void Board::WriteHost() {
+    while (!toHost_.empty()) {
+        ssize_t n = write(pty_.Master(), toHost_.data(), toHost_.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return; // full: the next POLLOUT carries on
+        toHost_.erase(0, static_cast<std::size_t>(n));
+    }
+}
+
+void Board::TakeInput() {
+    std::size_t taken = 0;
+    while (phase_ == Phase::Reading && !silent_ && taken < fromHost_.size()) {
+        if (!input_.Feed(fromHost_[taken++], toHost_)) continue;
+        line_ = input_.TakeLine();
+        phase_ = Phase::Waiting;
+        lineDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.delayMs);
+        if (options_.delayMs == 0) StartLine();
+    }
+    fromHost_.erase(0, taken);
+}
+
+void Board::StartLine() {
+    if (IsWorkbenchCommand(line_)) {
+        Answer(ForthReply{});
+        return;
+    }
+    phase_ = Phase::Interpreting;
+    forth_.SendLine(line_);
+}
+
+bool Board::TakeReplies() {
+    std::vector<ForthReply> replies;
+    bool open = forth_.ReadReplies(replies);
+    for (const ForthReply& r : replies)
+        if (phase_ == Phase::Interpreting) Answer(r);
+    return open;
+}
+
+bool Board::ForwardOutput() {
+    std::string text;
+    bool open = forth_.ReadOutput(text);
+    for (char c : text) {
+        if (c == '\n' && !outputAfterCr_) toHost_ += '\r';
+        toHost_ += c;
+        outputAfterCr_ = c == '\r';
+    }
+    return open;
+}
+
+void Board::Answer(const ForthReply& reply) {
+    // gforth flushed the line's output before it wrote the reply, so all of it is in the pipe now.
+    ForwardOutput();
+    toHost_ += "\r\n";
+    outputAfterCr_ = false;
+    if (reply.accepted) {
+        toHost_ += Ack;
+    } else {
+        toHost_ += reply.message;
+        toHost_ += ' ';
+        toHost_ += reply.word;
+        toHost_ += Enq;
+    }
+    phase_ = Phase::Reading;
+    ++linesAnswered_;
+    if (options_.silentAfter && linesAnswered_ >= *options_.silentAfter) {
+        silent_ = true;
+        fromHost_.clear();
+    }
+}
+
+void Board::RestartForth() {
+    // A line said bye, or gforth died: like a board that resets, it comes back fresh.
+    forth_.Stop();
+    forth_.Start(ForthStartTimeout);
+    if (phase_ == Phase::Interpreting) Answer(ForthReply{false, "Forth restarted", ""});
+}

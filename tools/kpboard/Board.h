@@ -1,0 +1,48 @@
+#pragma once
+#include "ForthProcess.h"
+#include "LineInput.h"
+#include "Options.h"
+#include "Pty.h"
+
+#include <chrono>
+#include <string>
+
+// The board's behaviour on the master side of the pty: echo, one line at a time to the Forth,
+// and the handshake the host's loader waits for. After each line the board sends what the line
+// printed (LF turned into CR LF), then CR LF, then ACK, or for a line the Forth refused its
+// message, a space, the failing word and ENQ. It reads the host's bytes all the while, so none
+// are lost while the Forth is busy; they are echoed and taken when the board gets to them.
+class Board {
+public:
+    static constexpr std::size_t LineCapacity = 16384;
+
+    Board(const BoardOptions& options, Pty& pty, ForthProcess& forth, int recordFd);
+
+    // Runs until a byte arrives on stopFd or stdin (stdinFd, -1 for none) ends.
+    void Run(int stopFd, int stdinFd);
+
+private:
+    void ReadHost();
+    void WriteHost();
+    void TakeInput();
+    void StartLine();
+    void Answer(const ForthReply& reply);
+    bool ForwardOutput(); // false once gforth has closed its output
+    bool TakeReplies();   // false once gforth has closed its control pipe
+    void RestartForth();
+
+    const BoardOptions& options_;
+    Pty& pty_;
+    ForthProcess& forth_;
+    int recordFd_;
+
+    enum class Phase { Reading, Waiting, Interpreting } phase_ = Phase::Reading;
+    LineInput input_{LineCapacity};
+    std::string fromHost_; // received, not yet taken by the prompt
+    std::string toHost_;   // not yet accepted by the pty
+    std::string line_;
+    std::chrono::steady_clock::time_point lineDue_;
+    bool outputAfterCr_ = false;
+    long linesAnswered_ = 0;
+    bool silent_ = false;
+};

@@ -1,0 +1,75 @@
+#include "Options.h"
+
+#include <charconv>
+#include <limits>
+#include <stdexcept>
+
+namespace {
+
+long ParseCount(const std::string& option, const std::string& text, long max) {
+    long value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value < 0 || value > max)
+        throw std::invalid_argument(option + " wants a whole number from 0 to " + std::to_string(max) +
+                                    ", not '" + text + "'");
+    return value;
+}
+
+} // namespace
+
+BoardOptions ParseOptions(const std::vector<std::string>& args) {
+    BoardOptions options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inlineValue;
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inlineValue = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw std::invalid_argument(name + " needs a value");
+            return args[++i];
+        };
+        auto noValue = [&] {
+            if (inlineValue) throw std::invalid_argument(name + " takes no value");
+        };
+
+        if (name == "--delay") {
+            options.delayMs = static_cast<int>(ParseCount(name, value(), 3'600'000));
+        } else if (name == "--silent-after") {
+            options.silentAfter = ParseCount(name, value(), std::numeric_limits<long>::max());
+        } else if (name == "--record") {
+            options.recordPath = value();
+            if (options.recordPath.empty()) throw std::invalid_argument("--record needs a file name");
+        } else if (name == "--gforth") {
+            options.gforth = value();
+        } else if (name == "--no-stdin") {
+            noValue();
+            options.watchStdin = false;
+        } else if (name == "--help" || name == "-h") {
+            noValue();
+            options.help = true;
+        } else {
+            throw std::invalid_argument("unknown argument '" + args[i] + "'");
+        }
+    }
+    return options;
+}
+
+std::string UsageText() {
+    return "Usage: kpboard [options]\n"
+           "A simulated board: a Forth (gforth) behind a pseudo-terminal. The first line printed is the\n"
+           "terminal's device path; open it as the serial port.\n"
+           "\n"
+           "  --delay MS          wait MS milliseconds before interpreting each line\n"
+           "  --silent-after N    answer N lines, then read and discard everything (no echo, no reply)\n"
+           "  --record FILE       append every byte received from the host to FILE as it arrives\n"
+           "  --gforth PATH       the Forth to run (default: gforth, looked up on PATH)\n"
+           "  --no-stdin          keep running when standard input ends; without it the board ends at\n"
+           "                      the end of a pipe or terminal on standard input\n"
+           "  --help              show this text\n"
+           "\n"
+           "The board ends cleanly on SIGTERM, SIGINT or SIGHUP.\n";
+}
