@@ -1,0 +1,321 @@
+// The simulated board end to end: kpboard runs as a child, the test is the host on the slave side
+// of its pty. Every read is bounded in time, so a board that stays quiet fails a test instead of
+// hanging it.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto Patience = 10s;
+constexpr char Ack = '\x06';
+constexpr char Enq = '\x05';
+
+int MillisLeft(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// One kpboard process and the host's end of its port.
+class BoardRun {
+public:
+    explicit BoardRun(const std::vector<std::string>& options = {}) {
+        int in[2], out[2];
+        if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        for (int fd : {in[0], in[1], out[0], out[1]})
+            posix_spawn_file_actions_addclose(&actions, fd);
+        std::vector<std::string> args{KPBOARD_PATH};
+        args.insert(args.end(), options.begin(), options.end());
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        int error = posix_spawn(&pid_, KPBOARD_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        stdin_ = in[1];
+        stdout_ = out[0];
+        if (error != 0) {
+            pid_ = -1;
+            throw std::runtime_error("cannot start kpboard");
+        }
+        path_ = FirstLine();
+        if (path_.empty()) throw std::runtime_error("kpboard printed no port");
+        Open();
+    }
+
+    ~BoardRun() {
+        ClosePort();
+        if (stdin_ >= 0) close(stdin_);
+        close(stdout_);
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            if (!WaitExit()) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, nullptr, 0);
+            }
+        }
+    }
+
+    void Open() {
+        port_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
+        if (port_ < 0) throw std::runtime_error("cannot open " + path_);
+        termios tio{};
+        tcgetattr(port_, &tio);
+        cfmakeraw(&tio);
+        tcsetattr(port_, TCSANOW, &tio);
+    }
+    void ClosePort() {
+        if (port_ >= 0) close(port_);
+        port_ = -1;
+    }
+
+    void Write(const std::string& bytes) {
+        ASSERT_EQ(write(port_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Everything up to and including the first byte that is one of `stops`; a failure and what
+    // did arrive when none comes in time.
+    std::string ReadThrough(const std::string& stops) {
+        const auto deadline = Clock::now() + Patience;
+        for (;;) {
+            if (auto at = pending_.find_first_of(stops); at != std::string::npos) {
+                std::string got = pending_.substr(0, at + 1);
+                pending_.erase(0, at + 1);
+                return got;
+            }
+            if (!ReadSome(deadline)) {
+                ADD_FAILURE() << "no reply in time; got: " << ::testing::PrintToString(pending_);
+                return std::exchange(pending_, {});
+            }
+        }
+    }
+    std::string Reply() { return ReadThrough(std::string{Ack, Enq}); }
+    std::string Send(const std::string& line) {
+        Write(line + "\r");
+        return Reply();
+    }
+
+    // Whatever arrives within `span`.
+    std::string ReadFor(std::chrono::milliseconds span) {
+        const auto deadline = Clock::now() + span;
+        while (ReadSome(deadline)) {
+        }
+        return std::exchange(pending_, {});
+    }
+
+    // True once the board has ended, within the patience.
+    bool WaitExit() {
+        const auto deadline = Clock::now() + Patience;
+        while (Clock::now() < deadline) {
+            pid_t done = waitpid(pid_, &status_, WNOHANG);
+            if (done == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    }
+    int Status() const { return status_; }
+    pid_t Pid() const { return pid_; }
+    void CloseStdin() {
+        close(stdin_);
+        stdin_ = -1;
+    }
+
+private:
+    bool ReadSome(Clock::time_point deadline) {
+        pollfd p{port_, POLLIN, 0};
+        if (poll(&p, 1, MillisLeft(deadline)) <= 0) return false;
+        char buffer[4096];
+        ssize_t n = read(port_, buffer, sizeof buffer);
+        if (n <= 0) return false;
+        pending_.append(buffer, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    std::string FirstLine() {
+        const auto deadline = Clock::now() + Patience;
+        std::string line;
+        char c;
+        while (Clock::now() < deadline) {
+            pollfd p{stdout_, POLLIN, 0};
+            if (poll(&p, 1, MillisLeft(deadline)) <= 0 || read(stdout_, &c, 1) != 1) break;
+            if (c == '\n') return line;
+            line += c;
+        }
+        return {};
+    }
+
+    pid_t pid_ = -1;
+    int status_ = 0;
+    int stdin_ = -1, stdout_ = -1, port_ = -1;
+    std::string path_;
+    std::string pending_;
+};
+
+// The host's reading of a refusal: the word after the last space before the ENQ.
+std::string RefusedWord(const std::string& reply) {
+    if (reply.empty() || reply.back() != Enq) return "<no ENQ>";
+    std::string text = reply.substr(0, reply.size() - 1);
+    return text.substr(text.rfind(' ') + 1);
+}
+
+TEST(Kpboard, DefinitionOverSeveralLinesIsAcceptedLineByLine) {
+    BoardRun board;
+    EXPECT_EQ(board.Send(": sq"), ": sq\r\r\n\x06");
+    EXPECT_EQ(board.Send("dup *"), "dup *\r\r\n\x06");
+    EXPECT_EQ(board.Send(";"), ";\r\r\n\x06");
+    EXPECT_EQ(board.Send("3 sq ."), "3 sq .\r9 \r\n\x06");
+}
+
+TEST(Kpboard, RefusedLineNamesTheWordBeforeEnqAndTheForthRecovers) {
+    struct Case {
+        std::vector<std::string> lines; // all but the last are accepted
+        const char* word;
+    } cases[] = {
+        {{"2 3 + foo"}, "foo"},
+        {{": half bar ;"}, "bar"},        // fails while compiling
+        {{": half", "dup nope"}, "nope"}, // fails in a definition begun on an earlier line
+        {{"1 0 /"}, "/"},
+        {{": deep 1 0 / ;", "5 deep"}, "deep"}, // fails inside a word: the word the line ran
+        {{"bye"}, ""},                          // the Forth ended; it comes back fresh, with nothing to name
+    };
+    BoardRun board;
+    for (const Case& c : cases) {
+        for (std::size_t i = 0; i + 1 < c.lines.size(); ++i)
+            EXPECT_EQ(board.Send(c.lines[i]).back(), Ack) << c.lines[i];
+        std::string reply = board.Send(c.lines.back());
+        EXPECT_EQ(RefusedWord(reply), c.word) << ::testing::PrintToString(reply);
+        // Interpreting again, with the stacks emptied as after an abort.
+        EXPECT_EQ(board.Send("depth ."), "depth .\r0 \r\n\x06") << c.lines.back();
+    }
+}
+
+TEST(Kpboard, CrLfAndCrLfEachEndOneLine) {
+    BoardRun board;
+    board.Write("1 .\r\n2 .\n3 .\r");
+    std::string got;
+    for (int i = 0; i < 3; ++i)
+        got += board.Reply();
+    got += board.Send("4 .");
+    // The LF of the CR LF is echoed when the board reads it, after the first line's answer.
+    EXPECT_EQ(got, "1 .\r1 \r\n\x06"
+                   "\n"
+                   "2 .\n2 \r\n\x06"
+                   "3 .\r3 \r\n\x06"
+                   "4 .\r4 \r\n\x06");
+}
+
+TEST(Kpboard, WorkbenchLinesAndTheSidVariable) {
+    BoardRun board;
+    for (const char* command : {"LOADF", "LOADB", "LOADH", ";ss"})
+        EXPECT_EQ(board.Send(command), std::string(command) + "\r\r\n\x06");
+    EXPECT_EQ(board.Send("3 SID !"), "3 SID !\r\r\n\x06");
+    EXPECT_EQ(board.Send("SID @ ."), "SID @ .\r3 \r\n\x06");
+}
+
+TEST(Kpboard, GoesSilentAfterNLinesAndRecordsEveryByte) {
+    auto record = std::filesystem::temp_directory_path() / ("kpboard-record-" + std::to_string(getpid()));
+    std::filesystem::remove(record);
+    {
+        BoardRun board({"--silent-after", "2", "--record", record.string()});
+        EXPECT_EQ(board.Send("1 ."), "1 .\r1 \r\n\x06");
+        EXPECT_EQ(board.Send("2 ."), "2 .\r2 \r\n\x06");
+        board.Write("3 .\r4 .\r");
+        EXPECT_EQ(board.ReadFor(300ms), "");
+
+        // Read while the board runs: it writes each byte as it arrives.
+        const std::string sent = "1 .\r2 .\r3 .\r4 .\r";
+        std::string recorded;
+        for (auto deadline = Clock::now() + Patience;
+             recorded.size() < sent.size() && Clock::now() < deadline;) {
+            std::ifstream file(record, std::ios::binary);
+            recorded.assign(std::istreambuf_iterator<char>(file), {});
+            if (recorded.size() < sent.size()) std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_EQ(recorded, sent);
+    }
+    std::filesystem::remove(record);
+}
+
+TEST(Kpboard, DelayHoldsEachLineBack) {
+    BoardRun board({"--delay", "200"});
+    auto start = Clock::now();
+    EXPECT_EQ(board.Send("1 ."), "1 .\r1 \r\n\x06");
+    EXPECT_GE(Clock::now() - start, 200ms);
+}
+
+TEST(Kpboard, HostMayCloseAndReopenThePort) {
+    BoardRun board;
+    EXPECT_EQ(board.Send("1 ."), "1 .\r1 \r\n\x06");
+    board.Write("5 .\r"); // and leave before the answer
+    board.ClosePort();
+    board.Open();
+    EXPECT_EQ(board.Reply(), "5 .\r5 \r\n\x06");
+    EXPECT_EQ(board.Send("6 ."), "6 .\r6 \r\n\x06");
+}
+
+TEST(Kpboard, EndsCleanlyAndReapsItsForth) {
+    struct Case {
+        const char* how;
+        const char* busyWith; // a line the Forth is still running at the end, or empty
+        void (*end)(BoardRun&);
+    } cases[] = {
+        {"SIGTERM", "", [](BoardRun& b) { kill(b.Pid(), SIGTERM); }},
+        {"end of stdin", "", [](BoardRun& b) { b.CloseStdin(); }},
+        {"SIGTERM in an endless loop", ": spin begin again ; spin\r",
+         [](BoardRun& b) { kill(b.Pid(), SIGTERM); }},
+    };
+    for (const Case& c : cases) {
+        BoardRun board;
+        pid_t pid = board.Pid();
+        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+        pid_t forth = 0;
+        ASSERT_TRUE(children >> forth) << "cannot see kpboard's child";
+        if (*c.busyWith) {
+            board.Write(c.busyWith);
+            EXPECT_EQ(board.ReadFor(100ms), c.busyWith); // the echo, and no answer
+        }
+
+        c.end(board);
+        ASSERT_TRUE(board.WaitExit()) << c.how;
+        EXPECT_TRUE(WIFEXITED(board.Status()) && WEXITSTATUS(board.Status()) == 0) << c.how;
+        errno = 0;
+        EXPECT_EQ(kill(forth, 0), -1) << c.how << ": gforth is still there";
+        EXPECT_EQ(errno, ESRCH) << c.how;
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    signal(SIGPIPE, SIG_IGN);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
