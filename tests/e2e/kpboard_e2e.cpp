@@ -40,13 +40,12 @@ class BoardRun {
 public:
     explicit BoardRun(const std::vector<std::string>& options = {}) {
         int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) throw std::runtime_error("pipe");
+        // Close-on-exec, so no board inherits the pipes of another.
+        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, in[0], 0);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        for (int fd : {in[0], in[1], out[0], out[1]})
-            posix_spawn_file_actions_addclose(&actions, fd);
         std::vector<std::string> args{KPBOARD_PATH};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
@@ -61,17 +60,26 @@ public:
         stdout_ = out[0];
         if (error != 0) {
             pid_ = -1;
+            End();
             throw std::runtime_error("cannot start kpboard");
         }
-        path_ = FirstLine();
-        if (path_.empty()) throw std::runtime_error("kpboard printed no port");
-        Open();
+        try {
+            path_ = FirstLine();
+            if (path_.empty()) throw std::runtime_error("kpboard printed no port");
+            Open();
+        } catch (...) {
+            End();
+            throw;
+        }
     }
 
-    ~BoardRun() {
+    ~BoardRun() { End(); }
+
+    void End() {
         ClosePort();
         if (stdin_ >= 0) close(stdin_);
-        close(stdout_);
+        if (stdout_ >= 0) close(stdout_);
+        stdin_ = stdout_ = -1;
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
             if (!WaitExit()) {
@@ -209,7 +217,7 @@ TEST(Kpboard, RefusedLineNamesTheWordBeforeEnqAndTheForthRecovers) {
     BoardRun board;
     for (const Case& c : cases) {
         for (std::size_t i = 0; i + 1 < c.lines.size(); ++i)
-            EXPECT_EQ(board.Send(c.lines[i]).back(), Ack) << c.lines[i];
+            EXPECT_TRUE(board.Send(c.lines[i]).ends_with(Ack)) << c.lines[i];
         std::string reply = board.Send(c.lines.back());
         EXPECT_EQ(RefusedWord(reply), c.word) << ::testing::PrintToString(reply);
         // Interpreting again, with the stacks emptied as after an abort.
