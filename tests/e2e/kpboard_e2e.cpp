@@ -1,6 +1,8 @@
 // The simulated board end to end: kpboard runs as a child, the test is the host on the slave side
 // of its pty. Every read is bounded in time, so a board that stays quiet fails a test instead of
 // hanging it.
+#include "support/BoardProcess.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -10,16 +12,13 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <poll.h>
-#include <spawn.h>
+#include <stdexcept>
 #include <string>
-#include <sys/wait.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -35,63 +34,15 @@ int MillisLeft(Clock::time_point deadline) {
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-// One kpboard process and the host's end of its port.
+// The host's end of one board's port.
 class BoardRun {
 public:
-    explicit BoardRun(const std::vector<std::string>& options = {}) {
-        int in[2], out[2];
-        // Close-on-exec, so no board inherits the pipes of another.
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::vector<std::string> args{KPBOARD_PATH};
-        args.insert(args.end(), options.begin(), options.end());
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        int error = posix_spawn(&pid_, KPBOARD_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        stdin_ = in[1];
-        stdout_ = out[0];
-        if (error != 0) {
-            pid_ = -1;
-            End();
-            throw std::runtime_error("cannot start kpboard");
-        }
-        try {
-            path_ = FirstLine();
-            if (path_.empty()) throw std::runtime_error("kpboard printed no port");
-            Open();
-        } catch (...) {
-            End();
-            throw;
-        }
-    }
-
-    ~BoardRun() { End(); }
-
-    void End() {
-        ClosePort();
-        if (stdin_ >= 0) close(stdin_);
-        if (stdout_ >= 0) close(stdout_);
-        stdin_ = stdout_ = -1;
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            if (!WaitExit()) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, nullptr, 0);
-            }
-        }
-    }
+    explicit BoardRun(const std::vector<std::string>& options = {}) : process(options) { Open(); }
+    ~BoardRun() { ClosePort(); }
 
     void Open() {
-        port_ = open(path_.c_str(), O_RDWR | O_NOCTTY);
-        if (port_ < 0) throw std::runtime_error("cannot open " + path_);
+        port_ = open(process.Path().c_str(), O_RDWR | O_NOCTTY);
+        if (port_ < 0) throw std::runtime_error("cannot open " + process.Path());
         termios tio{};
         tcgetattr(port_, &tio);
         cfmakeraw(&tio);
@@ -136,25 +87,7 @@ public:
         return std::exchange(pending_, {});
     }
 
-    // True once the board has ended, within the patience.
-    bool WaitExit() {
-        const auto deadline = Clock::now() + Patience;
-        while (Clock::now() < deadline) {
-            pid_t done = waitpid(pid_, &status_, WNOHANG);
-            if (done == pid_) {
-                pid_ = -1;
-                return true;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        return false;
-    }
-    int Status() const { return status_; }
-    pid_t Pid() const { return pid_; }
-    void CloseStdin() {
-        close(stdin_);
-        stdin_ = -1;
-    }
+    BoardProcess process;
 
 private:
     bool ReadSome(Clock::time_point deadline) {
@@ -167,23 +100,7 @@ private:
         return true;
     }
 
-    std::string FirstLine() {
-        const auto deadline = Clock::now() + Patience;
-        std::string line;
-        char c;
-        while (Clock::now() < deadline) {
-            pollfd p{stdout_, POLLIN, 0};
-            if (poll(&p, 1, MillisLeft(deadline)) <= 0 || read(stdout_, &c, 1) != 1) break;
-            if (c == '\n') return line;
-            line += c;
-        }
-        return {};
-    }
-
-    pid_t pid_ = -1;
-    int status_ = 0;
-    int stdin_ = -1, stdout_ = -1, port_ = -1;
-    std::string path_;
+    int port_ = -1;
     std::string pending_;
 };
 
@@ -295,14 +212,14 @@ TEST(Kpboard, EndsCleanlyAndReapsItsForth) {
         const char* busyWith; // a line the Forth is still running at the end, or empty
         void (*end)(BoardRun&);
     } cases[] = {
-        {"SIGTERM", "", [](BoardRun& b) { kill(b.Pid(), SIGTERM); }},
-        {"end of stdin", "", [](BoardRun& b) { b.CloseStdin(); }},
+        {"SIGTERM", "", [](BoardRun& b) { kill(b.process.Pid(), SIGTERM); }},
+        {"end of stdin", "", [](BoardRun& b) { b.process.CloseStdin(); }},
         {"SIGTERM in an endless loop", ": spin begin again ; spin\r",
-         [](BoardRun& b) { kill(b.Pid(), SIGTERM); }},
+         [](BoardRun& b) { kill(b.process.Pid(), SIGTERM); }},
     };
     for (const Case& c : cases) {
         BoardRun board;
-        pid_t pid = board.Pid();
+        pid_t pid = board.process.Pid();
         std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
         pid_t forth = 0;
         ASSERT_TRUE(children >> forth) << "cannot see kpboard's child";
@@ -312,8 +229,7 @@ TEST(Kpboard, EndsCleanlyAndReapsItsForth) {
         }
 
         c.end(board);
-        ASSERT_TRUE(board.WaitExit()) << c.how;
-        EXPECT_TRUE(WIFEXITED(board.Status()) && WEXITSTATUS(board.Status()) == 0) << c.how;
+        EXPECT_EQ(board.process.WaitExit(10'000), 0) << c.how;
         errno = 0;
         EXPECT_EQ(kill(forth, 0), -1) << c.how << ": gforth is still there";
         EXPECT_EQ(errno, ESRCH) << c.how;
