@@ -1,6 +1,7 @@
 #include "support/BoardProcess.h"
 
 #include <chrono>
+#include <fcntl.h>
 #include <csignal>
 #include <poll.h>
 #include <spawn.h>
@@ -16,9 +17,10 @@ extern char** environ;
 #endif
 
 BoardProcess::BoardProcess(const std::vector<std::string>& options) {
+    // Close-on-exec, so a board started later does not hold this one's pipes open.
     int in[2], out[2];
-    if (pipe(in) != 0) throw std::runtime_error("pipe");
-    if (pipe(out) != 0) {
+    if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    if (pipe2(out, O_CLOEXEC) != 0) {
         close(in[0]);
         close(in[1]);
         throw std::runtime_error("pipe");
@@ -53,7 +55,12 @@ BoardProcess::BoardProcess(const std::vector<std::string>& options) {
         if (c == '\n') break;
         path_ += c;
     }
-    if (c != '\n' || path_.empty()) throw std::runtime_error("kpboard printed no port");
+    if (c != '\n' || path_.empty()) {
+        Kill();
+        CloseStdin();
+        close(stdout_);
+        throw std::runtime_error("kpboard printed no port");
+    }
 }
 
 BoardProcess::~BoardProcess() {

@@ -1,0 +1,138 @@
+// The terminal against the simulated board over a real pseudo-terminal: the real serial link,
+// the real event loop, only message boxes replaced so nothing blocks.
+#include "platform/qt/QtClock.h"
+#include "platform/qt/QtEventPump.h"
+#include "platform/qt/QtSerialLink.h"
+#include "support/BoardProcess.h"
+#include "support/FakeDialogs.h"
+#include "terminal/ui/Program.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/resource.h>
+#include <QTimer>
+
+namespace {
+
+// Processes events until the condition holds or ten seconds have passed.
+bool WaitFor(const std::function<bool()>& condition, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+double CpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class TerminalOverPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        record = home.filePath("record.bin").toStdString();
+        board = std::make_unique<BoardProcess>(std::vector<std::string>{"--record", record});
+        setenv("KELPOTERM_PORTS", ("COM99=" + board->Path()).c_str(), 1);
+        // The program folder is the build's, where the shipped word types are found.
+        bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+        bench.settingsFolder = home.path().toStdString() + "/";
+        program = std::make_unique<Program>(bench, services);
+        term().show();
+    }
+    void TearDown() override { program.reset(); }
+
+    TfrmTerm& term() { return *program->frmTerm; }
+    std::string Pane() {
+        term().FlushTerm();
+        return term().mmoTerm->toPlainText().toStdString();
+    }
+    void Connect() {
+        TfrmTerm& w = term();
+        int entry = w.cboPort->findText("COM99");
+        ASSERT_GE(entry, 0);
+        w.cboPort->setCurrentIndex(entry);
+        emit w.cboPort->activated(entry);
+        w.cboStopBits->setCurrentIndex(2);
+        w.cboBaudRate->setCurrentIndex(w.cboBaudRate->findText("115200"));
+        w.spdConnect->click();
+        ASSERT_TRUE(serial.IsOpen()) << (dialogs.messages.empty() ? "" : dialogs.messages.back());
+        ASSERT_TRUE(w.spdConnect->isChecked());
+    }
+
+    QTemporaryDir home;
+    std::string record;
+    std::unique_ptr<BoardProcess> board;
+    QtClock clock;
+    QtEventPump pump;
+    FakeDialogs dialogs;
+    QtSerialLink serial{clock, home.path().toStdString() + "/"};
+    Services services{clock, pump, dialogs, serial};
+    Workbench bench;
+    std::unique_ptr<Program> program;
+};
+
+} // namespace
+
+TEST_F(TerminalOverPty, TypedLineIsAnsweredByTheBoard) {
+    Connect();
+    QTest::keyClicks(term().mmoTerm, "2 3 + .");
+    QTest::keyClick(term().mmoTerm, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return Pane().find("5") != std::string::npos; })) << Pane();
+    EXPECT_NE(Pane().find("2 3 + ."), std::string::npos); // the board's echo, not ours
+    EXPECT_TRUE(WaitFor([&] { return Slurp(record) == "2 3 + .\r"; })) << Slurp(record);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+TEST_F(TerminalOverPty, ResendModeSendsTheChosenLine) {
+    Connect();
+    term().mmoTerm->setPlainText("zero\none\ntwo\n7 8 + .\nfour");
+    QTest::keyClick(term().mmoTerm, Qt::Key_Up);
+    ASSERT_EQ(term().EditLine, 3);
+    QTest::keyClick(term().mmoTerm, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return Pane().find("15") != std::string::npos; })) << Pane();
+    EXPECT_TRUE(WaitFor([&] { return Slurp(record) == "7 8 + .\r"; })) << Slurp(record);
+}
+
+TEST_F(TerminalOverPty, ABoardThatDiesClosesThePortWithOneMessage) {
+    Connect();
+    board->Kill();
+    ASSERT_TRUE(WaitFor([&] { return !serial.IsOpen() && !dialogs.messages.empty(); }));
+    // However long the dead device is left, it is reported once and nothing spins.
+    double cpuBefore = CpuSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    double cpuUsed = CpuSeconds() - cpuBefore;
+    EXPECT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].find("COM99"), std::string::npos) << dialogs.messages[0];
+    EXPECT_FALSE(term().spdConnect->isChecked());
+    EXPECT_LT(cpuUsed, 0.5) << "a second of idling took " << cpuUsed << " s of CPU";
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
