@@ -74,6 +74,19 @@ IniFile IniFile::Load(const std::string& path) {
     return Parse(buf.str());
 }
 
+IniFile IniFile::LoadForUpdate(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (st.type() == fs::file_type::not_found) return IniFile{};
+    if (ec || !fs::is_regular_file(st)) throw IniWriteError("cannot read " + path);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buf;
+    if (!in || (in.peek() != std::ifstream::traits_type::eof() && !(buf << in.rdbuf())) || in.bad())
+        throw IniWriteError("cannot read " + path);
+    return Parse(buf.str());
+}
+
 std::optional<std::size_t> IniFile::FindSection(const std::string& section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         auto name = SectionName(lines_[i]);
