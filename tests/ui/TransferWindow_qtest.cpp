@@ -77,6 +77,9 @@ private slots:
         }
         QVERIFY(Top(d.txtFile1, &d) < Top(d.txtFile2, &d) && Left(d.txtFile1, &d) < Left(d.txtSend1, &d) &&
                 Left(d.txtSend1, &d) < Left(d.txtWait1, &d));
+        for (QWidget* w : d.findChildren<QWidget*>())
+            if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w))
+                QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->property("text").toString())); // not cut off
         for (QWidget* w : std::initializer_list<QWidget*>{d.grpEndOfLine, d.grpAutomation, d.btnOk})
             QVERIFY(QRect(QPoint(0, 0), d.size()).contains(QRect(w->mapTo(&d, QPoint(0, 0)), w->size())));
     }

@@ -79,8 +79,8 @@ void TfrmTransfer::Build() {
     const char* const stems[3] = {"txtFile", "txtSend", "txtWait"};
     for (int i = 0; i < AutomationRowCount; ++i)
         for (int c = 0; c < 3; ++c) {
-            *cells[i][c] = shortField(grpAutomation, (stems[c] + std::to_string(i + 1)).c_str(), 80);
-            table->addWidget(*cells[i][c], i + 2, c);
+            *cells[i][c] = shortField(grpAutomation, (stems[c] + std::to_string(i + 1)).c_str(), 70);
+            table->addWidget(*cells[i][c], i + 2, c, Qt::AlignLeft);
         }
     column->addWidget(grpAutomation);
     column->addStretch(1);
