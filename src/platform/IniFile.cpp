@@ -6,6 +6,11 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -40,6 +45,14 @@ std::optional<std::string> SectionName(const std::string& line) {
     std::size_t close = t.find(']');
     if (close == std::string::npos) return std::nullopt;
     return Trim(t.substr(1, close - 1));
+}
+
+bool SyncToDisk(std::FILE* f) {
+#ifdef _WIN32
+    return _commit(_fileno(f)) == 0;
+#else
+    return fsync(fileno(f)) == 0;
+#endif
 }
 
 bool IsComment(const std::string& line) {
@@ -214,6 +227,9 @@ void IniFile::Save(const std::string& path) const {
         if (!f) throw IniWriteError("cannot create " + temp.string());
         bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
         ok = (std::fflush(f) == 0) && ok;
+        // On the disk before the rename: after a power cut the name then holds the old file or
+        // the whole new one, never an empty one.
+        ok = ok && SyncToDisk(f);
         ok = (std::fclose(f) == 0) && ok;
         if (!ok) {
             std::error_code ignore;

@@ -214,6 +214,7 @@ private slots:
         QTest::newRow("Baud=15: no selection, rate 0") << "[Comms]\nBaud=15\n" << 3;
         QTest::newRow("empty definers, Term1=315") << "[Forth]\nDefine1=\nDefine6=\nTerm1=315\n" << 4;
         QTest::newRow("SID values") << "[SID]\ndefault=-2\ndelay=x\ntext=\n" << 5;
+        QTest::newRow("Port=2 with the port open") << "[Comms]\nPort=2\n" << 6;
     }
     void entriesThatNeedCare() {
         QFETCH(QString, content);
@@ -221,6 +222,7 @@ private slots:
         TestProgram t({{"COM1", ""}, {"COM2", ""}}, {{"KelpoTED.ini", content.toStdString()}});
         TfrmTerm& w = t.term();
         t.serial.number = 9; // to see that the settings set it
+        t.serial.open = which == 6;
         Start(t);
         const std::vector<std::string> none;
         switch (which) {
@@ -255,6 +257,11 @@ private slots:
             QCOMPARE(t.bench.forth.CurrentSid, -2);
             QCOMPARE(t.bench.forth.SidDelay, 150);
             QCOMPARE(t.bench.forth.SidCommand, std::string());
+            break;
+        case 6: // an open port keeps its number; the list shows the entry all the same
+            QCOMPARE(t.serial.number, 9);
+            QCOMPARE(w.cboPort->currentText(), QString("COM2"));
+            QCOMPARE(t.dialogs.messages, none);
             break;
         }
     }
