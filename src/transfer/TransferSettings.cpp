@@ -36,8 +36,11 @@ void WriteTransferSettings(IniFile& ini, const TransferValues& v) {
     ini.WriteString(Section, "EOPstr", v.EOPstr);
     ini.WriteBool(Section, "chEolDel", v.chEolDel);
     ini.WriteString(Section, "EolDel", v.EolDel);
-    for (int i = 0; i < AutomationRowCount; ++i) ini.WriteString(Section, "File" + std::to_string(i + 1), v.File[i]);
-    for (int i = 0; i < AutomationRowCount; ++i) ini.WriteString(Section, "Send" + std::to_string(i + 1), v.Send[i]);
-    for (int i = 0; i < AutomationRowCount; ++i) ini.WriteString(Section, "Wait" + std::to_string(i + 1), v.Wait[i]);
+    for (int i = 0; i < AutomationRowCount; ++i)
+        ini.WriteString(Section, "File" + std::to_string(i + 1), v.File[i]);
+    for (int i = 0; i < AutomationRowCount; ++i)
+        ini.WriteString(Section, "Send" + std::to_string(i + 1), v.Send[i]);
+    for (int i = 0; i < AutomationRowCount; ++i)
+        ini.WriteString(Section, "Wait" + std::to_string(i + 1), v.Wait[i]);
     ini.WriteBool(Section, "ActiveXfer", v.ActiveXfer);
 }

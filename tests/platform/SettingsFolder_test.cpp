@@ -14,18 +14,30 @@ TEST(SettingsFolder, ChoosesByTheFacts) {
         std::string folder;
     } cases[] = {
         {"writable program folder", {"/opt/kp/", std::nullopt, "/x", "/home/u", true, false}, "/opt/kp/"},
-        {"read-only, files already there", {"/opt/kp/", std::nullopt, "/x", "/home/u", false, true}, "/opt/kp/"},
-        {"installed: XDG_CONFIG_HOME", {"/opt/kp/", std::nullopt, "/x", "/home/u", false, false}, "/x/kelpoterm/"},
-        {"installed: ~/.config", {"/opt/kp/", std::nullopt, std::nullopt, "/home/u", false, false},
+        {"read-only, files already there",
+         {"/opt/kp/", std::nullopt, "/x", "/home/u", false, true},
+         "/opt/kp/"},
+        {"installed: XDG_CONFIG_HOME",
+         {"/opt/kp/", std::nullopt, "/x", "/home/u", false, false},
+         "/x/kelpoterm/"},
+        {"installed: ~/.config",
+         {"/opt/kp/", std::nullopt, std::nullopt, "/home/u", false, false},
          "/home/u/.config/kelpoterm/"},
-        {"relative XDG_CONFIG_HOME is ignored", {"/opt/kp/", std::nullopt, "cfg", "/home/u", false, false},
+        {"relative XDG_CONFIG_HOME is ignored",
+         {"/opt/kp/", std::nullopt, "cfg", "/home/u", false, false},
          "/home/u/.config/kelpoterm/"},
-        {"nowhere else to go", {"/opt/kp/", std::nullopt, std::nullopt, std::nullopt, false, false}, "/opt/kp/"},
-        {"KELPOTERM_HOME wins over a writable folder", {"/opt/kp/", "/tmp/t", "/x", "/home/u", true, true},
+        {"nowhere else to go",
+         {"/opt/kp/", std::nullopt, std::nullopt, std::nullopt, false, false},
+         "/opt/kp/"},
+        {"KELPOTERM_HOME wins over a writable folder",
+         {"/opt/kp/", "/tmp/t", "/x", "/home/u", true, true},
          "/tmp/t/"},
-        {"KELPOTERM_HOME wins when installed", {"/opt/kp/", "/tmp/t/", "/x", "/home/u", false, false}, "/tmp/t/"},
+        {"KELPOTERM_HOME wins when installed",
+         {"/opt/kp/", "/tmp/t/", "/x", "/home/u", false, false},
+         "/tmp/t/"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ChooseSettingsFolder(c.facts), c.folder) << c.what;
+    for (const Case& c : cases)
+        EXPECT_EQ(ChooseSettingsFolder(c.facts), c.folder) << c.what;
 }
 
 #ifndef _WIN32 // setenv and a Unix-style HOME
@@ -33,9 +45,9 @@ TEST(SettingsFolder, ChoosesByTheFacts) {
 class SettingsFolderOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = fs::temp_directory_path() / ("kelpo-folder-" + std::string(::testing::UnitTest::GetInstance()
-                                                                              ->current_test_info()
-                                                                              ->name()));
+        root =
+            fs::temp_directory_path() /
+            ("kelpo-folder-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         fs::create_directories(root / "bin");
         for (const char* name : {"KELPOTERM_HOME", "XDG_CONFIG_HOME"}) {
@@ -47,8 +59,10 @@ protected:
     }
     void TearDown() override {
         for (auto& [name, value] : saved)
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         fs::remove_all(root);
     }
     fs::path root;
@@ -59,7 +73,8 @@ TEST_F(SettingsFolderOnDisk, AWritableProgramFolderKeepsTheFiles) {
     std::string bin = (root / "bin").string() + "/";
     EXPECT_EQ(FindSettingsFolder(bin), bin);
     EXPECT_FALSE(fs::exists(root / "xdg"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(root / "bin"), fs::directory_iterator()), 0); // no probe left
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "bin"), fs::directory_iterator()),
+              0); // no probe left
 }
 
 TEST_F(SettingsFolderOnDisk, AnUnwritableProgramFolderSendsThemToTheUserFolder) {

@@ -11,20 +11,29 @@ public:
 
     bool Checked(Box box) const override {
         switch (box) {
-        case Box::EolChar: return values.chEolChar;
-        case Box::OnError: return values.chOnError;
-        case Box::EOPstr: return values.EOPstrCH;
-        case Box::EolDel: return values.chEolDel;
-        case Box::XferOpt: return values.ActiveXfer;
+        case Box::EolChar:
+            return values.chEolChar;
+        case Box::OnError:
+            return values.chOnError;
+        case Box::EOPstr:
+            return values.EOPstrCH;
+        case Box::EolDel:
+            return values.chEolDel;
+        case Box::XferOpt:
+            return values.ActiveXfer;
         }
         return false;
     }
     std::string Text(Field field) const override {
         switch (field) {
-        case Field::EolChar: return values.EolChar;
-        case Field::OnErrCH: return values.OnErrorCh;
-        case Field::EOPstr: return values.EOPstr;
-        case Field::EolDel: return values.EolDel;
+        case Field::EolChar:
+            return values.EolChar;
+        case Field::OnErrCH:
+            return values.OnErrorCh;
+        case Field::EOPstr:
+            return values.EOPstr;
+        case Field::EolDel:
+            return values.EolDel;
         }
         return {};
     }

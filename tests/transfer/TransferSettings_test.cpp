@@ -40,8 +40,9 @@ TEST(TransferSettings, ReadersConvertAtEachUse) {
 
 TEST(TransferSettings, OnlySevenKeysAreTakenBack) {
     EXPECT_EQ(ReadTransferSettings(IniFile{}), TransferValues{});
-    IniFile ini = IniFile::Parse("[transfer]\nchEolChar=0\nEolChar=13\nchOnError=0\nOnErrorCh=21\nEOPstrCH=0\n"
-                                 "EOPstr=bye\nchEolDel=1\nEolDel=7\nFile1=*.TXT\nSend1=RUN\nWait1=9\nActiveXfer=0\n");
+    IniFile ini =
+        IniFile::Parse("[transfer]\nchEolChar=0\nEolChar=13\nchOnError=0\nOnErrorCh=21\nEOPstrCH=0\n"
+                       "EOPstr=bye\nchEolDel=1\nEolDel=7\nFile1=*.TXT\nSend1=RUN\nWait1=9\nActiveXfer=0\n");
     TransferValues expected;
     expected.chEolChar = false;
     expected.chOnError = false;
@@ -52,7 +53,8 @@ TEST(TransferSettings, OnlySevenKeysAreTakenBack) {
     expected.ActiveXfer = false;
     EXPECT_EQ(ReadTransferSettings(ini), expected);
     // A word where a box is kept gives the box's default.
-    TransferValues words = ReadTransferSettings(IniFile::Parse("[Transfer]\nchEolDel=on\nchEolChar=off\nEOPstr=\n"));
+    TransferValues words =
+        ReadTransferSettings(IniFile::Parse("[Transfer]\nchEolDel=on\nchEolChar=off\nEOPstr=\n"));
     EXPECT_FALSE(words.chEolDel);
     EXPECT_TRUE(words.chEolChar);
     EXPECT_EQ(words.EOPstr, ""); // present and empty is an empty text
@@ -63,9 +65,10 @@ TEST(TransferSettings, OkWritesAllKeysInOrder) {
     TransferValues v;
     v.Wait[3] = "abc"; // stored as typed
     WriteTransferSettings(ini, v);
-    EXPECT_EQ(ini.Serialise(), "[Other]\r\nk=v\r\n[TRANSFER]\r\nEOLDEL=100\r\nmine=2\r\n"
-                               "chEolChar=1\r\nEolChar=6\r\nchOnError=1\r\nOnErrorCh=5\r\nEOPstrCH=1\r\nEOPstr=;ss\r\n"
-                               "chEolDel=0\r\nFile1=*.MWB\r\nFile2=*.HEX\r\nFile3=*.OBJ\r\nFile4=*.FTH\r\n"
-                               "Send1=LOADB\r\nSend2=LOADH\r\nSend3=LOADH\r\nSend4=LOADF\r\n"
-                               "Wait1=500\r\nWait2=500\r\nWait3=500\r\nWait4=abc\r\nActiveXfer=1\r\n");
+    EXPECT_EQ(ini.Serialise(),
+              "[Other]\r\nk=v\r\n[TRANSFER]\r\nEOLDEL=100\r\nmine=2\r\n"
+              "chEolChar=1\r\nEolChar=6\r\nchOnError=1\r\nOnErrorCh=5\r\nEOPstrCH=1\r\nEOPstr=;ss\r\n"
+              "chEolDel=0\r\nFile1=*.MWB\r\nFile2=*.HEX\r\nFile3=*.OBJ\r\nFile4=*.FTH\r\n"
+              "Send1=LOADB\r\nSend2=LOADH\r\nSend3=LOADH\r\nSend4=LOADF\r\n"
+              "Wait1=500\r\nWait2=500\r\nWait3=500\r\nWait4=abc\r\nActiveXfer=1\r\n");
 }

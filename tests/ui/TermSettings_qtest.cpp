@@ -1,5 +1,5 @@
-#include "support/TestProgram.h"
 #include "platform/IniFile.h"
+#include "support/TestProgram.h"
 #include "terminal/MainSettings.h"
 
 #include <QAction>
@@ -17,7 +17,8 @@
 
 namespace {
 
-const std::vector<PortEntry> ThreePorts{{"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}, {"COM3", "/dev/ttyUSB0"}};
+const std::vector<PortEntry> ThreePorts{
+    {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}, {"COM3", "/dev/ttyUSB0"}};
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -26,7 +27,9 @@ std::string Slurp(const std::string& path) {
     return s.str();
 }
 
-std::string MainFile(TestProgram& t) { return t.bench.SettingsPath("KelpoTED.ini"); }
+std::string MainFile(TestProgram& t) {
+    return t.bench.SettingsPath("KelpoTED.ini");
+}
 
 // Starts the program as the event loop does: the terminal window on screen, then activated.
 void Start(TestProgram& t) {
@@ -34,9 +37,13 @@ void Start(TestProgram& t) {
     t.term().FormActivate();
 }
 
-QRect Outer(QWidget* w) { return w->frameGeometry(); }
+QRect Outer(QWidget* w) {
+    return w->frameGeometry();
+}
 
-QColor SystemColour(TfrmTerm& w, QPalette::ColorRole role) { return QApplication::palette(w.mmoTerm).color(role); }
+QColor SystemColour(TfrmTerm& w, QPalette::ColorRole role) {
+    return QApplication::palette(w.mmoTerm).color(role);
+}
 
 std::string WithoutDateLine(const std::string& file) {
     std::size_t b = file.find("LastUpdate=");
@@ -76,7 +83,8 @@ private slots:
         QCOMPARE(w.dlgOpenFilterIndex, 1);
         QVERIFY(w.CurrentFileName().empty());
         QVERIFY(w.dlgOpenInitialDir.empty());
-        for (QAction* a : {w.actDTRLow, w.actEcho, w.actSimpleMode}) QVERIFY(!a->isChecked());
+        for (QAction* a : {w.actDTRLow, w.actEcho, w.actSimpleMode})
+            QVERIFY(!a->isChecked());
         QVERIFY(t.bench.forth == ForthValues{});
         QVERIFY(t.dialogs.messages.empty());
 
@@ -89,13 +97,15 @@ private slots:
         w.close();
         QVERIFY(t.dialogs.messages.empty());
         IniFile written = IniFile::Load(MainFile(t));
-        QCOMPARE(written.SectionNames(), (std::vector<std::string>{"Date", "Comms", "Window", "File", "Form", "Term",
-                                                                   "Transfer", "SID", "Forth"}));
+        QCOMPARE(written.SectionNames(), (std::vector<std::string>{"Date", "Comms", "Window", "File", "Form",
+                                                                   "Term", "Transfer", "SID", "Forth"}));
         std::vector<std::string> comms;
         bool inComms = false;
         for (const std::string& line : written.Lines()) {
-            if (!line.empty() && line[0] == '[') inComms = line == "[Comms]";
-            else if (inComms) comms.push_back(line.substr(0, line.find('=')));
+            if (!line.empty() && line[0] == '[')
+                inComms = line == "[Comms]";
+            else if (inComms)
+                comms.push_back(line.substr(0, line.find('=')));
         }
         QCOMPARE(comms, (std::vector<std::string>{"Baud", "Port", "StopBits", "DataBits", "DTRLow"}));
         QVERIFY(!written.ReadString("Date", "LastUpdate", "").empty());
@@ -135,7 +145,8 @@ private slots:
             w.actBackground->trigger();
             w.SetCurrentFileName("/home/kp/src/blink.fth");
             w.dlgOpenFilterIndex = 2;
-            for (QAction* a : {w.actDTRLow, w.actEcho, w.actSimpleMode}) a->trigger();
+            for (QAction* a : {w.actDTRLow, w.actEcho, w.actSimpleMode})
+                a->trigger();
             w.setGeometry(30, 40, 500, 600);
             w.actEditor->trigger();
             p.frmEdit->setGeometry(10, 20, 300, 310);
@@ -169,7 +180,8 @@ private slots:
         QCOMPARE(w.CurrentFileName(), std::string("/home/kp/src/blink.fth"));
         QCOMPARE(w.dlgOpenInitialDir, std::string("/home/kp/src/"));
         QCOMPARE(w.dlgOpenFilterIndex, 2);
-        for (QAction* a : {w.actDTRLow, w.actEcho, w.actSimpleMode}) QVERIFY(a->isChecked());
+        for (QAction* a : {w.actDTRLow, w.actEcho, w.actSimpleMode})
+            QVERIFY(a->isChecked());
         QCOMPARE(Outer(&w), term);
         QVERIFY(p.frmEdit->isVisible());
         QCOMPARE(Outer(p.frmEdit.get()), editor);
@@ -197,9 +209,11 @@ private slots:
         w.close();
         std::string out = Slurp(MainFile(t));
         QVERIFY2(out.rfind("; my notes\r\n[comms]\r\nBAUD=8\r\nPort=1\r\n", 0) == 0, out.c_str());
-        QVERIFY2(out.find("\r\n\r\n[Ports]\r\nCOM7=/dev/ttyUSB0\r\n[Window]\r\nFontColour=-16777208\r\nmine=1\r\n"
-                          "Font=MS Sans Serif\r\nColour=-16777211\r\n[Mine]\r\nx = y\r\n[Date]\r\n") != std::string::npos,
-                 out.c_str());
+        QVERIFY2(
+            out.find("\r\n\r\n[Ports]\r\nCOM7=/dev/ttyUSB0\r\n[Window]\r\nFontColour=-16777208\r\nmine=1\r\n"
+                     "Font=MS Sans Serif\r\nColour=-16777211\r\n[Mine]\r\nx = y\r\n[Date]\r\n") !=
+                std::string::npos,
+            out.c_str());
         QCOMPARE(IniFile::Parse(out).SectionNames().size(), std::size_t(11));
         QVERIFY(out.find("Baud=") == std::string::npos);
     }

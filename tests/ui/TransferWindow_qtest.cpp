@@ -1,5 +1,5 @@
-#include "support/TestProgram.h"
 #include "platform/IniFile.h"
+#include "support/TestProgram.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string TransferFile(TestProgram& t) { return t.bench.SettingsPath("KelpoTerm.ini"); }
+std::string TransferFile(TestProgram& t) {
+    return t.bench.SettingsPath("KelpoTerm.ini");
+}
 
 std::vector<QLineEdit*> AutomationFields(TfrmTransfer& d) {
     return {d.txtFile1, d.txtFile2, d.txtFile3, d.txtFile4, d.txtSend1, d.txtSend2,
@@ -21,15 +23,20 @@ std::vector<QLineEdit*> AutomationFields(TfrmTransfer& d) {
 
 QStringList Texts(const std::vector<QLineEdit*>& fields) {
     QStringList out;
-    for (QLineEdit* e : fields) out << e->text();
+    for (QLineEdit* e : fields)
+        out << e->text();
     return out;
 }
 
 const QStringList FixedAutomation{"*.MWB", "*.HEX", "*.OBJ", "*.FTH", "LOADB", "LOADH",
                                   "LOADH", "LOADF", "500",   "500",   "500",   "500"};
 
-int Top(QWidget* w, QWidget* in) { return w->mapTo(in, QPoint(0, 0)).y(); }
-int Left(QWidget* w, QWidget* in) { return w->mapTo(in, QPoint(0, 0)).x(); }
+int Top(QWidget* w, QWidget* in) {
+    return w->mapTo(in, QPoint(0, 0)).y();
+}
+int Left(QWidget* w, QWidget* in) {
+    return w->mapTo(in, QPoint(0, 0)).x();
+}
 
 } // namespace
 
@@ -49,15 +56,19 @@ private slots:
 
         QCOMPARE(d.grpEndOfLine->title(), QString("End of line action"));
         QCOMPARE(d.grpAutomation->title(), QString("Text transfer automation"));
-        const std::pair<QCheckBox*, QLineEdit*> rows[] = {
-            {d.chkEolChar, d.txtEolChar}, {d.chkOnError, d.txtOnErrCH}, {d.chkEOPstr, d.txtEOPstr}, {d.chkEolDel, d.txtEolDel}};
+        const std::pair<QCheckBox*, QLineEdit*> rows[] = {{d.chkEolChar, d.txtEolChar},
+                                                          {d.chkOnError, d.txtOnErrCH},
+                                                          {d.chkEOPstr, d.txtEOPstr},
+                                                          {d.chkEolDel, d.txtEolDel}};
         QStringList captions;
-        for (auto [box, field] : rows) captions << box->text();
-        QCOMPARE(captions, (QStringList{"End of line wait for Character", "On error Character", "Loading end string",
-                                        "End of line wait delay ms"}));
+        for (auto [box, field] : rows)
+            captions << box->text();
+        QCOMPARE(captions, (QStringList{"End of line wait for Character", "On error Character",
+                                        "Loading end string", "End of line wait delay ms"}));
         QCOMPARE(d.chkXferOpt->text(), QString("Activate transfer options"));
         QStringList labels;
-        for (QLabel* l : d.grpAutomation->findChildren<QLabel*>()) labels << l->text();
+        for (QLabel* l : d.grpAutomation->findChildren<QLabel*>())
+            labels << l->text();
         QCOMPARE(labels, (QStringList{"For this file", "Send", "Then wait for ms"}));
         QCOMPARE(d.btnOk->text(), QString("Ok"));
 
@@ -79,7 +90,8 @@ private slots:
                 Left(d.txtSend1, &d) < Left(d.txtWait1, &d));
         for (QWidget* w : d.findChildren<QWidget*>())
             if (qobject_cast<QLabel*>(w) || qobject_cast<QCheckBox*>(w))
-                QVERIFY2(w->width() >= w->sizeHint().width(), qPrintable(w->property("text").toString())); // not cut off
+                QVERIFY2(w->width() >= w->sizeHint().width(),
+                         qPrintable(w->property("text").toString())); // not cut off
         for (QWidget* w : std::initializer_list<QWidget*>{d.grpEndOfLine, d.grpAutomation, d.btnOk})
             QVERIFY(QRect(QPoint(0, 0), d.size()).contains(QRect(w->mapTo(&d, QPoint(0, 0)), w->size())));
     }
@@ -87,24 +99,28 @@ private slots:
     void firstStartWithoutTheFile() {
         TestProgram t;
         TfrmTransfer& d = *t.program->frmTransfer;
-        for (QCheckBox* on : {d.chkEolChar, d.chkOnError, d.chkEOPstr, d.chkXferOpt}) QVERIFY(on->isChecked());
+        for (QCheckBox* on : {d.chkEolChar, d.chkOnError, d.chkEOPstr, d.chkXferOpt})
+            QVERIFY(on->isChecked());
         QVERIFY(!d.chkEolDel->isChecked());
         QCOMPARE(d.txtEolChar->text(), QString("6"));
         QCOMPARE(d.txtOnErrCH->text(), QString("5"));
         QCOMPARE(d.txtEOPstr->text(), QString(";ss"));
         QCOMPARE(d.txtEolDel->text(), QString("100"));
         QCOMPARE(Texts(AutomationFields(d)), FixedAutomation);
-        for (QLineEdit* e : AutomationFields(d)) QVERIFY(e->isEnabled());
+        for (QLineEdit* e : AutomationFields(d))
+            QVERIFY(e->isEnabled());
         QVERIFY(!std::filesystem::exists(TransferFile(t))); // reading creates nothing
     }
 
     void onlySomeKeysComeBack_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("all keys changed")
-            << "[Transfer]\nchEolChar=0\nEolChar=13\nchOnError=0\nOnErrorCh=21\nEOPstrCH=0\nEOPstr=bye\nchEolDel=1\n"
+            << "[Transfer]\nchEolChar=0\nEolChar=13\nchOnError=0\nOnErrorCh=21\nEOPstrCH=0\nEOPstr="
+               "bye\nchEolDel=1\n"
                "EolDel=7\nFile1=*.TXT\nSend1=RUN\nWait1=9\nFile4=*.F\nSend4=GO\nWait4=1\nActiveXfer=1\n";
-        QTest::newRow("keys in other case") << "[TRANSFER]\nCHEOLCHAR=0\neolchar=13\nCHONERROR=0\nonerrorch=21\n"
-                                               "eopstrch=0\neopstr=bye\nCHEOLDEL=1\nsend1=RUN\n";
+        QTest::newRow("keys in other case")
+            << "[TRANSFER]\nCHEOLCHAR=0\neolchar=13\nCHONERROR=0\nonerrorch=21\n"
+               "eopstrch=0\neopstr=bye\nCHEOLDEL=1\nsend1=RUN\n";
     }
     void onlySomeKeysComeBack() {
         QFETCH(QString, file);
@@ -133,18 +149,22 @@ private slots:
         TestProgram t({}, {{"KelpoTerm.ini", "[Transfer]\nActiveXfer=0\n"}});
         TfrmTransfer& d = *t.program->frmTransfer;
         QVERIFY(!d.chkXferOpt->isChecked());
-        for (QLineEdit* e : AutomationFields(d)) QVERIFY(!e->isEnabled());
+        for (QLineEdit* e : AutomationFields(d))
+            QVERIFY(!e->isEnabled());
         QCOMPARE(Texts(AutomationFields(d)), FixedAutomation); // disabled, text kept
-        for (QWidget* w : std::initializer_list<QWidget*>{d.chkEolChar, d.txtEolChar, d.chkOnError, d.txtOnErrCH,
-                                                          d.chkEOPstr, d.txtEOPstr, d.chkEolDel, d.txtEolDel})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{d.chkEolChar, d.txtEolChar, d.chkOnError, d.txtOnErrCH,
+                                             d.chkEOPstr, d.txtEOPstr, d.chkEolDel, d.txtEolDel})
             QVERIFY(w->isEnabled());
         d.show();
         QTest::mouseClick(d.chkXferOpt, Qt::LeftButton, {}, QPoint(5, d.chkXferOpt->height() / 2));
         QVERIFY(d.chkXferOpt->isChecked());
-        for (QLineEdit* e : AutomationFields(d)) QVERIFY(e->isEnabled());
+        for (QLineEdit* e : AutomationFields(d))
+            QVERIFY(e->isEnabled());
         d.txtSend2->setText("RUN");
         d.chkXferOpt->click();
-        for (QLineEdit* e : AutomationFields(d)) QVERIFY(!e->isEnabled());
+        for (QLineEdit* e : AutomationFields(d))
+            QVERIFY(!e->isEnabled());
         QCOMPARE(d.txtSend2->text(), QString("RUN"));
         // Unticking "End of line action" boxes disables nothing.
         d.chkEolChar->click();
@@ -195,11 +215,14 @@ private slots:
         QVERIFY(t.dialogs.messages.empty());
         std::ifstream in(TransferFile(t), std::ios::binary);
         std::string out((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        QCOMPARE(out, std::string("[Mine]\r\nx=1\r\n[Transfer]\r\nsend1=RUN\r\nnote=keep\r\n"
-                                  "chEolChar=1\r\nEolChar=6\r\nchOnError=1\r\nOnErrorCh=5\r\nEOPstrCH=1\r\nEOPstr=;ss\r\n"
-                                  "chEolDel=1\r\nEolDel=100\r\nFile1=*.MWB\r\nFile2=*.HEX\r\nFile3=*.OBJ\r\nFile4=*.FTH\r\n"
-                                  "Send2=LOADH\r\nSend3=LOADH\r\nSend4=LOADF\r\n"
-                                  "Wait1=500\r\nWait2=500\r\nWait3=500\r\nWait4=soon\r\nActiveXfer=1\r\n"));
+        QCOMPARE(
+            out,
+            std::string(
+                "[Mine]\r\nx=1\r\n[Transfer]\r\nsend1=RUN\r\nnote=keep\r\n"
+                "chEolChar=1\r\nEolChar=6\r\nchOnError=1\r\nOnErrorCh=5\r\nEOPstrCH=1\r\nEOPstr=;ss\r\n"
+                "chEolDel=1\r\nEolDel=100\r\nFile1=*.MWB\r\nFile2=*.HEX\r\nFile3=*.OBJ\r\nFile4=*.FTH\r\n"
+                "Send2=LOADH\r\nSend3=LOADH\r\nSend4=LOADF\r\n"
+                "Wait1=500\r\nWait2=500\r\nWait3=500\r\nWait4=soon\r\nActiveXfer=1\r\n"));
 
         // The next start takes the box back, not the command.
         TestProgram again({}, {{"KelpoTerm.ini", out}});

@@ -46,7 +46,9 @@ void ShowBeside(QWidget* w) {
     w->setAttribute(Qt::WA_ShowWithoutActivating, was);
 }
 
-int InList(int index, const QComboBox* list) { return index >= 0 && index < list->count() ? index : -1; }
+int InList(int index, const QComboBox* list) {
+    return index >= 0 && index < list->count() ? index : -1;
+}
 
 // The file's name for a colour: the system colour it was given as long as the pane still shows
 // that, otherwise the colour itself.

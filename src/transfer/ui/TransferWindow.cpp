@@ -96,12 +96,15 @@ void TfrmTransfer::Build() {
     connect(chkXferOpt, &QCheckBox::toggled, this, [this] { chkXferOptClick(); });
 }
 
-void TfrmTransfer::FormCreate() { getSettings(); }
+void TfrmTransfer::FormCreate() {
+    getSettings();
+}
 
 void TfrmTransfer::chkXferOptClick() {
     const bool on = chkXferOpt->isChecked();
     for (const Column& c : {Files(), Sends(), Waits()})
-        for (QLineEdit* e : c) e->setEnabled(on); // disabling keeps the text
+        for (QLineEdit* e : c)
+            e->setEnabled(on); // disabling keeps the text
 }
 
 void TfrmTransfer::getSettings() {
@@ -165,21 +168,30 @@ void TfrmTransfer::btnOkClick() {
 
 bool TfrmTransfer::Checked(Box box) const {
     switch (box) {
-    case Box::EolChar: return chkEolChar->isChecked();
-    case Box::OnError: return chkOnError->isChecked();
-    case Box::EOPstr: return chkEOPstr->isChecked();
-    case Box::EolDel: return chkEolDel->isChecked();
-    case Box::XferOpt: return chkXferOpt->isChecked();
+    case Box::EolChar:
+        return chkEolChar->isChecked();
+    case Box::OnError:
+        return chkOnError->isChecked();
+    case Box::EOPstr:
+        return chkEOPstr->isChecked();
+    case Box::EolDel:
+        return chkEolDel->isChecked();
+    case Box::XferOpt:
+        return chkXferOpt->isChecked();
     }
     return false;
 }
 
 std::string TfrmTransfer::Text(Field field) const {
     switch (field) {
-    case Field::EolChar: return FromQt(txtEolChar->text());
-    case Field::OnErrCH: return FromQt(txtOnErrCH->text());
-    case Field::EOPstr: return FromQt(txtEOPstr->text());
-    case Field::EolDel: return FromQt(txtEolDel->text());
+    case Field::EolChar:
+        return FromQt(txtEolChar->text());
+    case Field::OnErrCH:
+        return FromQt(txtOnErrCH->text());
+    case Field::EOPstr:
+        return FromQt(txtEOPstr->text());
+    case Field::EolDel:
+        return FromQt(txtEolDel->text());
     }
     return {};
 }
