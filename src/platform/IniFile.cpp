@@ -6,6 +6,11 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -42,6 +47,14 @@ std::optional<std::string> SectionName(const std::string& line) {
     return Trim(t.substr(1, close - 1));
 }
 
+bool SyncToDisk(std::FILE* f) {
+#ifdef _WIN32
+    return _commit(_fileno(f)) == 0;
+#else
+    return fsync(fileno(f)) == 0;
+#endif
+}
+
 bool IsComment(const std::string& line) {
     std::string t = Trim(line);
     return !t.empty() && (t[0] == ';' || t[0] == '#');
@@ -71,6 +84,19 @@ IniFile IniFile::Load(const std::string& path) {
     if (!in) return IniFile{};
     std::ostringstream buf;
     buf << in.rdbuf();
+    return Parse(buf.str());
+}
+
+IniFile IniFile::LoadForUpdate(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    if (st.type() == fs::file_type::not_found) return IniFile{};
+    if (ec || !fs::is_regular_file(st)) throw IniWriteError("cannot read " + path);
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buf;
+    if (!in || (in.peek() != std::ifstream::traits_type::eof() && !(buf << in.rdbuf())) || in.bad())
+        throw IniWriteError("cannot read " + path);
     return Parse(buf.str());
 }
 
@@ -201,6 +227,9 @@ void IniFile::Save(const std::string& path) const {
         if (!f) throw IniWriteError("cannot create " + temp.string());
         bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
         ok = (std::fflush(f) == 0) && ok;
+        // On the disk before the rename: after a power cut the name then holds the old file or
+        // the whole new one, never an empty one.
+        ok = ok && SyncToDisk(f);
         ok = (std::fclose(f) == 0) && ok;
         if (!ok) {
             std::error_code ignore;

@@ -15,6 +15,9 @@ public:
     // A missing or unreadable file loads as empty: every read then gives its default.
     static IniFile Load(const std::string& path);
     static IniFile Parse(const std::string& content);
+    // For a read-modify-write: a file that is there but cannot be read throws IniWriteError,
+    // since saving over it would lose every line the program does not write itself.
+    static IniFile LoadForUpdate(const std::string& path);
 
     std::optional<std::string> Find(const std::string& section, const std::string& key) const;
     std::string ReadString(const std::string& section, const std::string& key, const std::string& def) const;

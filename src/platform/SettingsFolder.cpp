@@ -38,7 +38,9 @@ std::string ChooseSettingsFolder(const SettingsFolderFacts& facts) {
     if (facts.kelpotermHome) return WithSeparator(*facts.kelpotermHome);
     if (facts.programFolderWritable || facts.anyFileInProgramFolder)
         return WithSeparator(facts.programFolder);
-    if (facts.xdgConfigHome) return WithSeparator((fs::path(*facts.xdgConfigHome) / "kelpoterm").string());
+    // The base-directory convention says a relative XDG_CONFIG_HOME is to be ignored.
+    if (facts.xdgConfigHome && fs::path(*facts.xdgConfigHome).is_absolute())
+        return WithSeparator((fs::path(*facts.xdgConfigHome) / "kelpoterm").string());
     if (facts.home) return WithSeparator((fs::path(*facts.home) / ".config" / "kelpoterm").string());
     return WithSeparator(facts.programFolder);
 }

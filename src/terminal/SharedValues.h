@@ -21,4 +21,6 @@ struct ForthValues {
     std::int32_t CurrentSid = 0;
     std::int32_t SidDelay = 150;
     std::string SidCommand = "SID !";
+
+    bool operator==(const ForthValues&) const = default;
 };

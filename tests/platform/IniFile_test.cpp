@@ -130,3 +130,14 @@ TEST_F(IniFileOnDisk, SavingIntoAMissingFolderThrows) {
     ini.WriteString("S", "k", "v");
     EXPECT_THROW(ini.Save((dir / "no" / "such" / "a.ini").string()), IniWriteError);
 }
+
+TEST_F(IniFileOnDisk, LoadForUpdateRefusesWhatItCannotRead) {
+    EXPECT_TRUE(IniFile::LoadForUpdate((dir / "missing.ini").string()).Lines().empty());
+    std::ofstream((dir / "a.ini").string(), std::ios::binary) << "[S]\r\nk=v\r\n";
+    EXPECT_EQ(IniFile::LoadForUpdate((dir / "a.ini").string()).ReadString("S", "k", ""), "v");
+    std::ofstream((dir / "empty.ini").string(), std::ios::binary);
+    EXPECT_TRUE(IniFile::LoadForUpdate((dir / "empty.ini").string()).Lines().empty());
+    // Something is there, but no text can be had from it: saving over it would destroy it.
+    fs::create_directory(dir / "folder.ini");
+    EXPECT_THROW(IniFile::LoadForUpdate((dir / "folder.ini").string()), IniWriteError);
+}

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fstream>
 #include <memory>
 
 struct TestProgram {
@@ -21,13 +22,17 @@ struct TestProgram {
     Workbench bench;
     std::unique_ptr<Program> program;
 
-    explicit TestProgram(std::vector<PortEntry> ports = {}) {
+    // files: name and content of settings files already in the folder when the program starts.
+    explicit TestProgram(std::vector<PortEntry> ports = {},
+                         const std::vector<std::pair<std::string, std::string>>& files = {}) {
         serial.ports = std::move(ports);
         bench.programFolder = QDir(folder.path()).absolutePath().toStdString() + "/";
         bench.settingsFolder = bench.programFolder;
         // The shipped word types beside the program, as a build or an install has them.
         QDir(folder.path()).mkpath("share/kelpoterm");
         QFile::copy(KELPO_SOURCE_DIR "/data/KPwordTypes.txt", folder.filePath("share/kelpoterm/KPwordTypes.txt"));
+        for (const auto& [name, content] : files)
+            std::ofstream(bench.settingsFolder + name, std::ios::binary) << content;
         program = std::make_unique<Program>(bench, services);
     }
     TfrmTerm& term() { return *program->frmTerm; }

@@ -3,7 +3,8 @@
 
 Program::Program(Workbench& bench, Services& services) {
     frmTerm = std::make_unique<TfrmTerm>(bench, services);
-    frmTransfer = std::make_unique<TfrmTransfer>();
+    frmTransfer =
+        std::make_unique<TfrmTransfer>(bench.SettingsPath(SettingsFiles::Transfer), services.dialogs);
     AboutBox = std::make_unique<TAboutBox>();
     frmLibMan = std::make_unique<TfrmLibMan>();
     frmLibList = std::make_unique<TfrmLibList>();

@@ -1,6 +1,159 @@
 // The main settings file as the terminal window applies and writes it.
+#include "platform/IniFile.h"
+#include "platform/SettingsFolder.h"
+#include "platform/qt/Latin1.h"
+#include "platform/qt/QtColours.h"
+#include "terminal/MainSettings.h"
+#include "terminal/SerialLink.h"
 #include "terminal/ui/TermWindow.h"
 
-void TfrmTerm::getSettings() {}
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QLocale>
+#include <QPlainTextEdit>
 
-void TfrmTerm::WriteSettings() {}
+namespace {
+
+// What the window manager's frame adds to a window's client area. It is known only once a
+// window has been on the screen; until then the terminal window's frame stands in for it, as
+// every window of the program is framed alike. Using the same figure for reading and writing
+// keeps a write-read round trip from drifting by a frame each run.
+QSize FrameExtra(const QWidget* w, QSize fallback) {
+    QSize extra = w->frameGeometry().size() - w->geometry().size();
+    return extra.isNull() ? fallback : extra;
+}
+
+void ApplyPlace(QWidget* w, const WindowPlace& place, QSize frame) {
+    QSize extra = FrameExtra(w, frame);
+    w->resize(place.width - extra.width(), place.height - extra.height());
+    w->move(place.left, place.top); // a window's position is that of its frame
+}
+
+WindowPlace PlaceOf(const QWidget* w, QSize frame) {
+    QSize outer = w->geometry().size() + FrameExtra(w, frame);
+    return {outer.width(), outer.height(), w->pos().x(), w->pos().y()};
+}
+
+// Shows a peer as the View commands do, but leaves the terminal window the active one: the
+// user's first keystrokes belong to the board.
+void ShowBeside(QWidget* w) {
+    bool was = w->testAttribute(Qt::WA_ShowWithoutActivating);
+    w->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    w->show();
+    w->raise();
+    w->setAttribute(Qt::WA_ShowWithoutActivating, was);
+}
+
+int InList(int index, const QComboBox* list) {
+    return index >= 0 && index < list->count() ? index : -1;
+}
+
+// The file's name for a colour: the system colour it was given as long as the pane still shows
+// that, otherwise the colour itself.
+ColourValue StoredColour(ColourValue setting, QColor shown, const QPalette& system) {
+    return ToQColor(setting, system) == shown ? setting : FromQColor(shown);
+}
+
+} // namespace
+
+void TfrmTerm::getSettings() {
+    MainSettingsValues v = ReadMainSettings(IniFile::Load(bench_.SettingsPath(SettingsFiles::Main)));
+
+    cboBaudRate->setCurrentIndex(InList(v.Baud, cboBaudRate));
+    cboDataBits->setCurrentIndex(InList(v.DataBits, cboDataBits));
+    cboStopBits->setCurrentIndex(InList(v.StopBits, cboStopBits));
+
+    QFont font = mmoTerm->font();
+    font.setFamily(ToQt(v.Font));
+    mmoTerm->setFont(font);
+    const QPalette system = QApplication::palette(mmoTerm);
+    QPalette pane = mmoTerm->palette();
+    pane.setColor(QPalette::Base, ToQColor(v.Colour, system));
+    pane.setColor(QPalette::Text, ToQColor(v.FontColour, system));
+    mmoTerm->setPalette(pane);
+    paneColour_ = v.Colour;
+    paneFontColour_ = v.FontColour;
+
+    dlgOpenFilterIndex = v.FilterIndex;
+    SetCurrentFileName(v.LastFile);
+    actDTRLow->setChecked(v.DTRLow); // the line itself follows with reSetAll
+    dlgOpenInitialDir = FolderPart(CurrentFileName());
+
+    const QSize frame = FrameExtra(this, QSize(0, 0));
+    ApplyPlace(this, v.Term, frame);
+    const std::pair<QWidget*, std::pair<const WindowPlace*, bool>> peers[] = {
+        {peers_.editor, {&v.Editor, v.showED}},
+        {peers_.libMan, {&v.LibMan, v.showLM}},
+        {peers_.libList, {&v.LibList, v.showLL}},
+    };
+    for (auto [w, placeAndShow] : peers) {
+        if (!w) continue;
+        ApplyPlace(w, *placeAndShow.first, frame);
+        if (placeAndShow.second) ShowBeside(w); // a false flag hides nothing
+    }
+
+    actEcho->setChecked(v.Echo);
+    actSimpleMode->setChecked(v.Simple);
+    bench_.forth = v.forth;
+
+    SerialLink& link = services_.serial;
+    if (!link.IsOpen()) link.SetPortNumber(PortNumberOfEntry(v.Port));
+    cboPort->setCurrentIndex(InList(v.Port, cboPort));
+
+    reSetAll();
+}
+
+void TfrmTerm::WriteSettings() {
+    MainSettingsValues v;
+    QLocale locale = QLocale::system();
+    QDateTime now = QDateTime::currentDateTime();
+    v.LastUpdate = FromQt(locale.toString(now.date(), QLocale::ShortFormat) + " " +
+                          locale.toString(now.time(), QLocale::LongFormat));
+
+    v.Baud = SelectedIndex(cboBaudRate);
+    v.Port = cboPort->currentIndex();
+    v.StopBits = SelectedIndex(cboStopBits);
+    v.DataBits = SelectedIndex(cboDataBits);
+
+    v.Font = FromQt(mmoTerm->font().family());
+    const QPalette system = QApplication::palette(mmoTerm);
+    const QPalette pane = mmoTerm->palette();
+    v.Colour = StoredColour(paneColour_, pane.color(QPalette::Base), system);
+    v.FontColour = StoredColour(paneFontColour_, pane.color(QPalette::Text), system);
+
+    v.FilterIndex = dlgOpenFilterIndex;
+    v.LastFile = CurrentFileName();
+    v.DTRLow = actDTRLow->isChecked();
+
+    const QSize frame = FrameExtra(this, QSize(0, 0));
+    v.Term = PlaceOf(this, frame);
+    if (peers_.editor) {
+        v.Editor = PlaceOf(peers_.editor, frame);
+        v.showED = peers_.editor->isVisible();
+    }
+    if (peers_.libMan) {
+        v.LibMan = PlaceOf(peers_.libMan, frame);
+        v.showLM = peers_.libMan->isVisible();
+    }
+    if (peers_.libList) {
+        v.LibList = PlaceOf(peers_.libList, frame);
+        v.showLL = peers_.libList->isVisible();
+    }
+
+    v.Echo = actEcho->isChecked();
+    v.Simple = actSimpleMode->isChecked();
+    v.forth = bench_.forth;
+
+    // The file is rewritten whole and renamed into place, so a failure leaves the old one as it
+    // was: nothing is half written.
+    const std::string path = bench_.SettingsPath(SettingsFiles::Main);
+    try {
+        IniFile ini = IniFile::LoadForUpdate(path);
+        WriteMainSettings(ini, v);
+        ini.Save(path);
+    } catch (const std::exception&) {
+        services_.dialogs.ShowMessage("Cant update settings");
+    }
+}

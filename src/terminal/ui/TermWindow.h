@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/Clock.h"
+#include "platform/Colour.h"
 #include "platform/Services.h"
 #include "platform/qt/QtRichPane.h"
 #include "terminal/ComPort.h"
@@ -99,6 +100,10 @@ public:
     void getSettings();
     void WriteSettings();
 
+    // What the send-file dialog starts with; the settings file keeps both.
+    int dlgOpenFilterIndex = 1;
+    std::string dlgOpenInitialDir;
+
     // The font and colour dialogs; tests put scripted answers in their place.
     std::function<bool(QFont&, QColor&)> pickFont;
     std::function<bool(QColor&)> pickColour;
@@ -172,6 +177,9 @@ private:
     Workbench& bench_;
     Services& services_;
     TermPeers peers_;
+    // The pane's colours as the settings file names them, so that a system colour stays one.
+    ColourValue paneColour_ = Colours::WindowBackground;
+    ColourValue paneFontColour_ = Colours::WindowText;
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<ComPort> com_;
     PaneBatch termBatch_;

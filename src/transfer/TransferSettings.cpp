@@ -1,0 +1,46 @@
+#include "transfer/TransferSettings.h"
+
+#include "platform/IniFile.h"
+
+ConversionError::ConversionError(const std::string& text)
+    : std::runtime_error("'" + text + "' is not a valid integer value") {}
+
+std::int32_t ConvertInteger(const std::string& text) {
+    auto n = IniFile::ParseInteger(text);
+    if (!n) throw ConversionError(text);
+    return *n;
+}
+
+namespace {
+const char* const Section = "Transfer";
+}
+
+TransferValues ReadTransferSettings(const IniFile& ini) {
+    TransferValues v;
+    v.chEolChar = ini.ReadBool(Section, "chEolChar", v.chEolChar);
+    v.chOnError = ini.ReadBool(Section, "chOnError", v.chOnError);
+    v.OnErrorCh = ini.ReadString(Section, "OnErrorCh", v.OnErrorCh);
+    v.EOPstrCH = ini.ReadBool(Section, "EOPstrCH", v.EOPstrCH);
+    v.EOPstr = ini.ReadString(Section, "EOPstr", v.EOPstr);
+    v.chEolDel = ini.ReadBool(Section, "chEolDel", v.chEolDel);
+    v.ActiveXfer = ini.ReadBool(Section, "ActiveXfer", v.ActiveXfer);
+    return v;
+}
+
+void WriteTransferSettings(IniFile& ini, const TransferValues& v) {
+    ini.WriteBool(Section, "chEolChar", v.chEolChar);
+    ini.WriteString(Section, "EolChar", v.EolChar);
+    ini.WriteBool(Section, "chOnError", v.chOnError);
+    ini.WriteString(Section, "OnErrorCh", v.OnErrorCh);
+    ini.WriteBool(Section, "EOPstrCH", v.EOPstrCH);
+    ini.WriteString(Section, "EOPstr", v.EOPstr);
+    ini.WriteBool(Section, "chEolDel", v.chEolDel);
+    ini.WriteString(Section, "EolDel", v.EolDel);
+    for (int i = 0; i < AutomationRowCount; ++i)
+        ini.WriteString(Section, "File" + std::to_string(i + 1), v.File[i]);
+    for (int i = 0; i < AutomationRowCount; ++i)
+        ini.WriteString(Section, "Send" + std::to_string(i + 1), v.Send[i]);
+    for (int i = 0; i < AutomationRowCount; ++i)
+        ini.WriteString(Section, "Wait" + std::to_string(i + 1), v.Wait[i]);
+    ini.WriteBool(Section, "ActiveXfer", v.ActiveXfer);
+}

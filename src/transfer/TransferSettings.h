@@ -1,0 +1,82 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+class IniFile;
+
+// A number field whose text is no whole number. The operation that needed the number stops,
+// and its message names the text.
+class ConversionError : public std::runtime_error {
+public:
+    explicit ConversionError(const std::string& text);
+};
+
+// Whole decimal numbers within 32 bits, as typed; throws ConversionError otherwise.
+std::int32_t ConvertInteger(const std::string& text);
+
+constexpr int AutomationRowCount = 4;
+
+// One row of the automation table, as typed.
+struct AutomationRow {
+    std::string mask;    // only its last three characters count, without regard to case
+    std::string command; // sent to the target with a carriage return
+    std::string wait;    // milliseconds, converted when used
+};
+
+// The transfer settings as the senders see them. Nothing is copied: every getter asks the
+// implementation for the current state, so an edit counts from its next use on, and a number is
+// converted from its text each time it is used.
+class TransferSettings {
+public:
+    enum class Box { EolChar, OnError, EOPstr, EolDel, XferOpt };
+    enum class Field { EolChar, OnErrCH, EOPstr, EolDel };
+
+    virtual ~TransferSettings() = default;
+    virtual bool Checked(Box box) const = 0;
+    virtual std::string Text(Field field) const = 0;
+    virtual AutomationRow Row(int n) const = 0; // n = 1 .. 4, from the top
+
+    bool EolCharOn() const { return Checked(Box::EolChar); }
+    std::uint8_t EolChar() const { return LowByte(Text(Field::EolChar)); }
+    bool OnErrorOn() const { return Checked(Box::OnError); }
+    std::uint8_t OnErrorChar() const { return LowByte(Text(Field::OnErrCH)); }
+    bool EOPstrOn() const { return Checked(Box::EOPstr); }
+    std::string EOPstr() const { return Text(Field::EOPstr); }
+    bool EolDelOn() const { return Checked(Box::EolDel); }
+    std::int32_t EolDelMs() const { return ConvertInteger(Text(Field::EolDel)); }
+    bool AutomationOn() const { return Checked(Box::XferOpt); }
+    std::int32_t WaitMs(int n) const { return ConvertInteger(Row(n).wait); }
+
+private:
+    static std::uint8_t LowByte(const std::string& text) {
+        return static_cast<std::uint8_t>(ConvertInteger(text) & 0xFF);
+    }
+};
+
+// The dialog's state as "KelpoTerm.ini" holds it; the initial values are those of a first start.
+struct TransferValues {
+    bool chEolChar = true;
+    std::string EolChar = "6";
+    bool chOnError = true;
+    std::string OnErrorCh = "5";
+    bool EOPstrCH = true;
+    std::string EOPstr = ";ss";
+    bool chEolDel = false;
+    std::string EolDel = "100";
+    std::array<std::string, AutomationRowCount> File{"*.MWB", "*.HEX", "*.OBJ", "*.FTH"};
+    std::array<std::string, AutomationRowCount> Send{"LOADB", "LOADH", "LOADH", "LOADF"};
+    std::array<std::string, AutomationRowCount> Wait{"500", "500", "500", "500"};
+    bool ActiveXfer = true;
+
+    bool operator==(const TransferValues&) const = default;
+};
+
+// Only seven keys are taken back at start-up: the four boxes of "End of line action", the error
+// character, the loading end string and "Activate transfer options". The fourteen other fields
+// start from their fixed values every time.
+TransferValues ReadTransferSettings(const IniFile& ini);
+
+// All 21 keys of section Transfer, in their fixed order.
+void WriteTransferSettings(IniFile& ini, const TransferValues& values);

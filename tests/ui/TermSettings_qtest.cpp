@@ -1,0 +1,316 @@
+#include "platform/IniFile.h"
+#include "support/TestProgram.h"
+#include "terminal/MainSettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
+namespace {
+
+const std::vector<PortEntry> ThreePorts{
+    {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}, {"COM3", "/dev/ttyUSB0"}};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string MainFile(TestProgram& t) {
+    return t.bench.SettingsPath("KelpoTED.ini");
+}
+
+// Starts the program as the event loop does: the terminal window on screen, then activated.
+void Start(TestProgram& t) {
+    t.term().show();
+    t.term().FormActivate();
+}
+
+QRect Outer(QWidget* w) {
+    return w->frameGeometry();
+}
+
+QColor SystemColour(TfrmTerm& w, QPalette::ColorRole role) {
+    return QApplication::palette(w.mmoTerm).color(role);
+}
+
+std::string WithoutDateLine(const std::string& file) {
+    std::size_t b = file.find("LastUpdate=");
+    std::size_t e = file.find("\r\n", b);
+    return file.substr(0, b) + file.substr(e);
+}
+
+} // namespace
+
+class TermSettingsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstStartWithoutTheFile() {
+        TestProgram t(ThreePorts);
+        TfrmTerm& w = t.term();
+        Program& p = *t.program;
+        Start(t);
+        QCOMPARE(Outer(&w), QRect(506, 287, 375, 512));
+        QVERIFY(p.frmLibMan->isVisible());
+        QCOMPARE(Outer(p.frmLibMan.get()), QRect(882, 287, 367, 302));
+        QVERIFY(p.frmLibList->isVisible());
+        QCOMPARE(Outer(p.frmLibList.get()), QRect(882, 592, 329, 205));
+        QVERIFY(!p.frmEdit->isVisible());
+        QVERIFY(!p.frmTransfer->isVisible());
+
+        QCOMPARE(w.mmoTerm->font().family(), QString("MS Sans Serif"));
+        QCOMPARE(w.mmoTerm->palette().color(QPalette::Text), QColor(100, 0, 0));
+        QCOMPARE(w.mmoTerm->palette().color(QPalette::Base), SystemColour(w, QPalette::Base));
+        QCOMPARE(w.cboBaudRate->currentText(), QString("9600"));
+        QCOMPARE(w.cboStopBits->currentText(), QString("2"));
+        QCOMPARE(w.cboDataBits->currentText(), QString("8"));
+        QCOMPARE(w.cboPort->currentIndex(), 1);
+        QCOMPARE(t.serial.number, 1);
+        QCOMPARE(t.serial.baud, 9600);
+        QCOMPARE(t.serial.dataBits, 8);
+        QVERIFY(t.serial.stopBits == StopBits::Two);
+        QCOMPARE(w.dlgOpenFilterIndex, 1);
+        QVERIFY(w.CurrentFileName().empty());
+        QVERIFY(w.dlgOpenInitialDir.empty());
+        for (QAction* a : {w.actDTRLow, w.actEcho, w.actSimpleMode})
+            QVERIFY(!a->isChecked());
+        QVERIFY(t.bench.forth == ForthValues{});
+        QVERIFY(t.dialogs.messages.empty());
+
+        // Later activations leave the user's choices alone.
+        w.cboBaudRate->setCurrentIndex(0);
+        w.FormActivate();
+        QCOMPARE(w.cboBaudRate->currentText(), QString("110"));
+        w.cboBaudRate->setCurrentIndex(6);
+
+        w.close();
+        QVERIFY(t.dialogs.messages.empty());
+        IniFile written = IniFile::Load(MainFile(t));
+        QCOMPARE(written.SectionNames(), (std::vector<std::string>{"Date", "Comms", "Window", "File", "Form",
+                                                                   "Term", "Transfer", "SID", "Forth"}));
+        std::vector<std::string> comms;
+        bool inComms = false;
+        for (const std::string& line : written.Lines()) {
+            if (!line.empty() && line[0] == '[')
+                inComms = line == "[Comms]";
+            else if (inComms)
+                comms.push_back(line.substr(0, line.find('=')));
+        }
+        QCOMPARE(comms, (std::vector<std::string>{"Baud", "Port", "StopBits", "DataBits", "DTRLow"}));
+        QVERIFY(!written.ReadString("Date", "LastUpdate", "").empty());
+        // What was applied is what is written back: the defaults, system colour included.
+        QVERIFY(ReadMainSettings(written) == MainSettingsValues{});
+        QCOMPARE(written.ReadInteger("Window", "Colour", 0), -16777211);
+    }
+
+    void aHiddenWindowOpensWhereTheSettingsPutIt() {
+        TestProgram t;
+        Start(t);
+        t.term().actEditor->trigger();
+        QCOMPARE(Outer(t.program->frmEdit.get()), QRect(98, 287, 406, 474));
+    }
+
+    void whatIsWrittenComesBackAtTheNextStart() {
+        std::string file;
+        QRect term, editor;
+        {
+            TestProgram t(ThreePorts);
+            TfrmTerm& w = t.term();
+            Program& p = *t.program;
+            Start(t);
+            w.cboBaudRate->setCurrentIndex(12);
+            w.cboStopBits->setCurrentIndex(0);
+            w.cboDataBits->setCurrentIndex(3);
+            w.cboPort->setCurrentIndex(3);
+            w.pickFont = [](QFont& f, QColor&) {
+                f.setFamily("Courier");
+                return true;
+            };
+            w.actFont->trigger();
+            w.pickColour = [](QColor& c) {
+                c = QColor(1, 2, 3);
+                return true;
+            };
+            w.actBackground->trigger();
+            w.SetCurrentFileName("/home/kp/src/blink.fth");
+            w.dlgOpenFilterIndex = 2;
+            for (QAction* a : {w.actDTRLow, w.actEcho, w.actSimpleMode})
+                a->trigger();
+            w.setGeometry(30, 40, 500, 600);
+            w.actEditor->trigger();
+            p.frmEdit->setGeometry(10, 20, 300, 310);
+            p.frmLibMan->hide();
+            p.frmLibList->move(700, 500);
+            QCoreApplication::processEvents();
+            term = Outer(&w);
+            editor = Outer(p.frmEdit.get());
+            QVERIFY(term != QRect(506, 287, 375, 512) && editor != QRect(98, 287, 406, 474));
+            t.bench.forth.CurrentSid = 3; // as a send leaves it
+            t.bench.forth.DefinerWords[7] = "value";
+            w.close();
+            QVERIFY(t.dialogs.messages.empty());
+            file = Slurp(MainFile(t));
+        }
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", file}});
+        TfrmTerm& w = t.term();
+        Program& p = *t.program;
+        Start(t);
+        QCOMPARE(w.cboBaudRate->currentText(), QString("115200"));
+        QCOMPARE(w.cboStopBits->currentText(), QString("1"));
+        QCOMPARE(w.cboDataBits->currentText(), QString("7"));
+        QCOMPARE(w.cboPort->currentText(), QString("COM3"));
+        QCOMPARE(t.serial.number, 3);
+        QCOMPARE(t.serial.baud, 115200);
+        QCOMPARE(t.serial.dataBits, 7);
+        QVERIFY(t.serial.stopBits == StopBits::One);
+        QCOMPARE(w.mmoTerm->font().family(), QString("Courier"));
+        QCOMPARE(w.mmoTerm->palette().color(QPalette::Base), QColor(1, 2, 3));
+        QCOMPARE(w.mmoTerm->palette().color(QPalette::Text), QColor(100, 0, 0));
+        QCOMPARE(w.CurrentFileName(), std::string("/home/kp/src/blink.fth"));
+        QCOMPARE(w.dlgOpenInitialDir, std::string("/home/kp/src/"));
+        QCOMPARE(w.dlgOpenFilterIndex, 2);
+        for (QAction* a : {w.actDTRLow, w.actEcho, w.actSimpleMode})
+            QVERIFY(a->isChecked());
+        QCOMPARE(Outer(&w), term);
+        QVERIFY(p.frmEdit->isVisible());
+        QCOMPARE(Outer(p.frmEdit.get()), editor);
+        QVERIFY(!p.frmLibMan->isVisible());
+        QVERIFY(p.frmLibList->isVisible());
+        QCOMPARE(Outer(p.frmLibList.get()).topLeft(), QPoint(700, 500));
+        QCOMPARE(t.bench.forth.CurrentSid, 3);
+        QCOMPARE(t.bench.forth.DefinerWords[7], std::string("value"));
+        QVERIFY(t.dialogs.messages.empty());
+
+        // Nothing drifts: closing at once writes the same file again.
+        w.close();
+        QCOMPARE(WithoutDateLine(Slurp(MainFile(t))), WithoutDateLine(file));
+    }
+
+    void handWrittenLinesSurviveAndKeysMatchInAnyCase() {
+        const std::string file = "; my notes\r\n[comms]\r\nBAUD=7\r\n\r\n[Ports]\r\nCOM7=/dev/ttyUSB0\r\n"
+                                 "[Window]\r\nFontColour=-16777208\r\nmine=1\r\n[Mine]\r\nx = y\r\n";
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", file}});
+        TfrmTerm& w = t.term();
+        Start(t);
+        QCOMPARE(w.cboBaudRate->currentText(), QString("14400"));
+        QCOMPARE(w.mmoTerm->palette().color(QPalette::Text), SystemColour(w, QPalette::Text));
+        w.cboBaudRate->setCurrentIndex(8);
+        w.close();
+        std::string out = Slurp(MainFile(t));
+        QVERIFY2(out.rfind("; my notes\r\n[comms]\r\nBAUD=8\r\nPort=1\r\n", 0) == 0, out.c_str());
+        QVERIFY2(
+            out.find("\r\n\r\n[Ports]\r\nCOM7=/dev/ttyUSB0\r\n[Window]\r\nFontColour=-16777208\r\nmine=1\r\n"
+                     "Font=MS Sans Serif\r\nColour=-16777211\r\n[Mine]\r\nx = y\r\n[Date]\r\n") !=
+                std::string::npos,
+            out.c_str());
+        QCOMPARE(IniFile::Parse(out).SectionNames().size(), std::size_t(11));
+        QVERIFY(out.find("Baud=") == std::string::npos);
+    }
+
+    // Files that each steer one step of the reading; the check sees the window afterwards.
+    void entriesThatNeedCare_data() {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<int>("which");
+        QTest::newRow("StopBits=1: the message at activation") << "[Comms]\nStopBits=1\n" << 0;
+        QTest::newRow("DataBits=0: four bits, no message") << "[Comms]\nDataBits=0\n" << 1;
+        QTest::newRow("Port=5 with three entries") << "[Comms]\nPort=5\n" << 2;
+        QTest::newRow("Baud=15: no selection, rate 0") << "[Comms]\nBaud=15\n" << 3;
+        QTest::newRow("empty definers, Term1=315") << "[Forth]\nDefine1=\nDefine6=\nTerm1=315\n" << 4;
+        QTest::newRow("SID values") << "[SID]\ndefault=-2\ndelay=x\ntext=\n" << 5;
+        QTest::newRow("Port=2 with the port open") << "[Comms]\nPort=2\n" << 6;
+    }
+    void entriesThatNeedCare() {
+        QFETCH(QString, content);
+        QFETCH(int, which);
+        TestProgram t({{"COM1", ""}, {"COM2", ""}}, {{"KelpoTED.ini", content.toStdString()}});
+        TfrmTerm& w = t.term();
+        t.serial.number = 9; // to see that the settings set it
+        t.serial.open = which == 6;
+        Start(t);
+        const std::vector<std::string> none;
+        switch (which) {
+        case 0:
+            QCOMPARE(t.dialogs.messages,
+                     std::vector<std::string>{"Sorry 1.5 stop bits not available at this time, using 2"});
+            QCOMPARE(w.cboStopBits->currentText(), QString("15"));
+            QVERIFY(t.serial.stopBits == StopBits::Two);
+            break;
+        case 1:
+            QCOMPARE(t.dialogs.messages, none);
+            QCOMPARE(w.cboDataBits->currentText(), QString("4"));
+            QCOMPARE(t.serial.dataBits, 4);
+            break;
+        case 2:
+            QCOMPARE(t.serial.number, 0);
+            QCOMPARE(w.cboPort->currentIndex(), -1);
+            QCOMPARE(t.dialogs.messages, none);
+            break;
+        case 3:
+            QCOMPARE(w.cboBaudRate->currentIndex(), -1);
+            QCOMPARE(t.serial.baud, 0);
+            QCOMPARE(t.serial.number, 1);
+            break;
+        case 4:
+            QCOMPARE(t.bench.forth.DefinerWords[0], std::string());
+            QCOMPARE(t.bench.forth.DefinerWords[5], std::string());
+            QCOMPARE(t.bench.forth.DefinerWords[1], std::string("constant"));
+            QCOMPARE(int(t.bench.forth.DefinerTerminators[0]), int(';'));
+            break;
+        case 5:
+            QCOMPARE(t.bench.forth.CurrentSid, -2);
+            QCOMPARE(t.bench.forth.SidDelay, 150);
+            QCOMPARE(t.bench.forth.SidCommand, std::string());
+            break;
+        case 6: // an open port keeps its number; the list shows the entry all the same
+            QCOMPARE(t.serial.number, 9);
+            QCOMPARE(w.cboPort->currentText(), QString("COM2"));
+            QCOMPARE(t.dialogs.messages, none);
+            break;
+        }
+    }
+
+    void aFolderThatCannotBeWrittenIsReportedAndTheProgramStillEnds() {
+        TestProgram t(ThreePorts);
+        // A folder below a regular file cannot be created or written, not even by root.
+        std::ofstream(t.bench.settingsFolder + "plain") << "x";
+        t.bench.settingsFolder += "plain/";
+        Start(t);
+        t.term().close();
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Cant update settings"});
+        QVERIFY(!t.term().isVisible());
+    }
+
+#ifndef _WIN32
+    void aWriteThatFailsPartWayLeavesTheOldFileWhole() {
+        const std::string old = "[Ports]\r\nCOM7=/dev/ttyUSB0\r\n[Comms]\r\nBaud=3\r\n";
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", old}});
+        Start(t);
+        // A file-size limit fails the write part way, as a full disk would.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit small = saved;
+        small.rlim_cur = 200;
+        setrlimit(RLIMIT_FSIZE, &small);
+        t.term().close();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Cant update settings"});
+        QCOMPARE(Slurp(MainFile(t)), old);
+        QCOMPARE(QDir(t.folder.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
+    }
+#endif
+};
+
+QTEST_MAIN(TermSettingsTest)
+#include "TermSettings_qtest.moc"
