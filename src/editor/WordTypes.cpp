@@ -2,12 +2,12 @@
 
 #include "platform/IniFile.h"
 #include "platform/SettingsFolder.h"
+#include "platform/WholeFile.h"
 #include "terminal/MessageLog.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <streambuf>
 
 namespace fs = std::filesystem;
@@ -263,23 +263,7 @@ std::string WordTypesText(const WordTypeGrid& grid) {
 }
 
 void SaveWordTypes(const WordTypeGrid& grid, const std::string& path) {
-    fs::path target(path);
-    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::random_device rd;
-    fs::path temp = dir / (target.filename().string() + ".tmp" + std::to_string(rd() % 1000000));
-    std::string data = WordTypesText(grid);
-    std::FILE* f = std::fopen(temp.string().c_str(), "wb");
-    if (!f) throw WordTypesWriteError("Cannot create file \"" + path + "\"");
-    bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = (std::fflush(f) == 0) && ok;
-    ok = (std::fclose(f) == 0) && ok;
-    std::error_code ec;
-    if (ok) fs::rename(temp, target, ec);
-    if (!ok || ec) {
-        std::error_code ignore;
-        fs::remove(temp, ignore);
-        throw WordTypesWriteError("Cannot write file \"" + path + "\"");
-    }
+    if (WriteWholeFile(path, WordTypesText(grid))) throw WordTypesWriteError("Cannot write file \"" + path + "\"");
 }
 
 WordTypesFiles FindWordTypesFiles(const std::string& settingsCopy, const std::string& programFolder) {

@@ -1,16 +1,9 @@
 #include "platform/IniFile.h"
+#include "platform/WholeFile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -45,14 +38,6 @@ std::optional<std::string> SectionName(const std::string& line) {
     std::size_t close = t.find(']');
     if (close == std::string::npos) return std::nullopt;
     return Trim(t.substr(1, close - 1));
-}
-
-bool SyncToDisk(std::FILE* f) {
-#ifdef _WIN32
-    return _commit(_fileno(f)) == 0;
-#else
-    return fsync(fileno(f)) == 0;
-#endif
 }
 
 bool IsComment(const std::string& line) {
@@ -216,32 +201,5 @@ std::string IniFile::Serialise() const {
 }
 
 void IniFile::Save(const std::string& path) const {
-    namespace fs = std::filesystem;
-    fs::path target(path);
-    fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::random_device rd;
-    fs::path temp = dir / (target.filename().string() + ".tmp" + std::to_string(rd() % 1000000));
-    std::string data = Serialise();
-    {
-        std::FILE* f = std::fopen(temp.string().c_str(), "wb");
-        if (!f) throw IniWriteError("cannot create " + temp.string());
-        bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-        ok = (std::fflush(f) == 0) && ok;
-        // On the disk before the rename: after a power cut the name then holds the old file or
-        // the whole new one, never an empty one.
-        ok = ok && SyncToDisk(f);
-        ok = (std::fclose(f) == 0) && ok;
-        if (!ok) {
-            std::error_code ignore;
-            fs::remove(temp, ignore);
-            throw IniWriteError("cannot write " + temp.string());
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignore;
-        fs::remove(temp, ignore);
-        throw IniWriteError("cannot replace " + target.string() + ": " + ec.message());
-    }
+    if (auto error = WriteWholeFile(path, Serialise())) throw IniWriteError(*error);
 }

@@ -141,3 +141,14 @@ TEST_F(IniFileOnDisk, LoadForUpdateRefusesWhatItCannotRead) {
     fs::create_directory(dir / "folder.ini");
     EXPECT_THROW(IniFile::LoadForUpdate((dir / "folder.ini").string()), IniWriteError);
 }
+
+TEST_F(IniFileOnDisk, SavingThroughALinkReplacesTheFileItNames) {
+    fs::path real = dir / "real.ini", link = dir / "a.ini";
+    IniFile().Save(real.string());
+    fs::create_symlink(real, link);
+    IniFile ini;
+    ini.WriteString("S", "k", "v");
+    ini.Save(link.string());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(IniFile::Load(real.string()).ReadString("S", "k", ""), "v");
+}
