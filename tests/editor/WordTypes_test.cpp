@@ -1,15 +1,12 @@
+#include "support/FileSizeLimit.h"
 #include "editor/WordTypes.h"
 #include "support/FakeRichPane.h"
 
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -361,14 +358,10 @@ TEST_F(WordTypesOnDisk, AFailedSaveThrowsAndLeavesTheOldFileWhole) {
 #ifndef _WIN32
     WordTypeGrid big = FreshGrid();
     big.SetCell(1, 1, std::string(100000, 'n'));
-    std::signal(SIGXFSZ, SIG_IGN); // a file-size limit fails the write part way, as a full disk would
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(SaveWordTypes(big, path), WordTypesWriteError);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_THROW(SaveWordTypes(big, path), WordTypesWriteError);
+    }
 #endif
     EXPECT_EQ(Read(path), before);
     EXPECT_EQ(FilesInDir(), 2u); // the file and the "occupied" folder; no temporary left

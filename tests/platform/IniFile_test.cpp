@@ -1,10 +1,7 @@
+#include "support/FileSizeLimit.h"
 #include "platform/IniFile.h"
 
-#include <csignal>
 #include <filesystem>
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -111,15 +108,10 @@ TEST_F(IniFileOnDisk, AFullDiskMidWriteLeavesTheOldFileWhole) {
     old.Save(path);
     IniFile changed = IniFile::Load(path);
     changed.WriteString("S", "k", std::string(100000, 'n'));
-    // A file-size limit makes the write fail part way, as a full disk would (even for root).
-    std::signal(SIGXFSZ, SIG_IGN);
-    rlimit saved{};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    rlimit small = saved;
-    small.rlim_cur = 4096;
-    setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_THROW(changed.Save(path), IniWriteError);
-    setrlimit(RLIMIT_FSIZE, &saved);
+    {
+        FileSizeLimit limit(4096);
+        EXPECT_THROW(changed.Save(path), IniWriteError);
+    }
     EXPECT_EQ(IniFile::Load(path).ReadString("S", "k", ""), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1); // no temporary left
 }

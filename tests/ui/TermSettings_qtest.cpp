@@ -1,3 +1,4 @@
+#include "support/FileSizeLimit.h"
 #include "platform/IniFile.h"
 #include "support/TestProgram.h"
 #include "terminal/MainSettings.h"
@@ -7,13 +8,9 @@
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#ifndef _WIN32
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -296,15 +293,10 @@ private slots:
         const std::string old = "[Ports]\r\nCOM7=/dev/ttyUSB0\r\n[Comms]\r\nBaud=3\r\n";
         TestProgram t(ThreePorts, {{"KelpoTED.ini", old}});
         Start(t);
-        // A file-size limit fails the write part way, as a full disk would.
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit saved{};
-        getrlimit(RLIMIT_FSIZE, &saved);
-        rlimit small = saved;
-        small.rlim_cur = 200;
-        setrlimit(RLIMIT_FSIZE, &small);
-        t.term().close();
-        setrlimit(RLIMIT_FSIZE, &saved);
+        {
+            FileSizeLimit limit(200);
+            t.term().close();
+        }
         QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Cant update settings"});
         QCOMPARE(Slurp(MainFile(t)), old);
         QCOMPARE(QDir(t.folder.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
