@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QTemporaryDir home;
     Workbench bench;
-    bench.programFolder = bench.settingsFolder = home.path().toStdString() + "/";
+    bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    bench.settingsFolder = home.path().toStdString() + "/";
     QtClock clock;
     QtEventPump pump;
     NullDialogs dialogs;
