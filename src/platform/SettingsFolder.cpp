@@ -49,10 +49,12 @@ std::string FindSettingsFolder(const std::string& programFolder) {
     SettingsFolderFacts facts;
     facts.programFolder = programFolder;
     facts.kelpotermHome = Env("KELPOTERM_HOME");
-    facts.xdgConfigHome = Env("XDG_CONFIG_HOME");
 #ifdef _WIN32
+    // Windows keeps per-user settings under %APPDATA%, which plays XDG_CONFIG_HOME's part.
+    facts.xdgConfigHome = Env("APPDATA");
     facts.home = Env("USERPROFILE");
 #else
+    facts.xdgConfigHome = Env("XDG_CONFIG_HOME");
     facts.home = Env("HOME");
 #endif
     if (!facts.kelpotermHome) {

@@ -99,6 +99,12 @@ std::vector<PortMapping> MapPorts(const ExplicitPorts& explicitPorts, const Devi
             result.push_back({next, device, ""});
         }
     }
+    for (const std::string& device : devices.others) {
+        if (mappedDevices.count(device)) continue;
+        while (taken.count(next)) ++next;
+        taken.insert(next);
+        result.push_back({next, device, ""});
+    }
     for (PortMapping& p : result)
         for (const auto& [link, target] : devices.byId)
             if (target == p.device) p.byIdName = link;

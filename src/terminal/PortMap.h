@@ -26,11 +26,13 @@ ExplicitPorts ParsePortsVariable(const std::string& value);
 struct DeviceListing {
     std::vector<std::string> devNames;
     std::map<std::string, std::string> byId;
+    std::vector<std::string> others; // full paths numbered last, in this order (macOS's cu.* devices)
 };
 
 // Explicit entries win and reserve their numbers (the first explicit entry for a number wins).
 // Then /dev/ttyS0.., /dev/ttyUSB0.., /dev/ttyACM0.. (each counted from 0, stopping at the first
-// missing number) take the next free numbers from COM1 on. A device mapped explicitly is not
+// missing number), then the other devices take the next free numbers from COM1 on. A device
+// mapped explicitly is not
 // listed a second time. The result is ordered by number.
 std::vector<PortMapping> MapPorts(const ExplicitPorts& explicitPorts, const DeviceListing& devices,
                                   const std::string& devFolder = "/dev/");

@@ -19,12 +19,13 @@ extern char** environ;
 BoardProcess::BoardProcess(const std::vector<std::string>& options) {
     // Close-on-exec, so a board started later does not hold this one's pipes open.
     int in[2], out[2];
-    if (pipe2(in, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-    if (pipe2(out, O_CLOEXEC) != 0) {
+    if (pipe(in) != 0) throw std::runtime_error("pipe");
+    if (pipe(out) != 0) {
         close(in[0]);
         close(in[1]);
         throw std::runtime_error("pipe");
     }
+    for (int fd : {in[0], in[1], out[0], out[1]}) fcntl(fd, F_SETFD, FD_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);

@@ -46,6 +46,15 @@ TEST(PortMap, NumbersDetectedDevicesAfterExplicitOnes) {
     }
 }
 
+TEST(PortMap, OtherDevicesAreNumberedLastInTheirOrder) {
+    DeviceListing d;
+    d.devNames = {"ttyUSB0"};
+    d.others = {"/dev/cu.usbserial-A50", "/dev/cu.Bluetooth", "/dev/pts/3"};
+    EXPECT_EQ(Names(MapPorts({{2, "/dev/pts/3"}}, d)),
+              (std::vector<std::string>{"COM1=/dev/ttyUSB0", "COM2=/dev/pts/3", "COM3=/dev/cu.usbserial-A50",
+                                        "COM4=/dev/cu.Bluetooth"}));
+}
+
 TEST(PortMap, ByIdNamesBecomeTooltips) {
     DeviceListing d;
     d.devNames = {"ttyUSB0"};

@@ -42,8 +42,14 @@ std::vector<PortMapping> QtSerialLink::CurrentMapping() const {
     return MapPorts(explicitPorts, {});
 #else
     DeviceListing devices;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+#ifdef __APPLE__
+        // macOS names its ports after the adapter; the call-out devices are the ones to open.
+        if (info.portName().startsWith("cu.")) devices.others.push_back(info.systemLocation().toStdString());
+#else
         devices.devNames.push_back(info.portName().toStdString());
+#endif
+    }
     std::error_code ec;
     for (fs::directory_iterator it("/dev/serial/by-id", ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code ec2;
