@@ -15,15 +15,20 @@ namespace fs = std::filesystem;
 namespace {
 
 // ASCII only: the files and panes hold 8-bit text of no fixed code page.
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char Upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 std::string UpperCase(const std::string& s) {
     std::string u = s;
-    for (char& c : u) c = Upper(c);
+    for (char& c : u)
+        c = Upper(c);
     return u;
 }
 
-bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 struct Span {
     const char* data;
@@ -32,8 +37,10 @@ struct Span {
 
 Span Trimmed(const std::string& word) {
     std::size_t b = 0, e = word.size();
-    while (b < e && IsBlankOrControl(word[b])) ++b;
-    while (e > b && IsBlankOrControl(word[e - 1])) --e;
+    while (b < e && IsBlankOrControl(word[b]))
+        ++b;
+    while (e > b && IsBlankOrControl(word[e - 1]))
+        --e;
     return {word.data() + b, e - b};
 }
 
@@ -92,7 +99,8 @@ bool WordTypeTable::EndMatches(int n, const char* word, std::size_t length) cons
     if (upperBegin_[i].empty() || marker.empty() || marker.size() > length) return false;
     for (std::size_t at = 0; at + marker.size() <= length; ++at) {
         std::size_t k = 0;
-        while (k < marker.size() && Upper(word[at + k]) == marker[k]) ++k;
+        while (k < marker.size() && Upper(word[at + k]) == marker[k])
+            ++k;
         if (k == marker.size()) return true;
     }
     return false;
@@ -152,7 +160,8 @@ void WordTypeGrid::SetColCount(int columns) {
 
 void WordTypeGrid::SetRowCount(int rows) {
     rows_ = rows < 0 ? 0 : rows;
-    for (auto& column : cells_) column.resize(static_cast<std::size_t>(rows_));
+    for (auto& column : cells_)
+        column.resize(static_cast<std::size_t>(rows_));
 }
 
 const std::string& WordTypeGrid::Cell(int column, int row) const {
@@ -198,7 +207,8 @@ void WriteWordTypesHelp(RichPane& pane) {
         {"UI", Styles::Underline | Styles::Italic},
         {"For Colour use Picker", Styles::Bold},
     };
-    for (const Line& l : lines) MessageLog(std::string(l.text) + "\r", l.style, Colours::WindowText, pane);
+    for (const Line& l : lines)
+        MessageLog(std::string(l.text) + "\r", l.style, Colours::WindowText, pane);
 }
 
 bool LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, std::istream& in) {
@@ -227,9 +237,15 @@ bool LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, std::istream& in) {
                 entry.typeNumber = *n;
                 break;
             }
-            case 1: entry.beginMarker = line; break;
-            case 2: entry.endMarker = line; break;
-            case 3: entry.style = StyleFromName(line); break;
+            case 1:
+                entry.beginMarker = line;
+                break;
+            case 2:
+                entry.endMarker = line;
+                break;
+            case 3:
+                entry.style = StyleFromName(line);
+                break;
             default: {
                 auto n = IniFile::ParseInteger(line);
                 entry.colour = n ? static_cast<ColourValue>(*n) : Colours::WindowText;
@@ -255,7 +271,8 @@ std::string WordTypesText(const WordTypeGrid& grid) {
     std::string out = std::to_string(grid.ColCount()) + "\r\n" + std::to_string(grid.RowCount()) + "\r\n";
     for (int c = 0; c < grid.ColCount(); ++c) {
         for (int r = 0; r < grid.RowCount(); ++r) {
-            for (char ch : grid.Cell(c, r)) out += (ch == '\r' || ch == '\n') ? ' ' : ch;
+            for (char ch : grid.Cell(c, r))
+                out += (ch == '\r' || ch == '\n') ? ' ' : ch;
             out += "\r\n";
         }
     }
@@ -263,7 +280,8 @@ std::string WordTypesText(const WordTypeGrid& grid) {
 }
 
 void SaveWordTypes(const WordTypeGrid& grid, const std::string& path) {
-    if (WriteWholeFile(path, WordTypesText(grid))) throw WordTypesWriteError("Cannot write file \"" + path + "\"");
+    if (WriteWholeFile(path, WordTypesText(grid)))
+        throw WordTypesWriteError("Cannot write file \"" + path + "\"");
 }
 
 WordTypesFiles FindWordTypesFiles(const std::string& settingsCopy, const std::string& programFolder) {

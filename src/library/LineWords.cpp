@@ -2,7 +2,9 @@
 
 namespace {
 
-bool IsSeparator(char c) { return static_cast<unsigned char>(c) <= 32; }
+bool IsSeparator(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
 
 // An empty end marker occurs nowhere, as in the table's own lookups.
 bool Contains(const std::string& word, const std::string& marker) {
@@ -17,9 +19,11 @@ LineWordList SplitWords(const std::string& line) {
     std::size_t pos = 0;
     const std::size_t length = line.size();
     while (pos + 1 < length) {
-        while (pos < length && IsSeparator(line[pos])) ++pos;
+        while (pos < length && IsSeparator(line[pos]))
+            ++pos;
         std::size_t start = pos;
-        while (pos < length && !IsSeparator(line[pos])) ++pos;
+        while (pos < length && !IsSeparator(line[pos]))
+            ++pos;
         if (pos == start) continue;
         if (count == LineWordCapacity) break;
         result.words[static_cast<std::size_t>(count++)].assign(line, start, pos - start);
@@ -42,7 +46,8 @@ LineWordList StripComments(const LineWordList& words, const WordTypeTable& table
         if (auto entry = table.FindCommentMarker(wordAt(i))) {
             commentEnd = entry->endMarker;
             if (commentEnd != EndOfLineMarker)
-                while (i <= last && !Contains(wordAt(i), commentEnd)) ++i;
+                while (i <= last && !Contains(wordAt(i), commentEnd))
+                    ++i;
         }
         // Each pass takes one word and moves on, so count never passes last + 1 <= 51.
         result.words[static_cast<std::size_t>(count++)] = wordAt(i);

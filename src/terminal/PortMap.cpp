@@ -101,7 +101,8 @@ std::vector<PortMapping> MapPorts(const ExplicitPorts& explicitPorts, const Devi
     }
     for (const std::string& device : devices.others) {
         if (mappedDevices.count(device)) continue;
-        while (taken.count(next)) ++next;
+        while (taken.count(next))
+            ++next;
         taken.insert(next);
         result.push_back({next, device, ""});
     }

@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
 #include <fstream>
@@ -20,7 +21,6 @@
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/resource.h>
-#include <QTimer>
 
 namespace {
 

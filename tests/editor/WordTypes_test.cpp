@@ -1,6 +1,6 @@
-#include "support/FileSizeLimit.h"
 #include "editor/WordTypes.h"
 #include "support/FakeRichPane.h"
+#include "support/FileSizeLimit.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -21,7 +21,8 @@ TwordTypes Entry(std::int32_t type, std::string begin, std::string end, StyleSet
 std::string FileText(const std::vector<std::vector<std::string>>& columns) {
     std::string out = std::to_string(columns.size()) + "\r\n" + std::to_string(columns.at(0).size()) + "\r\n";
     for (const auto& column : columns)
-        for (const auto& cell : column) out += cell + "\r\n";
+        for (const auto& cell : column)
+            out += cell + "\r\n";
     return out;
 }
 
@@ -54,10 +55,10 @@ TEST(WordTypeLookups, TableOfCases) {
     t.SetEntry(6, Entry(6, "", ";"));      // no begin marker: takes part in nothing
     t.SetEntry(19, Entry(19, "last19", "#13"));
     t.SetEntry(20, Entry(20, "(", ")", Styles::Italic, Colours::Green));
-    t.SetEntry(21, Entry(21, "(", "]"));   // same marker as 20: 20 wins
-    t.SetEntry(22, Entry(22, "", "x"));    // end marker without a begin marker: never found
-    t.SetEntry(23, Entry(23, "(*", "endc")); // markers compare upper-cased
-    t.SetEntry(24, Entry(24, "\\", ""));   // an empty end marker occurs nowhere
+    t.SetEntry(21, Entry(21, "(", "]"));      // same marker as 20: 20 wins
+    t.SetEntry(22, Entry(22, "", "x"));       // end marker without a begin marker: never found
+    t.SetEntry(23, Entry(23, "(*", "endc"));  // markers compare upper-cased
+    t.SetEntry(24, Entry(24, "\\", ""));      // an empty end marker occurs nowhere
     t.SetEntry(31, Entry(31, "beyond", "y")); // past the comment entries
 
     enum Op { Keyword, CommentBegin, CommentEnd, CommentMarker, WordType0To32, WordType2To1, WordTypeWide };
@@ -103,13 +104,27 @@ TEST(WordTypeLookups, TableOfCases) {
     for (const Case& c : cases) {
         std::optional<TwordTypes> found;
         switch (c.op) {
-        case Keyword: found = t.FindKeyword(c.word); break;
-        case CommentBegin: found = t.FindCommentBegin(c.word); break;
-        case CommentEnd: found = t.FindCommentEnd(c.word); break;
-        case CommentMarker: found = t.FindCommentMarker(c.word); break;
-        case WordType0To32: found = t.FindWordType(c.word, 0, 32); break;
-        case WordType2To1: found = t.FindWordType(c.word, 2, 1); break;
-        case WordTypeWide: found = t.FindWordType(c.word, -100, 1000); break;
+        case Keyword:
+            found = t.FindKeyword(c.word);
+            break;
+        case CommentBegin:
+            found = t.FindCommentBegin(c.word);
+            break;
+        case CommentEnd:
+            found = t.FindCommentEnd(c.word);
+            break;
+        case CommentMarker:
+            found = t.FindCommentMarker(c.word);
+            break;
+        case WordType0To32:
+            found = t.FindWordType(c.word, 0, 32);
+            break;
+        case WordType2To1:
+            found = t.FindWordType(c.word, 2, 1);
+            break;
+        case WordTypeWide:
+            found = t.FindWordType(c.word, -100, 1000);
+            break;
         }
         ASSERT_EQ(found.has_value(), c.type.has_value()) << "op " << c.op << " word '" << c.word << "'";
         if (found) {
@@ -147,7 +162,8 @@ TEST(WordTypes, StyleNames) {
                  {"UB", Styles::Underline | Styles::Bold},
                  {"BI", Styles::None},
                  {"", Styles::None}};
-    for (const Case& c : cases) EXPECT_EQ(StyleFromName(c.name), c.style) << "'" << c.name << "'";
+    for (const Case& c : cases)
+        EXPECT_EQ(StyleFromName(c.name), c.style) << "'" << c.name << "'";
 }
 
 TEST(WordTypes, FreshGridHasTheHeadingAndTheNumbersOneTo29) {
@@ -155,17 +171,24 @@ TEST(WordTypes, FreshGridHasTheHeadingAndTheNumbersOneTo29) {
     ASSERT_EQ(grid.ColCount(), 5);
     ASSERT_EQ(grid.RowCount(), 30);
     const char* headings[] = {"Type", "Begins", "Ends", "Style", "Colour"};
-    for (int c = 0; c < 5; ++c) EXPECT_EQ(grid.Cell(c, 0), headings[c]);
-    for (int r = 1; r < 30; ++r) EXPECT_EQ(grid.Cell(0, r), std::to_string(r));
+    for (int c = 0; c < 5; ++c)
+        EXPECT_EQ(grid.Cell(c, 0), headings[c]);
+    for (int r = 1; r < 30; ++r)
+        EXPECT_EQ(grid.Cell(0, r), std::to_string(r));
     for (int c = 1; c < 5; ++c)
-        for (int r = 1; r < 30; ++r) EXPECT_EQ(grid.Cell(c, r), "") << c << "," << r;
+        for (int r = 1; r < 30; ++r)
+            EXPECT_EQ(grid.Cell(c, r), "") << c << "," << r;
 }
 
 TEST(WordTypes, HelpPaneHasEightStyledLines) {
     FakeRichPane pane;
     WriteWordTypesHelp(pane);
-    EXPECT_EQ(pane.Text(), "For Style use\r\nItalic\r\nBold\r\nNone\r\nUnderline\r\nUB\r\nUI\r\nFor Colour use Picker\r\n");
-    auto styleAt = [&](const std::string& text) { return pane.At(static_cast<int>(pane.Text().find(text))).style; };
+    EXPECT_EQ(
+        pane.Text(),
+        "For Style use\r\nItalic\r\nBold\r\nNone\r\nUnderline\r\nUB\r\nUI\r\nFor Colour use Picker\r\n");
+    auto styleAt = [&](const std::string& text) {
+        return pane.At(static_cast<int>(pane.Text().find(text))).style;
+    };
     EXPECT_EQ(styleAt("For Style"), Styles::Bold);
     EXPECT_EQ(styleAt("Italic"), Styles::Italic);
     EXPECT_EQ(styleAt("Bold"), Styles::Bold);
@@ -174,7 +197,8 @@ TEST(WordTypes, HelpPaneHasEightStyledLines) {
     EXPECT_EQ(styleAt("UB"), Styles::Underline | Styles::Bold);
     EXPECT_EQ(styleAt("UI"), Styles::Underline | Styles::Italic);
     EXPECT_EQ(styleAt("For Colour"), Styles::Bold);
-    for (int i = 0; i < pane.Length(); ++i) EXPECT_EQ(pane.At(i).colour, Colours::WindowText);
+    for (int i = 0; i < pane.Length(); ++i)
+        EXPECT_EQ(pane.At(i).colour, Colours::WindowText);
 }
 
 TEST(WordTypesLoad, FillsGridAndTableFromRowOneOfTheFirstFiveColumns) {
@@ -198,8 +222,10 @@ TEST(WordTypesLoad, FillsGridAndTableFromRowOneOfTheFirstFiveColumns) {
     EXPECT_EQ(table.Entry(0), TwordTypes{});
     EXPECT_EQ(table.Entry(1), Entry(1, ":", ";", Styles::Bold, 255));
     EXPECT_EQ(table.Entry(2), Entry(20, "(", ")", Styles::None, Colours::WindowText));
-    EXPECT_EQ(table.Entry(3), Entry(7, "", "", Styles::Underline | Styles::Italic, Colours::WindowText)); // "red"
-    for (int n = 4; n < WordTypeCount; ++n) EXPECT_EQ(table.Entry(n), TwordTypes{}) << n;
+    EXPECT_EQ(table.Entry(3),
+              Entry(7, "", "", Styles::Underline | Styles::Italic, Colours::WindowText)); // "red"
+    for (int n = 4; n < WordTypeCount; ++n)
+        EXPECT_EQ(table.Entry(n), TwordTypes{}) << n;
     EXPECT_EQ(table.FindKeyword(":")->typeNumber, 1);
 }
 
@@ -207,7 +233,8 @@ TEST(WordTypesLoad, WithNoFileTheGridKeepsHeadingAndNumbersAndTheTableStaysEmpty
     WordTypeGrid grid = FreshGrid();
     WordTypeTable table;
     table.SetEntry(1, Entry(1, ":", ";")); // whatever was there before goes
-    EXPECT_FALSE(LoadWordTypes(grid, table, (fs::temp_directory_path() / "kelpo-no-such-dir" / "KPwordTypes.txt").string()));
+    EXPECT_FALSE(LoadWordTypes(
+        grid, table, (fs::temp_directory_path() / "kelpo-no-such-dir" / "KPwordTypes.txt").string()));
     EXPECT_EQ(grid, FreshGrid());
     EXPECT_TRUE(IsEmpty(table));
     EXPECT_FALSE(table.FindKeyword(":"));
@@ -215,7 +242,8 @@ TEST(WordTypesLoad, WithNoFileTheGridKeepsHeadingAndNumbersAndTheTableStaysEmpty
 
 TEST(WordTypesLoad, AnEmptyTypeCellStopsTheLoadWithWhatWasReadKept) {
     std::vector<std::string> types = {"Type", "1", "2", ""};
-    for (int r = 4; r < 30; ++r) types.push_back(std::to_string(r));
+    for (int r = 4; r < 30; ++r)
+        types.push_back(std::to_string(r));
     std::vector<std::string> other(30, "x");
     WordTypeGrid grid = FreshGrid();
     WordTypeTable table;
@@ -225,7 +253,8 @@ TEST(WordTypesLoad, AnEmptyTypeCellStopsTheLoadWithWhatWasReadKept) {
     EXPECT_EQ(grid, expected);
     EXPECT_EQ(table.Entry(1), Entry(1, "", "", Styles::None, 0));
     EXPECT_EQ(table.Entry(2), Entry(2, "", "", Styles::None, 0));
-    for (int n = 3; n < WordTypeCount; ++n) EXPECT_EQ(table.Entry(n), TwordTypes{}) << n;
+    for (int n = 3; n < WordTypeCount; ++n)
+        EXPECT_EQ(table.Entry(n), TwordTypes{}) << n;
 }
 
 TEST(WordTypesLoad, BrokenCountsAndShortFilesAreRefused) {
@@ -238,10 +267,10 @@ TEST(WordTypesLoad, BrokenCountsAndShortFilesAreRefused) {
         {"five\r\n30\r\n", 5, 30},
         {"-5\r\n30\r\n", 5, 30},
         {"0\r\n30\r\n", 5, 30},
-        {"33\r\n30\r\n", 5, 30},               // more columns than MaxGridColumns
-        {"5\r\n1000000\r\n", 5, 30},           // a million rows is a damaged file, not a grid
+        {"33\r\n30\r\n", 5, 30},     // more columns than MaxGridColumns
+        {"5\r\n1000000\r\n", 5, 30}, // a million rows is a damaged file, not a grid
         {"5\r\n-1\r\n", 5, 30},
-        {"2\r\nrows\r\n", 2, 30},              // the column count is taken before the row count fails
+        {"2\r\nrows\r\n", 2, 30},                    // the column count is taken before the row count fails
         {"5\r\n2\r\nType\r\n1\r\nBegins\r\n", 5, 2}, // ends before its last cell
     };
     for (const Case& c : cases) {
@@ -312,7 +341,8 @@ TEST_F(WordTypesOnDisk, ASavedFileLoadsBackIntoTheSameGridAndTable) {
     grid.SetCell(2, 20, ")");
     grid.SetCell(4, 20, "8421376");
     grid.SetCell(5, 34, "\xe9t\xe9"); // 8-bit text, a sixth column, a row past the table
-    for (int r = 30; r < 35; ++r) grid.SetCell(0, r, std::to_string(r));
+    for (int r = 30; r < 35; ++r)
+        grid.SetCell(0, r, std::to_string(r));
     WordTypeTable table;
     std::string path = (dir / "KPwordTypes.txt").string();
     std::istringstream built(WordTypesText(grid));
@@ -327,7 +357,8 @@ TEST_F(WordTypesOnDisk, ASavedFileLoadsBackIntoTheSameGridAndTable) {
     WordTypeTable backTable;
     ASSERT_TRUE(LoadWordTypes(back, backTable, path));
     EXPECT_EQ(back, grid);
-    for (int n = 0; n < WordTypeCount; ++n) EXPECT_EQ(backTable.Entry(n), table.Entry(n)) << n;
+    for (int n = 0; n < WordTypeCount; ++n)
+        EXPECT_EQ(backTable.Entry(n), table.Entry(n)) << n;
     EXPECT_EQ(FilesInDir(), 1u); // no temporary left
 }
 
@@ -393,20 +424,22 @@ TEST(WordTypesShipped, TheShippedFileKnowsForth) {
     WordTypeTable table;
     ASSERT_TRUE(LoadWordTypes(grid, table, std::string(KELPO_SOURCE_DIR) + "/data/KPwordTypes.txt"));
     EXPECT_EQ(grid.ColCount(), 5);
-    for (int r = 1; r < grid.RowCount(); ++r) EXPECT_EQ(grid.Cell(0, r), std::to_string(r));
+    for (int r = 1; r < grid.RowCount(); ++r)
+        EXPECT_EQ(grid.Cell(0, r), std::to_string(r));
     struct Case {
         const char* word;
         const char* ends;
-    } keywords[] = {{":", ";"},        {"VARIABLE", "#13"}, {"constant", "#13"}, {"create", "#13"},
-                    {"value", "#13"},  {"defer", "#13"},    {"integer", "#13"},  {"vspace$", "#13"},
-                    {"2variable", "#13"}};
+    } keywords[] = {{":", ";"},         {"VARIABLE", "#13"}, {"constant", "#13"},
+                    {"create", "#13"},  {"value", "#13"},    {"defer", "#13"},
+                    {"integer", "#13"}, {"vspace$", "#13"},  {"2variable", "#13"}};
     for (const Case& k : keywords) {
         auto e = table.FindKeyword(k.word);
         ASSERT_TRUE(e) << k.word;
         EXPECT_EQ(e->endMarker, k.ends) << k.word;
         EXPECT_NE(e->style, Styles::None) << k.word;
     }
-    for (const char* notKeyword : {"if", "then", "dup", ";"}) EXPECT_FALSE(table.FindKeyword(notKeyword)) << notKeyword;
+    for (const char* notKeyword : {"if", "then", "dup", ";"})
+        EXPECT_FALSE(table.FindKeyword(notKeyword)) << notKeyword;
     Case comments[] = {{"(", ")"}, {"\\", "#13"}, {"//", "#13"}};
     for (const Case& k : comments) {
         auto e = table.FindCommentBegin(k.word);

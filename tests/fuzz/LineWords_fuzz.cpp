@@ -46,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckAfterLast(split);
 
     LineWordList words = StripComments(split, table);
-    if (words.last < 0 || words.last >= LineWordCapacity || words.last > (split.last < 0 ? 0 : split.last)) std::abort();
+    if (words.last < 0 || words.last >= LineWordCapacity || words.last > (split.last < 0 ? 0 : split.last))
+        std::abort();
     CheckAfterLast(words);
     // The kept words are the line's words in their order, perhaps with one empty word at the end.
     int from = 0;
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (i != words.last) std::abort();
             continue;
         }
-        while (from <= split.last && split.words[static_cast<std::size_t>(from)] != w) ++from;
+        while (from <= split.last && split.words[static_cast<std::size_t>(from)] != w)
+            ++from;
         if (from > split.last) std::abort();
         ++from;
     }
@@ -66,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (kind > 0) {
         const std::string& definer = forth.DefinerWords[static_cast<std::size_t>(kind - 1)];
         bool present = false;
-        for (int i = 0; i <= words.last; ++i) present = present || words.words[static_cast<std::size_t>(i)] == definer;
+        for (int i = 0; i <= words.last; ++i)
+            present = present || words.words[static_cast<std::size_t>(i)] == definer;
         if (definer.empty() || !present) std::abort();
     }
     return 0;

@@ -19,7 +19,8 @@ std::vector<std::string> Words(const LineWordList& lw) {
 }
 
 void ExpectEmptyAfterLast(const LineWordList& lw, const std::string& line) {
-    for (int i = lw.last + 1; i < LineWordCapacity; ++i) EXPECT_EQ(lw.words[static_cast<std::size_t>(i)], "") << line;
+    for (int i = lw.last + 1; i < LineWordCapacity; ++i)
+        EXPECT_EQ(lw.words[static_cast<std::size_t>(i)], "") << line;
 }
 
 const ForthValues defaults;
@@ -77,16 +78,19 @@ TEST(LineWords, DefinerWordsCompareExactlyAndTheHighestNumberWins) {
     EXPECT_EQ(DefinerKind("x make :", table, definers), 7); // the first word that is a definer decides
     EXPECT_EQ(DefinerKind("", table, definers), 0);         // the empty word is no empty definer
     EXPECT_EQ(DefinerKind(": x ;", WordTypeTable{}, definers), 6);
-    EXPECT_EQ(DefinerKind("( : ) x", WordTypeTable{}, definers), 6); // no comment entries: nothing is a comment
+    EXPECT_EQ(DefinerKind("( : ) x", WordTypeTable{}, definers),
+              6); // no comment entries: nothing is a comment
 }
 
 TEST(LineWords, SixtyWordsKeepTheFirst51) {
     const WordTypeTable table = CommentTable();
     std::string line;
-    for (int i = 0; i < 60; ++i) line += (i == 55 ? std::string(":") : "w" + std::to_string(i)) + " ";
+    for (int i = 0; i < 60; ++i)
+        line += (i == 55 ? std::string(":") : "w" + std::to_string(i)) + " ";
     LineWordList split = SplitWords(line);
     ASSERT_EQ(split.last, 50);
-    for (int i = 0; i <= 50; ++i) EXPECT_EQ(split.words[static_cast<std::size_t>(i)], "w" + std::to_string(i));
+    for (int i = 0; i <= 50; ++i)
+        EXPECT_EQ(split.words[static_cast<std::size_t>(i)], "w" + std::to_string(i));
     LineWordList words = LineWords(line, table);
     EXPECT_EQ(words.last, 50);
     EXPECT_EQ(words.words[50], "w50");

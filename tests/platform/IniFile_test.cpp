@@ -1,5 +1,5 @@
-#include "support/FileSizeLimit.h"
 #include "platform/IniFile.h"
+#include "support/FileSizeLimit.h"
 
 #include <filesystem>
 #include <fstream>

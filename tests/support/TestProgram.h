@@ -30,7 +30,8 @@ struct TestProgram {
         bench.settingsFolder = bench.programFolder;
         // The shipped word types beside the program, as a build or an install has them.
         QDir(folder.path()).mkpath("share/kelpoterm");
-        QFile::copy(KELPO_SOURCE_DIR "/data/KPwordTypes.txt", folder.filePath("share/kelpoterm/KPwordTypes.txt"));
+        QFile::copy(KELPO_SOURCE_DIR "/data/KPwordTypes.txt",
+                    folder.filePath("share/kelpoterm/KPwordTypes.txt"));
         for (const auto& [name, content] : files)
             std::ofstream(bench.settingsFolder + name, std::ios::binary) << content;
         program = std::make_unique<Program>(bench, services);

@@ -19,7 +19,8 @@ namespace {
 std::string StandardFile() {
     std::vector<std::vector<std::string>> columns(5);
     const char* headings[] = {"Type", "Begins", "Ends", "Style", "Colour"};
-    for (int c = 0; c < 5; ++c) columns[c].push_back(headings[c]);
+    for (int c = 0; c < 5; ++c)
+        columns[c].push_back(headings[c]);
     for (int r = 1; r < 30; ++r) {
         columns[0].push_back(std::to_string(r));
         columns[1].push_back(r == 1 ? ":" : r == 20 ? "(" : "");
@@ -29,7 +30,8 @@ std::string StandardFile() {
     }
     std::string out = "5\r\n30\r\n";
     for (const auto& column : columns)
-        for (const auto& cell : column) out += cell + "\r\n";
+        for (const auto& cell : column)
+            out += cell + "\r\n";
     return out;
 }
 
@@ -65,7 +67,8 @@ class WordTypesWindowTest : public QObject {
     }
 
     static void ClickCell(QTableWidget& grid, int row, int column) {
-        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualItemRect(grid.item(row, column)).center());
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
+                          grid.visualItemRect(grid.item(row, column)).center());
     }
 
 private slots:
@@ -77,8 +80,9 @@ private slots:
         table.SetEntry(1, TwordTypes{1, ":", ";", Styles::Bold, 0});
         TfrmWordTypes w(table, {Path("missing.txt"), Path("KPwordTypes.txt")}, dialogs);
 
-        QCOMPARE(dialogs.messages, std::vector<std::string>{
-                                       "KPwordTypes.txt file missing. This needs to go in the\rApplication directory"});
+        QCOMPARE(dialogs.messages,
+                 std::vector<std::string>{
+                     "KPwordTypes.txt file missing. This needs to go in the\rApplication directory"});
         QCOMPARE(w.windowTitle(), QString("frmWordTypes"));
         QCOMPARE(w.pnlFooter->text(), QString("Use Type 20 and above for Comment values"));
         QCOMPARE(w.ToolButton1->toolTip(), QString("Close"));
@@ -180,7 +184,8 @@ private slots:
         QCOMPARE(ReadFile(path), StandardFile());
 
         w.ToolButton2->click(); // a picked colour is saved like any cell
-        QVERIFY(ReadFile(path).find("\r\n" + std::to_string(Colours::Rgb(10, 20, 30)) + "\r\n") != std::string::npos);
+        QVERIFY(ReadFile(path).find("\r\n" + std::to_string(Colours::Rgb(10, 20, 30)) + "\r\n") !=
+                std::string::npos);
     }
 
     void theProgramStartsWithTheShippedWordTypesAndSavesToItsSettingsFolder() {
@@ -193,7 +198,8 @@ private slots:
         QString copy = t.folder.filePath("KPwordTypes.txt");
         QVERIFY(!QFile::exists(copy));
         w.ToolButton2->click();
-        QCOMPARE(ReadFile(copy.toStdString()), ReadFile(t.folder.filePath("share/kelpoterm/KPwordTypes.txt").toStdString()));
+        QCOMPARE(ReadFile(copy.toStdString()),
+                 ReadFile(t.folder.filePath("share/kelpoterm/KPwordTypes.txt").toStdString()));
     }
 
     void aSaveThatFailsShowsTheErrorAndKeepsTheWindowOpen() {

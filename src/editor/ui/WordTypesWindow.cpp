@@ -90,9 +90,10 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
     stgWordTypes->verticalHeader()->setDefaultSectionSize(19);
     stgWordTypes->horizontalHeader()->setFixedHeight(19);
     stgWordTypes->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    stgWordTypes->horizontalHeader()->setStyleSheet("QHeaderView::section { background-color: rgb(166, 202, 240); "
-                                                    "border: 0px; border-right: 1px solid gray; "
-                                                    "border-bottom: 1px solid gray; }");
+    stgWordTypes->horizontalHeader()->setStyleSheet(
+        "QHeaderView::section { background-color: rgb(166, 202, 240); "
+        "border: 0px; border-right: 1px solid gray; "
+        "border-bottom: 1px solid gray; }");
     stgWordTypes->setShowGrid(true);
     stgWordTypes->setSelectionMode(QAbstractItemView::ContiguousSelection);
     stgWordTypes->setTabKeyNavigation(true);
@@ -153,8 +154,10 @@ void TfrmWordTypes::ShowGrid(const WordTypeGrid& grid) {
     stgWordTypes->setColumnCount(grid.ColCount());
     stgWordTypes->setRowCount(grid.RowCount() > 0 ? grid.RowCount() - 1 : 0);
     for (int c = 0; c < grid.ColCount(); ++c) {
-        if (grid.RowCount() > 0) stgWordTypes->setHorizontalHeaderItem(c, new QTableWidgetItem(ToQt(grid.Cell(c, 0))));
-        for (int r = 1; r < grid.RowCount(); ++r) SetText(*stgWordTypes, r - 1, c, grid.Cell(c, r));
+        if (grid.RowCount() > 0)
+            stgWordTypes->setHorizontalHeaderItem(c, new QTableWidgetItem(ToQt(grid.Cell(c, 0))));
+        for (int r = 1; r < grid.RowCount(); ++r)
+            SetText(*stgWordTypes, r - 1, c, grid.Cell(c, r));
     }
 }
 
@@ -162,16 +165,22 @@ WordTypeGrid TfrmWordTypes::Grid() const {
     const int columns = stgWordTypes->columnCount();
     WordTypeGrid grid(columns, stgWordTypes->rowCount() + 1);
     for (int c = 0; c < columns; ++c) {
-        if (const QTableWidgetItem* h = stgWordTypes->horizontalHeaderItem(c)) grid.SetCell(c, 0, FromQt(h->text()));
+        if (const QTableWidgetItem* h = stgWordTypes->horizontalHeaderItem(c))
+            grid.SetCell(c, 0, FromQt(h->text()));
         for (int r = 1; r < grid.RowCount(); ++r)
-            if (const QTableWidgetItem* item = stgWordTypes->item(r - 1, c)) grid.SetCell(c, r, FromQt(item->text()));
+            if (const QTableWidgetItem* item = stgWordTypes->item(r - 1, c))
+                grid.SetCell(c, r, FromQt(item->text()));
     }
     return grid;
 }
 
-void TfrmWordTypes::ToolButton1Click() { close(); }
+void TfrmWordTypes::ToolButton1Click() {
+    close();
+}
 
-void TfrmWordTypes::ToolButton2Click() { Save(); }
+void TfrmWordTypes::ToolButton2Click() {
+    Save();
+}
 
 bool TfrmWordTypes::Save() {
     bool saved = false;
@@ -192,7 +201,9 @@ void TfrmWordTypes::stgWordTypesClick() {
     SetText(*stgWordTypes, row, ColourColumn, std::to_string(static_cast<std::int32_t>(*chosen)));
 }
 
-void TfrmWordTypes::stgWordTypesSetEditText() { WordTypesChanged = true; }
+void TfrmWordTypes::stgWordTypesSetEditText() {
+    WordTypesChanged = true;
+}
 
 // Closing hides the window. A failed save keeps it open, so the edits are not lost from view.
 void TfrmWordTypes::closeEvent(QCloseEvent* event) {

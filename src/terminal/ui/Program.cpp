@@ -10,7 +10,8 @@ Program::Program(Workbench& bench, Services& services) {
     frmLibList = std::make_unique<TfrmLibList>();
     frmEdit = std::make_unique<TfrmEdit>();
     frmWordTypes = std::make_unique<TfrmWordTypes>(
-        bench.wordTypes, FindWordTypesFiles(bench.SettingsPath(SettingsFiles::WordTypes), bench.programFolder),
+        bench.wordTypes,
+        FindWordTypesFiles(bench.SettingsPath(SettingsFiles::WordTypes), bench.programFolder),
         services.dialogs);
     frmTerm->SetPeers({frmTransfer.get(), AboutBox.get(), frmLibMan.get(), frmLibList.get(), frmEdit.get()});
 }
