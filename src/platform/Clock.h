@@ -9,7 +9,6 @@ public:
     virtual ~TickTimer() = default;
     virtual void SetEnabled(bool on) = 0; // enabling a running timer does not restart its interval
     virtual bool Enabled() const = 0;
-    virtual int IntervalMs() const = 0;
     void OnTick(std::function<void()> handler) { tick_ = std::move(handler); }
 
 protected:

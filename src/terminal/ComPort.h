@@ -33,8 +33,6 @@ public:
     bool TxEmpty = false;
     std::int32_t WriteTicks = 0;
 
-    SerialLink& Link() { return link_; }
-
 private:
     SerialLink& link_;
     EventPump& pump_;

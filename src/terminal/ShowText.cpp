@@ -26,22 +26,3 @@ ShowTextPlan PlanShowText(const std::string& text) {
     }
     return plan;
 }
-
-namespace {
-// Removes one character from the end; a CR LF pair goes as one.
-void EraseLast(std::string& pane) {
-    if (pane.empty()) return;
-    if (pane.size() >= 2 && pane.compare(pane.size() - 2, 2, "\r\n") == 0)
-        pane.resize(pane.size() - 2);
-    else
-        pane.pop_back();
-}
-} // namespace
-
-void ShowTextInto(std::string& pane, const std::string& text) {
-    if (pane.size() > PaneLimit) pane = pane.substr(pane.size() - CutKeep);
-    ShowTextPlan plan = PlanShowText(text);
-    for (std::size_t i = 0; i < plan.erase && !pane.empty(); ++i)
-        EraseLast(pane);
-    pane += plan.insert;
-}

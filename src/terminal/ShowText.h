@@ -15,7 +15,3 @@ ShowTextPlan PlanShowText(const std::string& text);
 // Panes longer than this are cut down to their last CutKeep characters before new text shows.
 constexpr std::size_t PaneLimit = 32000;
 constexpr std::size_t CutKeep = 4096;
-
-// The same on a pane held as a string (line breaks as CR LF, which a backspace erases as one
-// character): the model the window's pane follows.
-void ShowTextInto(std::string& pane, const std::string& text);

@@ -1,7 +1,6 @@
 #include "support/FakeClock.h"
 
 #include <algorithm>
-#include <limits>
 
 std::unique_ptr<TickTimer> FakeClock::CreateTimer(int intervalMs) {
     return std::make_unique<FakeTimer>(*this, intervalMs);
@@ -37,10 +36,6 @@ void FakeTimer::SetEnabled(bool on) {
     enabled_ = on;
 }
 
-void FakeEventPump::PostAt(std::int64_t timeMs, std::function<void()> work) {
-    timed_.emplace_back(timeMs, std::move(work));
-}
-
 void FakeEventPump::ProcessOnce() {
     ++calls;
     if (!posted_.empty()) {
@@ -49,22 +44,5 @@ void FakeEventPump::ProcessOnce() {
         work();
         return;
     }
-    // The earliest timed work that is due before the next timer tick runs first.
-    auto it =
-        std::min_element(timed_.begin(), timed_.end(), [](auto& a, auto& b) { return a.first < b.first; });
-    if (it != timed_.end() && it->first <= clock_.NowMs()) {
-        auto work = std::move(it->second);
-        timed_.erase(it);
-        work();
-        return;
-    }
-    if (clock_.AdvanceToNextTimer()) return;
-    if (it != timed_.end()) {
-        clock_.SleepMs(static_cast<int>(it->first - clock_.NowMs()));
-        auto work = std::move(it->second);
-        timed_.erase(it);
-        work();
-        return;
-    }
-    ++idleCalls;
+    clock_.AdvanceToNextTimer();
 }

@@ -30,7 +30,6 @@ public:
     ~FakeTimer() override;
     void SetEnabled(bool on) override;
     bool Enabled() const override { return enabled_; }
-    int IntervalMs() const override { return interval_; }
 
 private:
     friend class FakeClock;
@@ -47,13 +46,9 @@ public:
     explicit FakeEventPump(FakeClock& clock) : clock_(clock) {}
     void ProcessOnce() override;
     void Post(std::function<void()> work) { posted_.push_back(std::move(work)); }
-    // Work run when the clock reaches the given time (used to deliver replies "later").
-    void PostAt(std::int64_t timeMs, std::function<void()> work);
     std::size_t calls = 0;
-    std::size_t idleCalls = 0; // calls with nothing to do at all
 
 private:
     FakeClock& clock_;
     std::deque<std::function<void()>> posted_;
-    std::vector<std::pair<std::int64_t, std::function<void()>>> timed_;
 };

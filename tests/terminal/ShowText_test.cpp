@@ -1,6 +1,19 @@
+#include "terminal/PaneBatch.h"
 #include "terminal/ShowText.h"
 
 #include <gtest/gtest.h>
+
+namespace {
+// Shows a piece the way the terminal window does: through PaneBatch onto a pane held as a string
+// (line breaks as '\n', as the widget keeps them).
+void Show(std::string& pane, const std::string& text) {
+    PaneBatch batch;
+    batch.Show(text, {[&pane] { return pane.size(); },
+                      [&pane](std::size_t n, std::size_t skip) { return pane.substr(pane.size() - skip - n, n); }});
+    PaneBatch::Change c = batch.Take();
+    pane = c.replaceAll ? c.text : pane.substr(0, pane.size() - c.erase) + c.text;
+}
+} // namespace
 
 TEST(ShowText, ActsOnBackspacesAndLineEnds) {
     struct Case {
@@ -12,37 +25,37 @@ TEST(ShowText, ActsOnBackspacesAndLineEnds) {
         {"erase echo removes one character", "xyz", "\b \b", "xy"},
         {"two erase echoes remove two", "xyz", "\b \b\b \b", "x"},
         {"backspace inside the piece", "", "ab\bc", "ac"},
-        {"CR completes to CR LF", "", "ok\r", "ok\r\n"},
-        {"lone LF gets its CR", "", "ok\n", "ok\r\n"},
-        {"CR LF stays one break", "", "ok\r\n", "ok\r\n"},
-        {"a CR b keeps every character", "", "a\rb", "a\r\nb"},
-        {"LF at the start of a piece", "ok\r\n", "\nnext", "ok\r\n\r\nnext"},
+        {"CR completes to a line break", "", "ok\r", "ok\n"},
+        {"lone LF is a line break", "", "ok\n", "ok\n"},
+        {"CR LF stays one break", "", "ok\r\n", "ok\n"},
+        {"a CR b keeps every character", "", "a\rb", "a\nb"},
+        {"LF at the start of a piece", "ok\n", "\nnext", "ok\n\nnext"},
         {"more backspaces than the pane holds", "ab", "\b\b\b\bc", "c"},
-        {"a backspace erases a line break as one character", "ab\r\n", "\bc", "abc"},
+        {"a backspace erases a line break as one character", "ab\n", "\bc", "abc"},
         {"empty text changes nothing", "abc", "", "abc"},
         {"space and backspace: nothing added", "abc", " \b", "abc"},
     };
     for (const Case& c : cases) {
         std::string pane = c.pane;
-        ShowTextInto(pane, c.text);
+        Show(pane, c.text);
         EXPECT_EQ(pane, c.expected) << c.name;
     }
 }
 
 TEST(ShowText, SplitPiecesEachCompleteTheirOwnLineEnds) {
     std::string pane;
-    ShowTextInto(pane, "line\r");
-    ShowTextInto(pane, "\nnext");
-    EXPECT_EQ(pane, "line\r\n\r\nnext"); // shows as one more line break
+    Show(pane, "line\r");
+    Show(pane, "\nnext");
+    EXPECT_EQ(pane, "line\n\nnext"); // shows as one more line break
 }
 
 TEST(ShowText, LongPanesAreCutToTheirLastCharactersFirst) {
     std::string exact(PaneLimit, 'a');
-    ShowTextInto(exact, "z");
+    Show(exact, "z");
     EXPECT_EQ(exact.size(), PaneLimit + 1); // exactly the limit is not cut
 
     std::string over(PaneLimit + 1, 'a');
     over.replace(over.size() - CutKeep, CutKeep, std::string(CutKeep, 'b'));
-    ShowTextInto(over, "new");
+    Show(over, "new");
     EXPECT_EQ(over, std::string(CutKeep, 'b') + "new");
 }

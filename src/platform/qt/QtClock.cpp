@@ -18,7 +18,6 @@ public:
         if (!on) timer_.stop();
     }
     bool Enabled() const override { return timer_.isActive(); }
-    int IntervalMs() const override { return timer_.interval(); }
 
 private:
     QTimer timer_;

@@ -20,7 +20,6 @@ public:
 
     int ToQtPosition(int pos) const;
     int FromQtPosition(int qtPos) const;
-    QTextEdit& Widget() { return edit_; }
 
 private:
     QTextEdit& edit_;

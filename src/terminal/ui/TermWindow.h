@@ -109,7 +109,6 @@ public:
     std::function<bool(QColor&)> pickColour;
 
     ComPort& Com() { return *com_; }
-    Services& Svc() { return services_; }
 
     // Controls, named as the program knows them.
     QToolBar* ToolBar1 = nullptr;
