@@ -36,10 +36,6 @@ void ShowAndRaise(QWidget* window) {
     window->activateWindow();
 }
 
-template <class F> void TfrmTerm::Command(F&& f) {
-    RunCommand(services_.dialogs, std::forward<F>(f));
-}
-
 TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), services_(services) {
     setObjectName("frmTerm");
     setWindowTitle(QString("Kelpo Terminal-3 for KP Forth -- ") + MakerAddress);
@@ -323,7 +319,7 @@ void TfrmTerm::changeEvent(QEvent* event) {
 }
 
 void TfrmTerm::FormActivate() {
-    Command([this] {
+    RunCommand(services_.dialogs, [this] {
         if (bench_.flags.FirstActivation) {
             bench_.flags.FirstActivation = false;
             getSettings();
@@ -361,8 +357,8 @@ void TfrmTerm::FormResize() {
 }
 
 void TfrmTerm::closeEvent(QCloseEvent* event) {
-    Command([this] { services_.serial.Close(); });
-    Command([this] { WriteSettings(); });
+    RunCommand(services_.dialogs, [this] { services_.serial.Close(); });
+    RunCommand(services_.dialogs, [this] { WriteSettings(); });
     event->accept();
     // Ends the program without running the other windows' close handlers.
     QCoreApplication::exit(0);

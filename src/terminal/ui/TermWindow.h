@@ -171,7 +171,6 @@ private:
     void ApplyStopBits();
     void ConnectButtonDown(bool down);
     void DeviceLost(const std::string& why);
-    template <class F> void Command(F&& f);
 
     Workbench& bench_;
     Services& services_;
