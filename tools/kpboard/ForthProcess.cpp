@@ -215,10 +215,12 @@ void ForthProcess::SendLine(std::string_view line) {
     }
 }
 
-bool ForthProcess::ReadOutput(std::string& text) {
+namespace {
+// Reads everything waiting on a non-blocking descriptor; false once the other end has closed.
+bool DrainInto(int fd, std::string& text) {
     char buffer[4096];
     for (;;) {
-        ssize_t n = read(out_, buffer, sizeof buffer);
+        ssize_t n = read(fd, buffer, sizeof buffer);
         if (n > 0) {
             text.append(buffer, static_cast<std::size_t>(n));
             continue;
@@ -227,20 +229,14 @@ bool ForthProcess::ReadOutput(std::string& text) {
         return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
 }
+} // namespace
+
+bool ForthProcess::ReadOutput(std::string& text) {
+    return DrainInto(out_, text);
+}
 
 bool ForthProcess::ReadRecords(std::vector<std::string>& records) {
-    char buffer[1024];
-    bool open = true;
-    for (;;) {
-        ssize_t n = read(control_, buffer, sizeof buffer);
-        if (n > 0) {
-            controlBuffer_.append(buffer, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        open = n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-        break;
-    }
+    bool open = DrainInto(control_, controlBuffer_);
     for (std::size_t end; (end = controlBuffer_.find(RecordEnd)) != std::string::npos;) {
         records.push_back(controlBuffer_.substr(0, end));
         controlBuffer_.erase(0, end + 1);
