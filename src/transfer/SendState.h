@@ -1,0 +1,46 @@
+#pragma once
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SendContext;
+
+constexpr std::int32_t StackCapacity = 50; // suspended contexts, levels 1 to 50
+
+// Where a list of lines came from, so that a failure can name "path:line:". The lines of one
+// list are consecutive lines of one file: line i of the list is line OriginLine + i (0-based)
+// of OriginFile. An empty OriginFile means the lines came from no file (typed or generated).
+struct LineOrigin {
+    std::string file;
+    std::int32_t line = 0;
+};
+
+struct SuspendedContext {
+    std::int32_t SendPos = 0; // already moved back to the start of the failing definition
+    std::int32_t SendEnd = 0;
+    std::int32_t SendSid = 0;
+    std::vector<std::string> lines;
+    LineOrigin origin;
+};
+
+// The one send state all senders share. It persists between runs.
+struct SendState {
+    std::vector<std::string> SendLines;
+    LineOrigin SendOrigin;
+    std::int32_t SendPos = 0;
+    std::int32_t SendEnd = 0;
+    std::int32_t SendSid = 0;
+    std::array<SuspendedContext, StackCapacity + 1> DefinitionStack{}; // [0] unused
+    std::int32_t StackDepth = 0;
+    // True while a run of the engine or the simple sender is on the stack; a second send is
+    // refused while it is set.
+    bool Running = false;
+};
+
+void BackUpToDefinition(SendContext& ctx);
+// False when the stack is full: nothing is stored and the load has been ended.
+bool PushContext(SendContext& ctx);
+bool PopContext(SendContext& ctx);
+void LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid);
+void EndLoad(SendContext& ctx, const std::string& reason);
