@@ -1,8 +1,8 @@
 #include "library/LibraryIndex.h"
 #include "support/FakeDialogs.h"
-#include "support/FakeSendHost.h"
 #include "support/FakeTransferSettings.h"
 #include "support/ScriptedBoard.h"
+#include "support/SendFixture.h"
 #include "terminal/ComPort.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendState.h"
@@ -11,26 +11,7 @@
 
 namespace {
 
-struct HandshakeTest : ::testing::Test {
-    FakeClock clock;
-    FakeEventPump pump{clock};
-    FakeDialogs dialogs;
-    FakeSerialLink link{pump};
-    std::unique_ptr<TickTimer> timer2 = clock.CreateTimer(1000);
-    ComPort com{link, pump, dialogs, *timer2};
-    SendState send;
-    Library library;
-    FakeTransferSettings transfer;
-    ForthValues forth;
-    WordTypeTable wordTypes;
-    TerminalFlags flags;
-    FakeSendHost host{clock, flags};
-    SendContext ctx{send, library, com, transfer, forth, wordTypes, flags, clock, pump, host};
-
-    void SetUp() override {
-        link.open = true;
-        link.number = 3;
-    }
+struct HandshakeTest : ::testing::Test, SendFixture {
     // The reply arrives as separate receive events, the first one right away.
     void Arrive(const std::vector<std::string>& pieces) {
         for (const std::string& p : pieces)
@@ -192,7 +173,7 @@ TEST_F(HandshakeTest, AutomationRowsChooseTheCommandAndTheWait) {
         SCOPED_TRACE(c.name);
         link.written.clear();
         host.pane = FakeRichPane{};
-        host.fileName = c.fileName;
+        host.currentFile = c.fileName;
         transfer.values.File = c.masks;
         transfer.values.Send = c.commands;
         transfer.values.Wait = c.waits;
@@ -212,7 +193,7 @@ TEST_F(HandshakeTest, AutomationRowsChooseTheCommandAndTheWait) {
 TEST_F(HandshakeTest, AutomationNeedsAnOpenPortAndAWholeNumberWait) {
     link.open = false;
     flags.CancelRequested = true;
-    host.fileName = "/a/b.fth";
+    host.currentFile = "/a/b.fth";
     EXPECT_FALSE(RunAutomation(ctx));
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"You need to open a com port first"});
     EXPECT_TRUE(flags.CancelRequested);
