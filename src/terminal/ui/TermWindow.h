@@ -108,6 +108,9 @@ public:
     std::function<bool(QFont&, QColor&)> pickFont;
     std::function<bool(QColor&)> pickColour;
 
+    // Asked before the program ends (unsaved editor text); false keeps it running.
+    std::function<bool()> mayClose;
+
     ComPort& Com() { return *com_; }
 
     // Controls, named as the program knows them.
