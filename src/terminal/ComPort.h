@@ -17,6 +17,7 @@ public:
     // Writes the text unchanged (callers add the CR), then waits for the transmitter as long as
     // no transmitter-empty event has been seen in this run, at most 15 write-timer ticks.
     void writeToCom(const std::string& text);
+    bool IsOpen() const { return link_.IsOpen(); }
 
     // Event handlers of the link and the write timer.
     void VaComm1RxChar();

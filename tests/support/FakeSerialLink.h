@@ -2,6 +2,7 @@
 #include "support/FakeClock.h"
 #include "terminal/SerialLink.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,8 @@ public:
     int openCount = 0, closeCount = 0;
     std::optional<std::string> openError; // Open throws this text
     bool txEmptyEvents = true;
+    // Called with each write after it is recorded: a scripted board answers from here.
+    std::function<void(const std::string&)> onWrite;
 
 private:
     FakeEventPump& pump_;
