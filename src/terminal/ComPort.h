@@ -17,12 +17,14 @@ public:
     // Writes the text unchanged (callers add the CR), then waits for the transmitter as long as
     // no transmitter-empty event has been seen in this run, at most 15 write-timer ticks.
     void writeToCom(const std::string& text);
-    bool IsOpen() const { return link_.IsOpen(); }
 
     // Event handlers of the link and the write timer.
     void VaComm1RxChar();
     void VaComm1TxEmpty() { TxEmpty = true; }
     void Timer2Timer() { ++WriteTicks; }
+
+    bool IsOpen() const { return link_.IsOpen(); }
+    Dialogs& Boxes() { return dialogs_; } // for the senders' message boxes
 
     // Where received text is shown (the terminal pane).
     std::function<void(const std::string&)> show;

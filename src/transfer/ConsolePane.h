@@ -6,8 +6,8 @@
 #include <string>
 
 // The message pane as plain text on a stream, for the command-line sender: every line break of
-// the messages ends an output line, empty lines are dropped, and so are styles and colours. A line goes out when it is
-// complete, so messages that arrive in pieces read as one line.
+// the messages ends an output line, empty lines are dropped, and so are styles and colours. A line goes out
+// when it is complete, so messages that arrive in pieces read as one line.
 class ConsolePane : public RichPane {
 public:
     explicit ConsolePane(std::ostream& out) : out_(out) {}

@@ -1,17 +1,8 @@
 #pragma once
+#include "transfer/SendEngine.h"
+
 #include <cstdint>
 #include <string>
-
-// How a run of a sender ended.
-enum class SendOutcome {
-    Sent,         // every line went out
-    Cancelled,    // Cancel, or Ctrl+C in the command-line sender
-    TimeOut,      // the board did not answer in time
-    NotInLibrary, // the board refused a word that no library defines
-    StackFull,    // fetched definitions nested deeper than the stack holds
-    PortLost,     // the port closed or failed under the send
-    Refused,      // the board refused a line and nothing could mend it
-};
 
 // The status bar's word for an outcome: "Sent", "Cancelled", "Time-out" or "Failed".
 std::string OutcomeStatus(SendOutcome outcome);

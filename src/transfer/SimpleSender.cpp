@@ -1,10 +1,10 @@
 #include "transfer/SimpleSender.h"
 
+#include "library/SourceFile.h"
 #include "platform/Colour.h"
 #include "terminal/ComPort.h"
 #include "terminal/MessageLog.h"
 #include "transfer/SendContext.h"
-#include "transfer/SourceLines.h"
 #include "transfer/TransferSettings.h"
 
 #include <optional>
@@ -26,9 +26,9 @@ struct ReplyTimerOn {
 SimpleSendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks) {
     const std::string path = ctx.host.CurrentFileName();
     if (path.empty()) throw std::runtime_error(" ** no File selected to send **");
-    std::optional<std::vector<std::string>> read = ReadSourceLines(path);
-    if (!read) throw std::runtime_error("Cannot read file " + path);
-    const std::vector<std::string>& lines = *read;
+    SourceRead read = ReadSourceFile(path);
+    if (!read.ok) throw std::runtime_error("Cannot read file " + path + ": " + read.error);
+    const std::vector<std::string>& lines = read.lines;
     const auto count = static_cast<std::int32_t>(lines.size());
 
     if (hooks.started) hooks.started(count);

@@ -57,7 +57,8 @@ public:
     int openCount = 0, closeCount = 0;
     std::optional<std::string> openError; // Open throws this text
     bool txEmptyEvents = true;
-    // Called with each write after it is recorded: a scripted board answers from here.
+    // Sees every write after its transmitter-empty event has been posted, as a device that
+    // answers would (a scripted board hangs here).
     std::function<void(const std::string&)> onWrite;
 
 private:

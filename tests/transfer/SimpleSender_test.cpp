@@ -1,55 +1,14 @@
-#include "library/LibraryIndex.h"
-#include "support/FakeClock.h"
-#include "support/FakeDialogs.h"
-#include "support/FakeRichPane.h"
-#include "support/FakeSerialLink.h"
-#include "support/FakeTransferSettings.h"
-#include "terminal/ComPort.h"
-#include "transfer/SendContext.h"
-#include "transfer/SendState.h"
+#include "support/SendFixture.h"
+#include "support/TempFolder.h"
 #include "transfer/SimpleSender.h"
-#include "transfer/SourceLines.h"
 
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
-struct Host : SendHost {
-    FakeRichPane pane;
-    std::string file;
-    TickTimer* replyTimer = nullptr;
-    RichPane& Messages() override { return pane; }
-    std::string CurrentFileName() const override { return file; }
-    bool DebugOn() const override { return false; }
-    void SetLibraryGauge(std::int32_t) override {}
-    void FocusTerminal() override {}
-    void SetReplyTimer(bool on) override { replyTimer->SetEnabled(on); }
-    void LibrariesChanged() override {}
-};
-
 // The simple sender on fakes: a board that answers each line with `answer` for the first
 // `answered` lines, then stays silent.
-struct Simple : ::testing::Test {
-    FakeClock clock;
-    FakeEventPump pump{clock};
-    FakeDialogs dialogs;
-    FakeSerialLink link{pump};
-    std::unique_ptr<TickTimer> timer1 = clock.CreateTimer(10);
-    std::unique_ptr<TickTimer> timer2 = clock.CreateTimer(1000);
-    ComPort com{link, pump, dialogs, *timer2};
-    FakeTransferSettings transfer;
-    SendState send;
-    Library library;
-    ForthValues forth;
-    WordTypeTable wordTypes;
-    TerminalFlags flags;
-    Host host;
-    SendContext ctx{send, library, com, transfer, forth, wordTypes, flags, clock, pump, host};
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("simple_" + std::to_string(::getpid()) + "_" +
-                                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+struct Simple : ::testing::Test, SendFixture {
+    TempFolder dir;
     int answered = 1 << 30;
     std::string answer = "\x06";
     int linesSeen = 0;
@@ -59,22 +18,14 @@ struct Simple : ::testing::Test {
                           [this](std::int32_t i) { progress.push_back(i); }};
 
     void SetUp() override {
-        std::filesystem::create_directories(dir);
-        host.replyTimer = timer1.get();
-        timer1->OnTick([this] { ++flags.ReplyTicks; });
-        link.open = true;
-        link.number = 1;
         link.onWrite = [this](const std::string& text) {
             if (text.empty() || text.back() != '\r' || text.size() == 2) return; // closing character
             if (++linesSeen <= answered) link.Receive("ok " + answer);
         };
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
     std::string File(const std::string& name, const std::string& content) {
-        std::string path = (dir / name).string();
-        std::ofstream(path, std::ios::binary) << content;
-        host.file = path;
-        return path;
+        host.currentFile = dir.Write(name, content);
+        return host.currentFile;
     }
     static std::string Written(int n) {
         std::string s;
@@ -91,22 +42,6 @@ struct Simple : ::testing::Test {
 };
 } // namespace
 
-TEST(SourceLines, SplitsAtEveryKindOfLineEnd) {
-    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
-        {"", {}},
-        {"a", {"a"}},
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"a\rb\r", {"a", "b"}},
-        {"a\nb", {"a", "b"}},
-        {"a\n\r\nb", {"a", "", "b"}},
-        {"\r\n", {""}},
-        {"a\r\r\nb", {"a", "", "b"}},
-        {std::string("x\0y\n\xff\xfe", 6), {std::string("x\0y", 3), "\xff\xfe"}},
-    };
-    for (const auto& [text, lines] : cases)
-        EXPECT_EQ(SplitSourceLines(text), lines) << testing::PrintToString(text);
-}
-
 TEST_F(Simple, TenLinesAnsweredEndWithTheCompletionAndTheClosingCharacter) {
     File("ten.fth", Lines(10));
     SimpleSendResult r = SendFileSimple(ctx, hooks);
@@ -121,8 +56,8 @@ TEST_F(Simple, TenLinesAnsweredEndWithTheCompletionAndTheClosingCharacter) {
     ASSERT_TRUE(text.ends_with(done)) << text;
     int at = host.pane.Length() - static_cast<int>(done.size()) + 2;
     EXPECT_EQ(host.pane.At(at), (FakeRichPane::Attr{Styles::Bold, Colours::Green}));
-    EXPECT_NE(text.find("Sending File " + host.file), std::string::npos);
-    EXPECT_FALSE(timer1->Enabled());
+    EXPECT_NE(text.find("Sending File " + host.currentFile), std::string::npos);
+    EXPECT_FALSE(host.timer1->Enabled());
 }
 
 TEST_F(Simple, SilentBoardAfterTheThirdLineTimesOutAndClosesTheTransfer) {
@@ -196,10 +131,10 @@ TEST_F(Simple, PortLostDuringAWaitEndsTheRunAtOnce) {
 }
 
 TEST_F(Simple, BytesGoOutAsReadWhateverTheLineEnds) {
-    File("odd.txt", std::string("a\0b\rc\xe9\xff\nlast", 12));
+    File("odd.txt", "ab\rc\xe9\xff\nlast\r\n\r\nend");
     transfer.values.chEolChar = false;
     SendFileSimple(ctx, hooks);
-    EXPECT_EQ(link.written, std::string("a\0b\rc\xe9\xff\rlast\r", 13));
+    EXPECT_EQ(link.written, "ab\rc\xe9\xff\rlast\r\rend\r");
 }
 
 TEST_F(Simple, EmptyFileSendsOnlyTheClosingCharacter) {
@@ -211,15 +146,16 @@ TEST_F(Simple, EmptyFileSendsOnlyTheClosingCharacter) {
 }
 
 TEST_F(Simple, NoFileOrAnUnreadableOneStopsWithAMessageAndSendsNothing) {
-    host.file = "";
+    host.currentFile = "";
     EXPECT_THROW(
         try { SendFileSimple(ctx, hooks); } catch (const std::runtime_error& e) {
             EXPECT_STREQ(e.what(), " ** no File selected to send **");
             throw;
         },
         std::runtime_error);
-    for (std::string path : {(dir / "missing.fth").string(), dir.string()}) {
-        host.file = path;
+    for (std::string path :
+         {dir.Path("missing.fth"), dir.Dir(), dir.Write("nul.fth", std::string("a\0b", 3))}) {
+        host.currentFile = path;
         try {
             SendFileSimple(ctx, hooks);
             ADD_FAILURE() << path;
@@ -256,9 +192,8 @@ TEST(SendProgressTest, CountsTheFilesOwnLinesAndTellsTheState) {
     EXPECT_EQ(p.Sent(), 400);
     const std::vector<std::pair<SendOutcome, std::string>> ends = {
         {SendOutcome::Sent, "Sent"},        {SendOutcome::Cancelled, "Cancelled"},
-        {SendOutcome::TimeOut, "Time-out"}, {SendOutcome::NotInLibrary, "Failed"},
+        {SendOutcome::TimeOut, "Time-out"}, {SendOutcome::WordNotInLibrary, "Failed"},
         {SendOutcome::StackFull, "Failed"}, {SendOutcome::PortLost, "Failed"},
-        {SendOutcome::Refused, "Failed"},
     };
     for (const auto& [outcome, text] : ends) {
         p.Finish(outcome);
