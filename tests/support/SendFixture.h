@@ -13,15 +13,22 @@
 #include <string>
 #include <vector>
 
-// Records what the engine asks of the program.
+// Records what the engine asks of the program. Its Timer1 runs on the fake clock and counts
+// flags.ReplyTicks, as the terminal window's does.
 class FakeSendHost : public SendHost {
 public:
+    FakeSendHost(FakeClock& clock, TerminalFlags& flags) : timer1(clock.CreateTimer(10)) {
+        timer1->OnTick([&flags] { ++flags.ReplyTicks; });
+    }
     RichPane& Messages() override { return pane; }
     std::string CurrentFileName() const override { return currentFile; }
     bool DebugOn() const override { return debug; }
     void SetLibraryGauge(std::int32_t count) override { gauge.push_back(count); }
     void FocusTerminal() override { ++terminalFocus; }
-    void SetReplyTimer(bool on) override { replyTimer.push_back(on); }
+    void SetReplyTimer(bool on) override {
+        replyTimer.push_back(on);
+        timer1->SetEnabled(on);
+    }
     void LibrariesChanged() override { ++librariesChanged; }
 
     FakeRichPane pane;
@@ -31,6 +38,7 @@ public:
     int terminalFocus = 0;
     std::vector<bool> replyTimer;
     int librariesChanged = 0;
+    std::unique_ptr<TickTimer> timer1;
 };
 
 // A whole SendContext over the fakes: an open port whose writes land in link.written, simulated
@@ -54,7 +62,7 @@ struct SendFixture {
     TerminalFlags flags;
     SendState send;
     Library library;
-    FakeSendHost host;
+    FakeSendHost host{clock, flags};
     SendContext ctx{send, library, com, transfer, forth, wordTypes, flags, clock, pump, host};
 
     // The message pane's text with its CR LF breaks written back as "\r", as the messages are.
