@@ -2,6 +2,7 @@
 #include "support/FakeClock.h"
 #include "terminal/SerialLink.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ public:
     int openCount = 0, closeCount = 0;
     std::optional<std::string> openError; // Open throws this text
     bool txEmptyEvents = true;
+    // Sees every write after its transmitter-empty event has been posted, as a device that
+    // answers would (a scripted board hangs here).
+    std::function<void(const std::string&)> onWrite;
 
 private:
     FakeEventPump& pump_;
