@@ -67,6 +67,7 @@ public:
     void Settings1Click();
     void Font1Click();
     void BackgroundColourClick();
+    void FontColourClick();
     void Echo1Click();
     void RefreshPors1Click();
     void Reset1Click();
@@ -107,6 +108,7 @@ public:
     // The font and colour dialogs; tests put scripted answers in their place.
     std::function<bool(QFont&, QColor&)> pickFont;
     std::function<bool(QColor&)> pickColour;
+    std::function<bool(QColor&)> pickFontColour;
 
     ComPort& Com() { return *com_; }
 
@@ -140,6 +142,7 @@ public:
     QAction* actTextTransfer = nullptr;
     QAction* actFont = nullptr;
     QAction* actBackground = nullptr;
+    QAction* actFontColour = nullptr;
     QAction* actEcho = nullptr;
     QAction* actRefreshPorts = nullptr;
     QAction* actReset = nullptr;
@@ -186,6 +189,7 @@ private:
 
 bool DefaultPickFont(QFont& font, QColor& colour);
 bool DefaultPickColour(QColor& colour);
+bool DefaultPickFontColour(QColor& colour);
 
 // Shows a window the way the View commands do: visible, non-modal, in front.
 void ShowAndRaise(QWidget* window);
