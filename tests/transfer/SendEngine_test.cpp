@@ -10,22 +10,15 @@ namespace {
 struct SendEngineTest : ::testing::Test, SendFixture {
     ScriptedBoard board{link};
 
-    // A library file whose ":" definitions are indexed by hand, so these tests stand on the
-    // engine alone: each definition runs from its ":" line to the first line holding ";".
+    // A library file, loaded as the library directive would load it.
     void AddLibrary(const std::string& name, const std::vector<std::string>& lines, std::int32_t sid = 0) {
         const auto file = static_cast<std::int32_t>(library.LoadedLibraries.size());
         const auto first = static_cast<std::int32_t>(library.LibraryLines.size());
         library.LoadedLibraries.push_back(name + "+2026-12-23 10:00:00");
         library.LibraryPaths.push_back(name);
         library.LibraryFirstLines.push_back(first);
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            library.LibraryLines.push_back(lines[i]);
-            if (!lines[i].starts_with(": ")) continue;
-            std::string word = lines[i].substr(2, lines[i].find(' ', 2) - 2);
-            for (char& c : word)
-                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            library.LibraryIndex.push_back({word, ";", first + static_cast<std::int32_t>(i), file, 1, sid});
-        }
+        library.LibraryLines.insert(library.LibraryLines.end(), lines.begin(), lines.end());
+        IndexLines(library, wordTypes, file, first, sid, flags, dialogs);
     }
     std::vector<std::string> Sent(std::size_t from = 0) const {
         return {board.lines.begin() + static_cast<std::ptrdiff_t>(from), board.lines.end()};
@@ -311,7 +304,7 @@ TEST_F(SendEngineTest, ProgressHooksSeeEveryLineAndEveryFetch) {
     ASSERT_EQ(recorder.sent.size(), 5u);
     EXPECT_EQ(recorder.sent[0], "0:/src/f.fth:0");
     EXPECT_EQ(recorder.sent[1], "0:/src/f.fth:1");
-    EXPECT_EQ(recorder.sent[2].substr(0, 2), "1:"); // the definition, one level down
+    EXPECT_EQ(recorder.sent[2], "1:/lib/m.fth:0"); // the definition, one level down
     EXPECT_EQ(recorder.sent[3], "0:/src/f.fth:0");
     EXPECT_EQ(recorder.sent[4], "0:/src/f.fth:1");
 }
