@@ -22,7 +22,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <algorithm>
 #include <filesystem>
@@ -98,17 +98,15 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
     setObjectName("frmEdit");
     resize(406, 474);
 
-    rtEdit = new QTextEdit(this);
+    rtEdit = new QPlainTextEdit(this);
     rtEdit->setObjectName("rtEdit");
     rtEdit->setAccessibleName("Source text");
-    rtEdit->setAcceptRichText(false);
-    rtEdit->setLineWrapMode(QTextEdit::WidgetWidth);
+    rtEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     rtEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     rtEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QFont font("Verdana");
     font.setPixelSize(13);
     rtEdit->setFont(font);
-    rtEdit->setTextColor(ToQColor(Colours::WindowText, rtEdit->palette()));
     rtEdit->setPlainText("\nUse this editor at your own risk.");
     rtEdit->document()->clearUndoRedoStacks();
     rtEdit->document()->setModified(false);
@@ -145,7 +143,7 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
     setStatusBar(staBar);
 
     BuildMenus();
-    connect(rtEdit, &QTextEdit::cursorPositionChanged, this, &TfrmEdit::UpdateCaret);
+    connect(rtEdit, &QPlainTextEdit::cursorPositionChanged, this, &TfrmEdit::UpdateCaret);
     connect(rtEdit->document(), &QTextDocument::modificationChanged, this, &TfrmEdit::UpdateTitle);
     connect(rtEdit, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popup->exec(rtEdit->viewport()->mapToGlobal(at)); });
@@ -449,7 +447,7 @@ void TfrmEdit::Font1Click() {
 void TfrmEdit::WordWrap1Click() {
     // The menu toggles the tick itself; a call from elsewhere toggles it here.
     if (sender() != actWordWrap) actWordWrap->setChecked(!actWordWrap->isChecked());
-    rtEdit->setLineWrapMode(actWordWrap->isChecked() ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    rtEdit->setLineWrapMode(actWordWrap->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 void TfrmEdit::ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<int>& blockStarts) {
