@@ -59,7 +59,10 @@ ColourValue StoredColour(ColourValue setting, QColor shown, const QPalette& syst
 } // namespace
 
 void TfrmTerm::getSettings() {
-    MainSettingsValues v = ReadMainSettings(IniFile::Load(bench_.SettingsPath(SettingsFiles::Main)));
+    std::string problem;
+    MainSettingsValues v =
+        ReadMainSettings(IniFile::Load(bench_.SettingsPath(SettingsFiles::Main), &problem));
+    if (!problem.empty()) services_.dialogs.ShowMessage(problem);
 
     cboBaudRate->setCurrentIndex(InList(v.Baud, cboBaudRate));
     cboDataBits->setCurrentIndex(InList(v.DataBits, cboDataBits));
