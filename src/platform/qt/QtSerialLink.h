@@ -40,6 +40,7 @@ private:
     std::string settingsFolder_;
     QSerialPort port_;
     int number_ = 0;
+    std::string device_; // what the open port is
     int baud_ = 300;
     int dataBits_ = 8;
     StopBits stopBits_ = StopBits::Two;
