@@ -1,10 +1,6 @@
 #include "platform/IniFile.h"
 #include "platform/WholeFile.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 namespace {
 
 bool IsBlank(char c) {
@@ -47,8 +43,9 @@ bool IsComment(const std::string& line) {
 
 } // namespace
 
-IniFile IniFile::Parse(const std::string& content) {
+IniFile IniFile::Parse(std::string content) {
     IniFile ini;
+    ini.bom_ = StripUtf8Bom(content);
     std::string line;
     for (std::size_t i = 0; i < content.size(); ++i) {
         char c = content[i];
@@ -64,25 +61,24 @@ IniFile IniFile::Parse(const std::string& content) {
     return ini;
 }
 
-IniFile IniFile::Load(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return IniFile{};
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    return Parse(buf.str());
+IniFile IniFile::Load(const std::string& path, std::string* problem) {
+    WholeFileRead file = ReadWholeFile(path);
+    if (!file.Ok()) {
+        // A missing or unreadable file just gives the defaults; one that is not read because of
+        // what it is deserves a word.
+        using Status = WholeFileRead::Status;
+        if (problem && (file.status == Status::NotRegular || file.status == Status::TooLarge))
+            *problem = file.error;
+        return IniFile{};
+    }
+    return Parse(file.data);
 }
 
 IniFile IniFile::LoadForUpdate(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::file_status st = fs::status(path, ec);
-    if (st.type() == fs::file_type::not_found) return IniFile{};
-    if (ec || !fs::is_regular_file(st)) throw IniWriteError("cannot read " + path);
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buf;
-    if (!in || (in.peek() != std::ifstream::traits_type::eof() && !(buf << in.rdbuf())) || in.bad())
-        throw IniWriteError("cannot read " + path);
-    return Parse(buf.str());
+    WholeFileRead file = ReadWholeFile(path);
+    if (file.status == WholeFileRead::Status::Missing) return IniFile{};
+    if (!file.Ok()) throw IniWriteError(file.error);
+    return Parse(file.data);
 }
 
 std::optional<std::size_t> IniFile::FindSection(const std::string& section) const {
@@ -192,7 +188,7 @@ std::vector<std::string> IniFile::SectionNames() const {
 }
 
 std::string IniFile::Serialise() const {
-    std::string out;
+    std::string out = bom_ ? Utf8Bom : "";
     for (const auto& l : lines_) {
         out += l;
         out += "\r\n";

@@ -12,9 +12,12 @@ class IniFile {
 public:
     IniFile() = default;
 
-    // A missing or unreadable file loads as empty: every read then gives its default.
-    static IniFile Load(const std::string& path);
-    static IniFile Parse(const std::string& content);
+    // A missing or unreadable file loads as empty: every read then gives its default. Only a
+    // regular file up to MaxWholeFileSize is read; when something else stands in its place, or
+    // the file is bigger, `problem` receives a message naming the file.
+    static IniFile Load(const std::string& path, std::string* problem = nullptr);
+    // A leading UTF-8 byte-order mark is skipped and put back by Serialise.
+    static IniFile Parse(std::string content);
     // For a read-modify-write: a file that is there but cannot be read throws IniWriteError,
     // since saving over it would lose every line the program does not write itself.
     static IniFile LoadForUpdate(const std::string& path);
@@ -51,6 +54,7 @@ private:
     std::size_t SectionEnd(std::size_t sectionLine) const; // index after the section's last line
 
     std::vector<std::string> lines_;
+    bool bom_ = false;
 };
 
 class IniWriteError : public std::runtime_error {

@@ -1,6 +1,14 @@
 #pragma once
 #include "platform/Colour.h"
 #include <string>
+#include <vector>
+
+// A piece of text with the look it is shown in.
+struct StyledRun {
+    std::string text;
+    StyleSet style = Styles::None;
+    ColourValue colour = Colours::WindowText;
+};
 
 // A rich-text pane as the message writers and the colouring see it. Positions count every line
 // break as the two characters CR LF, whatever the widget underneath does; Text() returns the text
@@ -16,4 +24,10 @@ public:
     virtual void Select(int start, int end) = 0;
     virtual void SetSelectionFormat(StyleSet style, ColourValue colour) = 0;
     virtual void Focus() = 0;
+
+    // Empties the pane.
+    virtual void Clear();
+    // Appends the runs at the end, each in its own look, as MessageLog would one by one; the caret
+    // ends after them. A widget can do it in one edit, which matters for thousands of runs.
+    virtual void AppendRuns(const std::vector<StyledRun>& runs);
 };

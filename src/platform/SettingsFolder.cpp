@@ -1,8 +1,12 @@
 #include "platform/SettingsFolder.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -21,15 +25,31 @@ std::optional<std::string> Env(const char* name) {
     return std::string(v);
 }
 
+// Creates a file of a fresh name and removes it at once: an existing name, a link among them, is
+// never opened.
 bool CanWriteIn(const fs::path& folder) {
-    fs::path probe = folder / ".kelpoterm-write-probe";
-    {
-        std::ofstream f(probe, std::ios::binary);
-        if (!f) return false;
-    }
+#ifdef _WIN32
     std::error_code ec;
-    fs::remove(probe, ec);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path probe = folder / (".kelpoterm-write-probe-" + std::to_string(std::rand()));
+        std::FILE* f = std::fopen(probe.string().c_str(), "wbx");
+        if (!f) {
+            if (fs::exists(probe, ec)) continue;
+            return false;
+        }
+        std::fclose(f);
+        fs::remove(probe, ec);
+        return true;
+    }
+    return false;
+#else
+    std::string probe = (folder / ".kelpoterm-write-probe-XXXXXX").string();
+    int fd = ::mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
     return true;
+#endif
 }
 
 } // namespace

@@ -24,6 +24,9 @@ public:
     void VaComm1TxEmpty() { TxEmpty = true; }
     void Timer2Timer() { ++WriteTicks; }
 
+    bool IsOpen() const { return link_.IsOpen(); }
+    Dialogs& Boxes() { return dialogs_; } // for the senders' message boxes
+
     // Where received text is shown (the terminal pane).
     std::function<void(const std::string&)> show;
 

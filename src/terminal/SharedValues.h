@@ -8,6 +8,9 @@ struct TerminalFlags {
     bool CancelRequested = false;
     std::int32_t ReplyTicks = 0;
     bool FirstActivation = true;
+    // The terminal window is closing: every wait of a send ends at once, so the send unwinds
+    // before the window goes.
+    bool Closing = false;
 };
 
 constexpr int DefinerCount = 8;

@@ -18,13 +18,27 @@ struct SendState;
 class SendHost {
 public:
     virtual ~SendHost() = default;
-    virtual RichPane& Messages() = 0;                 // the message pane
-    virtual std::string CurrentFileName() const = 0;  // relative paths resolve against its folder
-    virtual bool DebugOn() const = 0;                 // the "&Debug" tick
+    virtual RichPane& Messages() = 0;                // the message pane
+    virtual std::string CurrentFileName() const = 0; // relative paths resolve against its folder
+    virtual bool DebugOn() const = 0;                // the "&Debug" tick
     virtual void SetLibraryGauge(std::int32_t count) = 0;
-    virtual void FocusTerminal() = 0;                 // after a run has ended
-    virtual void SetReplyTimer(bool on) = 0;          // Timer1, which counts flags.ReplyTicks
-    virtual void LibrariesChanged() = 0;              // LoadedLibraries changed (library list pane)
+    virtual void FocusTerminal() = 0;        // after a run has ended
+    virtual void SetReplyTimer(bool on) = 0; // Timer1, which counts flags.ReplyTicks
+    virtual void LibrariesChanged() = 0;     // LoadedLibraries changed (library list pane)
+
+    // Progress for the senders' own displays; nothing by default.
+    // After line `line` of send.SendLines has been written (SendPos is already past it). The
+    // lines of the file being sent are those written at send.StackDepth 0; send.SendOrigin
+    // says where they came from.
+    virtual void LineSent(const SendState& send, std::int32_t line) {
+        (void)send;
+        (void)line;
+    }
+    // The engine is about to look a word up in the library; depth is StackDepth before the push.
+    virtual void FetchingWord(const std::string& word, std::int32_t depth) {
+        (void)word;
+        (void)depth;
+    }
 };
 
 // Everything one send works on, handed by reference to the engine's functions.

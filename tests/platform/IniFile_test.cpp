@@ -5,6 +5,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 
 TEST(IniFile, ReadsWithoutRegardToCaseAndGivesDefaults) {
@@ -60,6 +64,14 @@ TEST(IniFile, DuplicatesUseTheFirstOccurrence) {
     EXPECT_EQ(ini.ReadInteger("A", "k", 0), 1);
     ini.WriteInteger("a", "K", 9);
     EXPECT_EQ(ini.Serialise(), "[A]\r\nk=9\r\nK=2\r\n[a]\r\nk=3\r\n");
+}
+
+TEST(IniFile, AByteOrderMarkIsSkippedAndKept) {
+    IniFile ini = IniFile::Parse("\xEF\xBB\xBF[Comms]\r\nBaud=7\r\n");
+    EXPECT_EQ(ini.ReadInteger("Comms", "Baud", 0), 7);
+    ini.WriteInteger("Comms", "Baud", 3);
+    EXPECT_EQ(ini.Serialise(), "\xEF\xBB\xBF[Comms]\r\nBaud=3\r\n"); // no second section
+    EXPECT_EQ(IniFile::Parse("[A]\r\n").Serialise(), "[A]\r\n");
 }
 
 TEST(IniFile, BrokenInputNeverBreaksTheReader) {
@@ -144,3 +156,22 @@ TEST_F(IniFileOnDisk, SavingThroughALinkReplacesTheFileItNames) {
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(IniFile::Load(real.string()).ReadString("S", "k", ""), "v");
 }
+
+#ifndef _WIN32
+TEST_F(IniFileOnDisk, OnlyRegularFilesOfSaneSizeAreRead) {
+    // A FIFO would hang the start and /dev/zero would exhaust memory.
+    ASSERT_EQ(::mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.ini");
+    std::ofstream(dir / "huge.ini") << "[S]\r\nk=v\r\n";
+    fs::resize_file(dir / "huge.ini", 17 * 1024 * 1024);
+    for (const char* name : {"fifo.ini", "zero.ini", "huge.ini"}) {
+        std::string path = (dir / name).string(), problem;
+        EXPECT_TRUE(IniFile::Load(path, &problem).Lines().empty()) << name;
+        EXPECT_NE(problem.find(path), std::string::npos) << problem;
+        EXPECT_THROW(IniFile::LoadForUpdate(path), IniWriteError) << name;
+    }
+    std::string problem;
+    IniFile::Load((dir / "missing.ini").string(), &problem);
+    EXPECT_EQ(problem, ""); // a missing file just gives the defaults
+}
+#endif

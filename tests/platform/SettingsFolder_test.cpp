@@ -91,4 +91,15 @@ TEST_F(SettingsFolderOnDisk, KelpotermHomeWins) {
     EXPECT_EQ(FindSettingsFolder((root / "bin").string() + "/"), (root / "home").string() + "/");
     EXPECT_TRUE(fs::is_directory(root / "home"));
 }
+TEST_F(SettingsFolderOnDisk, TheWriteProbeOpensNoExistingName) {
+    // A link planted under the probe's old fixed name must not have its target emptied.
+    std::ofstream(root / "victim") << "keep";
+    fs::create_symlink(root / "victim", root / "bin" / ".kelpoterm-write-probe");
+    std::string bin = (root / "bin").string() + "/";
+    EXPECT_EQ(FindSettingsFolder(bin), bin);
+    EXPECT_EQ(fs::file_size(root / "victim"), 4u);
+    EXPECT_TRUE(fs::is_symlink(root / "bin" / ".kelpoterm-write-probe"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "bin"), fs::directory_iterator()), 1);
+}
+
 #endif

@@ -16,6 +16,7 @@ void FakeSerialLink::WriteText(const std::string& text) {
     if (!open) throw SerialError("Port is not open");
     written += text;
     if (txEmptyEvents) pump_.Post([this] { RaiseTxEmpty(); });
+    if (onWrite) onWrite(text);
 }
 
 void FakeSerialLink::Receive(const std::string& text) {

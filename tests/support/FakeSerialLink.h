@@ -2,6 +2,7 @@
 #include "support/FakeClock.h"
 #include "terminal/SerialLink.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ public:
 
     // Queues text as if the device had sent it; the receive event follows through the pump.
     void Receive(const std::string& text);
-    void LoseDevice(const std::string& port, const std::string& error) {
+    void LoseDevice(const std::string& port, const std::string& error = "") {
         open = false;
         RaiseDeviceLost(port, error);
     }
@@ -56,6 +57,9 @@ public:
     int openCount = 0, closeCount = 0;
     std::optional<std::string> openError; // Open throws this text
     bool txEmptyEvents = true;
+    // Sees every write after its transmitter-empty event has been posted, as a device that
+    // answers would (a scripted board hangs here).
+    std::function<void(const std::string&)> onWrite;
 
 private:
     FakeEventPump& pump_;

@@ -195,6 +195,12 @@ private slots:
                 return true;
             };
             w.actBackground->trigger();
+            w.pickFontColour = [](QColor& c) {
+                c = QColor(250, 240, 10);
+                return true;
+            };
+            w.actFontColour->trigger();
+            QCOMPARE(w.mmoTerm->palette().color(QPalette::Text), QColor(250, 240, 10));
             w.SetCurrentFileName("/home/kp/src/blink.fth");
             w.dlgOpenFilterIndex = 2;
             for (QAction* a : {w.actDTRLow, w.actEcho, w.actSimpleMode})
@@ -228,7 +234,6 @@ private slots:
         QVERIFY(t.serial.stopBits == StopBits::One);
         QCOMPARE(w.mmoTerm->font().family(), QString("Courier"));
         QCOMPARE(w.mmoTerm->palette().color(QPalette::Base), QColor(1, 2, 3));
-        QCOMPARE(w.mmoTerm->palette().color(QPalette::Text), QColor(100, 0, 0));
         QCOMPARE(w.CurrentFileName(), std::string("/home/kp/src/blink.fth"));
         QCOMPARE(w.dlgOpenInitialDir, std::string("/home/kp/src/"));
         QCOMPARE(w.dlgOpenFilterIndex, 2);

@@ -61,7 +61,8 @@ private slots:
         QCOMPARE(Captions(w.mnuFile->actions()),
                  (QStringList{"&Send Text File...", "&Re-Send Text File", "&Cancel Send", "C&lear Screen"}));
         QCOMPARE(Captions(w.mnuSettings->actions()),
-                 (QStringList{"&Text transfer...", "&Font...", "&Background...", "&Echo", "&Refresh Ports"}));
+                 (QStringList{"&Text transfer...", "&Font...", "&Background...", "Text &colour...", "&Echo",
+                              "&Refresh Ports"}));
         QCOMPARE(Captions(w.mnuSerial->actions()),
                  (QStringList{"&Reset", "&DTR Low", "&Debug", "&Simple mode"}));
         QCOMPARE(Captions(w.mnuView->actions()),
@@ -163,6 +164,26 @@ private slots:
         t.term().actAbout->trigger();
         QVERIFY(box->isVisible());
         QCOMPARE(t.program->AboutBox.get(), box);
+    }
+
+    void aboutBoxShowsEveryLineWhole() {
+        TestProgram t;
+        TAboutBox* box = t.program->AboutBox.get();
+        t.term().actAbout->trigger();
+        QVERIFY(QTest::qWaitForWindowExposed(box));
+        const QList<QLabel*> labels = box->findChildren<QLabel*>();
+        QVERIFY(labels.size() >= 4);
+        for (QLabel* l : labels) {
+            if (l->text().isEmpty()) continue; // the icon
+            const QRect inBox(l->mapTo(box, QPoint(0, 0)), l->size());
+            QVERIFY2(box->rect().contains(inBox), qPrintable(l->text()));
+            const QRect needed =
+                l->fontMetrics().boundingRect(QRect(0, 0, l->contentsRect().width(), 10000),
+                                              (l->wordWrap() ? Qt::TextWordWrap : 0), l->text());
+            QVERIFY2(needed.width() <= l->contentsRect().width(), qPrintable(l->text()));
+            QVERIFY2(needed.height() <= l->contentsRect().height(), qPrintable(l->text()));
+        }
+        QVERIFY(box->findChild<QLabel*>("lblCopyright")->text().endsWith("www.kelpo-forth.example"));
     }
 
     void cancelOnlySetsTheFlag() {

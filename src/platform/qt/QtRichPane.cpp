@@ -11,6 +11,22 @@ namespace {
 int QtLength(const QTextDocument& doc) {
     return doc.characterCount() - 1;
 }
+
+QString WithQtBreaks(const std::string& text) {
+    QString t = ToQt(text);
+    t.replace("\r\n", "\n");
+    t.replace('\r', '\n');
+    return t;
+}
+
+QTextCharFormat FormatOf(StyleSet style, ColourValue colour, const QPalette& palette) {
+    QTextCharFormat f;
+    f.setFontWeight((style & Styles::Bold) ? QFont::Bold : QFont::Normal);
+    f.setFontItalic((style & Styles::Italic) != 0);
+    f.setFontUnderline((style & Styles::Underline) != 0);
+    f.setForeground(ToQColor(colour, palette));
+    return f;
+}
 } // namespace
 
 int QtRichPane::FromQtPosition(int qtPos) const {
@@ -57,11 +73,8 @@ int QtRichPane::Caret() const {
 }
 
 void QtRichPane::InsertAtCaret(const std::string& text) {
-    QString t = ToQt(text);
-    t.replace("\r\n", "\n");
-    t.replace('\r', '\n');
     QTextCursor c = edit_.textCursor();
-    c.insertText(t);
+    c.insertText(WithQtBreaks(text));
     edit_.setTextCursor(c);
 }
 
@@ -73,15 +86,26 @@ void QtRichPane::Select(int start, int end) {
 }
 
 void QtRichPane::SetSelectionFormat(StyleSet style, ColourValue colour) {
-    QTextCharFormat f;
-    f.setFontWeight((style & Styles::Bold) ? QFont::Bold : QFont::Normal);
-    f.setFontItalic((style & Styles::Italic) != 0);
-    f.setFontUnderline((style & Styles::Underline) != 0);
-    f.setForeground(ToQColor(colour, edit_.palette()));
     QTextCursor c = edit_.textCursor();
-    c.mergeCharFormat(f);
+    c.mergeCharFormat(FormatOf(style, colour, edit_.palette()));
 }
 
 void QtRichPane::Focus() {
     edit_.setFocus(Qt::OtherFocusReason);
+}
+
+void QtRichPane::Clear() {
+    edit_.clear();
+}
+
+void QtRichPane::AppendRuns(const std::vector<StyledRun>& runs) {
+    // One edit block: the document lays itself out once, not once per run.
+    QTextCursor c(edit_.document());
+    c.movePosition(QTextCursor::End);
+    c.beginEditBlock();
+    const QPalette palette = edit_.palette();
+    for (const StyledRun& run : runs)
+        c.insertText(WithQtBreaks(run.text), FormatOf(run.style, run.colour, palette));
+    c.endEditBlock();
+    edit_.setTextCursor(c);
 }

@@ -17,6 +17,8 @@ public:
     void Select(int start, int end) override;
     void SetSelectionFormat(StyleSet style, ColourValue colour) override;
     void Focus() override;
+    void Clear() override;
+    void AppendRuns(const std::vector<StyledRun>& runs) override;
 
     int ToQtPosition(int pos) const;
     int FromQtPosition(int qtPos) const;

@@ -25,7 +25,11 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     inner->addWidget(icon);
     inner->addWidget(new QLabel("Kelpo Terminal-3 for KP Forth", panel));
     inner->addWidget(new QLabel("Version 0.17", panel));
-    inner->addWidget(new QLabel(QString("Copyright the Kelpo Forth makers, ") + MakerAddress, panel));
+    // The box has a fixed width: the line wraps at its comma rather than losing its end.
+    auto* copyright = new QLabel(QString("Copyright the Kelpo Forth makers, ") + MakerAddress, panel);
+    copyright->setObjectName("lblCopyright");
+    copyright->setWordWrap(true);
+    inner->addWidget(copyright);
     auto* comments = new QLabel("A terminal and source loader for KP Forth boards.", panel);
     comments->setWordWrap(true);
     inner->addWidget(comments);

@@ -176,6 +176,18 @@ void TfrmTerm::BackgroundColourClick() {
     });
 }
 
+// Qt's font dialog offers no colour, so the text colour has a command of its own.
+void TfrmTerm::FontColourClick() {
+    RunCommand(services_.dialogs, [this] {
+        QColor colour = mmoTerm->palette().color(QPalette::Text);
+        if (pickFontColour && pickFontColour(colour)) {
+            QPalette p = mmoTerm->palette();
+            p.setColor(QPalette::Text, colour);
+            mmoTerm->setPalette(p);
+        }
+    });
+}
+
 // The tick flips as the action triggers; the senders read it where they need it.
 void TfrmTerm::Echo1Click() {}
 
@@ -187,9 +199,19 @@ bool DefaultPickFont(QFont& font, QColor& colour) {
     return ok;
 }
 
-bool DefaultPickColour(QColor& colour) {
-    QColor chosen = QColorDialog::getColor(colour, nullptr, "Background");
+namespace {
+bool PickColour(QColor& colour, const char* title) {
+    QColor chosen = QColorDialog::getColor(colour, nullptr, title);
     if (!chosen.isValid()) return false;
     colour = chosen;
     return true;
+}
+} // namespace
+
+bool DefaultPickColour(QColor& colour) {
+    return PickColour(colour, "Background");
+}
+
+bool DefaultPickFontColour(QColor& colour) {
+    return PickColour(colour, "Text colour");
 }

@@ -50,8 +50,9 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
 
     Timer1 = services_.clock.CreateTimer(10);
     Timer1->OnTick([this] { ++bench_.flags.ReplyTicks; });
+    // Runs only while writeToCom waits: an idle, connected program has no timer of its own
+    // waking it.
     Timer2 = services_.clock.CreateTimer(1000);
-    Timer2->SetEnabled(true);
     com_ = std::make_unique<ComPort>(services_.serial, services_.pump, services_.dialogs, *Timer2);
     com_->show = [this](const std::string& text) { showText(text); };
     services_.serial.OnDeviceLost(
@@ -62,6 +63,7 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     connect(&termFlush_, &QTimer::timeout, this, [this] { FlushTerm(); });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
+    pickFontColour = DefaultPickFontColour;
     availableScreens = DefaultAvailableScreens;
 
     FormCreate();
@@ -95,6 +97,7 @@ void TfrmTerm::BuildMenus() {
     actTextTransfer = add(mnuSettings, "&Text transfer...", &TfrmTerm::Settings1Click);
     actFont = add(mnuSettings, "&Font...", &TfrmTerm::Font1Click);
     actBackground = add(mnuSettings, "&Background...", &TfrmTerm::BackgroundColourClick);
+    actFontColour = add(mnuSettings, "Text &colour...", &TfrmTerm::FontColourClick);
     actEcho = add(mnuSettings, "&Echo", &TfrmTerm::Echo1Click, true);
     actRefreshPorts = add(mnuSettings, "&Refresh Ports", &TfrmTerm::RefreshPors1Click);
 
@@ -370,6 +373,10 @@ void TfrmTerm::FormResize() {
 }
 
 void TfrmTerm::closeEvent(QCloseEvent* event) {
+    if (mayClose && !mayClose()) {
+        event->ignore();
+        return;
+    }
     RunCommand(services_.dialogs, [this] { services_.serial.Close(); });
     RunCommand(services_.dialogs, [this] { WriteSettings(); });
     event->accept();

@@ -70,6 +70,7 @@ public:
     void Settings1Click();
     void Font1Click();
     void BackgroundColourClick();
+    void FontColourClick();
     void Echo1Click();
     void RefreshPors1Click();
     void Reset1Click();
@@ -114,6 +115,10 @@ public:
     // The font and colour dialogs; tests put scripted answers in their place.
     std::function<bool(QFont&, QColor&)> pickFont;
     std::function<bool(QColor&)> pickColour;
+    std::function<bool(QColor&)> pickFontColour;
+
+    // Asked before the program ends (unsaved editor text); false keeps it running.
+    std::function<bool()> mayClose;
 
     ComPort& Com() { return *com_; }
 
@@ -147,6 +152,7 @@ public:
     QAction* actTextTransfer = nullptr;
     QAction* actFont = nullptr;
     QAction* actBackground = nullptr;
+    QAction* actFontColour = nullptr;
     QAction* actEcho = nullptr;
     QAction* actRefreshPorts = nullptr;
     QAction* actReset = nullptr;
@@ -200,6 +206,7 @@ private:
 bool DefaultPickFont(QFont& font, QColor& colour);
 std::vector<WindowPlace> DefaultAvailableScreens();
 bool DefaultPickColour(QColor& colour);
+bool DefaultPickFontColour(QColor& colour);
 
 // Shows a window the way the View commands do: visible, non-modal, in front.
 void ShowAndRaise(QWidget* window);

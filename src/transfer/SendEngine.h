@@ -1,0 +1,41 @@
+#pragma once
+#include "transfer/SendState.h"
+
+#include <cstdint>
+#include <string>
+
+struct SendContext;
+
+// How a run of the engine ended.
+enum class SendOutcome {
+    Sent,             // nothing was left to send
+    Cancelled,        // Cancel, the library indexer's stop, or the window closing
+    TimeOut,          // the target did not answer a line
+    WordNotInLibrary, // the target rejected a word the library does not define
+    StackFull,        // a 51st definition would have been suspended
+    PortLost,         // the port closed under the run; nothing more could be written
+};
+
+struct SendResult {
+    SendOutcome outcome = SendOutcome::Sent;
+    LineOrigin lastLine;  // the line given to the target last (file and 0-based line)
+    bool anyLine = false; // false when no line was written at all
+    std::string word;     // the unknown word, for WordNotInLibrary and StackFull
+};
+
+// Sends SendLines from SendPos on, fetching unknown words from the library, until nothing is
+// left; every run ends with EndLoad.
+SendResult RunSendEngine(SendContext& ctx);
+
+// One step: true when a line was written, false when nothing is left.
+bool SendNextLine(SendContext& ctx);
+
+// Suspends the current list and loads the word's definition from the library.
+SendOutcome ResolveUnknownWord(SendContext& ctx, const std::string& word);
+
+// Announces SendSid to the target when it differs from the one announced last.
+void SendSidPrefix(SendContext& ctx);
+
+// The word the target rejected: the text between the last space before the first ENQ and the
+// ENQ, without control characters or blanks at its ends.
+std::string UnknownWordInReply(const std::string& reply);
