@@ -6,9 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTest>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -361,6 +365,63 @@ private slots:
         QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Cant update settings"});
         QCOMPARE(Slurp(MainFile(t)), old);
         QCOMPARE(QDir(t.folder.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
+    }
+
+    void aReadOnlyFileIsNotReplaced() {
+        const std::string old = "[Comms]\r\nBaud=3\r\n";
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", old}});
+        std::filesystem::permissions(MainFile(t), std::filesystem::perms::owner_read);
+        Start(t);
+        t.term().close();
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Cant update settings"});
+        QCOMPARE(Slurp(MainFile(t)), old);
+        QCOMPARE(std::filesystem::status(MainFile(t)).permissions(), std::filesystem::perms::owner_read);
+    }
+
+    void whatIsNoRegularFileIsNeitherReadNorReplaced_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("a FIFO") << true;
+        QTest::newRow("a link to /dev/zero") << false;
+    }
+    void whatIsNoRegularFileIsNeitherReadNorReplaced() {
+        QFETCH(bool, fifo);
+        TestProgram t(ThreePorts);
+        const std::string path = MainFile(t);
+        if (fifo)
+            QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("/dev/zero", path);
+        Start(t); // neither waits for a writer nor reads without end
+        QCOMPARE(t.dialogs.messages.size(), std::size_t(1));
+        QVERIFY(t.dialogs.messages[0].find(path) != std::string::npos);
+        QCOMPARE(t.term().cboBaudRate->currentText(), QString("9600"));
+        t.term().close();
+        QCOMPARE(t.dialogs.messages.back(), std::string("Cant update settings"));
+        QVERIFY(fifo ? std::filesystem::is_fifo(path) : std::filesystem::is_symlink(path));
+    }
+
+    void aByteOrderMarkKeepsTheFirstSection() {
+        const std::string bom = "\xEF\xBB\xBF";
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", bom + "[Comms]\r\nBaud=3\r\n"}});
+        Start(t);
+        QCOMPARE(t.term().cboBaudRate->currentIndex(), 3);
+        t.term().close();
+        const std::string out = Slurp(MainFile(t));
+        QVERIFY(out.rfind(bom + "[Comms]\r\n", 0) == 0);
+        QCOMPARE(out.find("[Comms]", 4), std::string::npos); // no second section appended
+    }
+
+    void aFileNameShowsThroughTheFileNameEncoding() {
+        const std::string path = "/home/u/Pr\xC3\xBC"
+                                 "fung/\xE2\x82\xAC.fth"; // UTF-8, as the system names it
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", "[File]\r\nLastFile=" + path + "\r\n"}});
+        Start(t);
+        QCOMPARE(t.term().staPanels[0]->text(), QString::fromUtf8("/home/u/Pr\u00FCfung/\u20AC.fth"));
+        QCOMPARE(t.term().CurrentFileName(), path);
+        QCOMPARE(t.term().dlgOpenInitialDir, std::string("/home/u/Pr\xC3\xBC"
+                                                         "fung/"));
+        t.term().close();
+        QVERIFY(Slurp(MainFile(t)).find("LastFile=" + path + "\r\n") != std::string::npos);
     }
 #endif
 };

@@ -114,7 +114,10 @@ void TfrmTerm::FrameMaybeKnown() {
 }
 
 void TfrmTerm::getSettings() {
-    MainSettingsValues v = ReadMainSettings(IniFile::Load(bench_.SettingsPath(SettingsFiles::Main)));
+    std::string problem;
+    MainSettingsValues v =
+        ReadMainSettings(IniFile::Load(bench_.SettingsPath(SettingsFiles::Main), &problem));
+    if (!problem.empty()) services_.dialogs.ShowMessage(problem);
 
     // A rate that is not in the list would reach the port as no rate at all.
     int baud = InList(v.Baud, cboBaudRate);

@@ -1,6 +1,7 @@
 #include "terminal/ui/TermWindow.h"
 
 #include "platform/CommandGuard.h"
+#include "platform/qt/FileNames.h"
 #include "platform/qt/Latin1.h"
 #include "terminal/MessageLog.h"
 #include "terminal/SerialLink.h"
@@ -318,11 +319,11 @@ void TfrmTerm::FormCreate() {
 }
 
 std::string TfrmTerm::CurrentFileName() const {
-    return FromQt(staPanels[0]->text());
+    return PathFromQt(staPanels[0]->text());
 }
 
 void TfrmTerm::SetCurrentFileName(const std::string& path) {
-    staPanels[0]->setText(ToQt(path));
+    staPanels[0]->setText(PathToQt(path));
 }
 
 void TfrmTerm::changeEvent(QEvent* event) {
