@@ -5,7 +5,7 @@
 #include <QMenuBar>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,14 +23,14 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-QTextCharFormat FormatAt(QTextEdit* edit, int qtPos) {
+QTextCharFormat FormatAt(QPlainTextEdit* edit, int qtPos) {
     QTextCursor c(edit->document());
     c.setPosition(qtPos);
     c.setPosition(qtPos + 1, QTextCursor::KeepAnchor);
     return c.charFormat();
 }
 
-void PutCaret(QTextEdit* edit, int line, int column = 0) {
+void PutCaret(QPlainTextEdit* edit, int line, int column = 0) {
     QTextCursor c(edit->document()->findBlockByNumber(line));
     c.setPosition(c.position() + column);
     edit->setTextCursor(c);
@@ -74,10 +74,10 @@ private slots:
         QVERIFY(e.actWordWrap->isChecked());
         e.actWordWrap->trigger();
         QVERIFY(!e.actWordWrap->isChecked());
-        QCOMPARE(e.rtEdit->lineWrapMode(), QTextEdit::NoWrap);
+        QCOMPARE(e.rtEdit->lineWrapMode(), QPlainTextEdit::NoWrap);
         e.actWordWrap->trigger();
         QVERIFY(e.actWordWrap->isChecked());
-        QCOMPARE(e.rtEdit->lineWrapMode(), QTextEdit::WidgetWidth);
+        QCOMPARE(e.rtEdit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     }
 
     void openSetsTheCurrentFileColoursAndKeepsBytesOnSave() {
