@@ -194,8 +194,8 @@ private slots:
         t.serial.Receive("\nx\b");
         t.pump.ProcessOnce();
         t.pump.ProcessOnce();
-        QVERIFY(w.mmoTerm->toPlainText().isEmpty()); // shown at the next repaint, in one change
-        QTRY_COMPARE(w.mmoTerm->toPlainText(), QString("2 3 + . 5  ok\n\n"));
+        t.pump.ProcessOnce(); // the second piece waits for the pane's next update
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("2 3 + . 5  ok\n\n"));
         QCOMPARE(w.mmoTerm->textCursor().position(), w.mmoTerm->document()->characterCount() - 1);
         QCOMPARE(w.Com().ReceiveBuffer, std::string("2 3 + . 5  ok\r\nx\b"));
     }

@@ -87,10 +87,11 @@ void QtSerialLink::ApplyLineSettings() {
 
 void QtSerialLink::Open() {
     if (port_.isOpen()) return;
-    std::string name = "COM" + std::to_string(number_);
-    std::string device;
-    for (const PortMapping& p : CurrentMapping())
-        if (p.number == number_) device = p.device;
+    std::string name = device_.empty() ? "COM" + std::to_string(number_) : device_;
+    std::string device = device_;
+    if (device.empty())
+        for (const PortMapping& p : CurrentMapping())
+            if (p.number == number_) device = p.device;
     if (device.empty()) throw SerialError(name + " does not exist");
 
     port_.setPortName(QString::fromStdString(device));

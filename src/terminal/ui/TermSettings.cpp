@@ -76,6 +76,7 @@ void TfrmTerm::getSettings() {
     pane.setColor(QPalette::Base, ToQColor(v.Colour, system));
     pane.setColor(QPalette::Text, ToQColor(v.FontColour, system));
     mmoTerm->setPalette(pane);
+    screen_->Recolour();
     paneColour_ = v.Colour;
     paneFontColour_ = v.FontColour;
 

@@ -26,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 const char* const MakerAddress = "www.kelpo-forth.example";
 const char* const MakerSecondAddress = "forum.kelpo-forth.example";
@@ -55,12 +56,22 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     // waking it.
     Timer2 = services_.clock.CreateTimer(1000);
     com_ = std::make_unique<ComPort>(services_.serial, services_.pump, services_.dialogs, *Timer2);
-    com_->show = [this](const std::string& text) { showText(text); };
+    com_->show = [this](const std::string& text) {
+        showText(text);
+        // The user waits for the echo of a key: the first piece after it does not wait.
+        if (std::exchange(echoDue_, false)) FlushTerm();
+    };
     services_.serial.OnDeviceLost([this](const std::string& why) { DeviceLost(why); });
     mmoTerm->installEventFilter(this);
-    termFlush_.setSingleShot(true);
-    termFlush_.setInterval(15);
-    connect(&termFlush_, &QTimer::timeout, this, [this] { FlushTerm(); });
+    screen_ = std::make_unique<TermScreen>(*mmoTerm);
+    TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
+    TermFlushTimer->OnTick([this] {
+        // Stops after one quiet interval, so an idle pane has no timer running.
+        if (termBatch_.Pending())
+            FlushTerm();
+        else
+            TermFlushTimer->SetEnabled(false);
+    });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickFontColour = DefaultPickFontColour;

@@ -6,6 +6,7 @@
 #include "terminal/ComPort.h"
 #include "terminal/PaneBatch.h"
 #include "terminal/Workbench.h"
+#include "terminal/ui/TermScreen.h"
 
 #include <QColor>
 #include <QFont>
@@ -96,6 +97,10 @@ public:
     int EditLine = 0;
     int TermRowCount() const;
     std::string TermRow(int index) const;
+    std::string TermText() const; // the pane's text as shown to it, line breaks as '\n'
+    // Received text waits at most this long; the first piece after a quiet spell shows at once.
+    static constexpr int TermFlushMs = 40;
+    std::unique_ptr<TickTimer> TermFlushTimer;
 
     // Main settings file: applied at the first activation, written at closing.
     void getSettings();
@@ -187,7 +192,9 @@ private:
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<ComPort> com_;
     PaneBatch termBatch_;
-    QTimer termFlush_; // received text reaches the pane at most this often
+    std::unique_ptr<TermScreen> screen_;
+    std::int64_t lastTermFlush_ = INT64_MIN / 2;
+    bool echoDue_ = false; // a key went to the board: its echo shows without waiting
 };
 
 bool DefaultPickFont(QFont& font, QColor& colour);
