@@ -1,12 +1,20 @@
 #include "support/TestProgram.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 std::vector<PortEntry> ThreePorts() {
@@ -40,7 +48,7 @@ QStringList Items(QComboBox* c) {
 class TermSerialTest : public QObject {
     Q_OBJECT
 private slots:
-    void portListIsSortedAsTextWithNoSelectionAfterRefresh() {
+    void portListIsSortedAsTextAndARefreshKeepsThePortChosen() {
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         QCOMPARE(Items(w.cboPort), (QStringList{"<none>", "COM1", "COM10", "COM2"}));
@@ -48,13 +56,18 @@ private slots:
         QCOMPARE(w.cboPort->currentIndex(), 1); // creation selects the first port
         t.serial.SetPortNumber(10);
         t.serial.open = true;
+        w.cboPort->setCurrentIndex(1);
         w.actRefreshPorts->trigger();
-        QCOMPARE(w.cboPort->currentIndex(), -1);
+        QCOMPARE(w.cboPort->currentText(), QString("COM10")); // the port in use, still listed
         QVERIFY(t.serial.open); // a refresh touches neither the port nor its number
         QCOMPARE(t.serial.number, 10);
         QCOMPARE(w.PortNumberOfEntry(3), 2);
         QCOMPARE(w.PortNumberOfEntry(0), 0);
         QCOMPARE(w.PortNumberOfEntry(17), 0);
+        t.serial.ports.erase(t.serial.ports.begin() + 1); // COM10 unplugged
+        w.actRefreshPorts->trigger();
+        QCOMPARE(w.cboPort->currentIndex(), -1);
+        QCOMPARE(t.serial.number, 10);
     }
 
     void connectWithoutAPortAsksForOne() {
@@ -87,20 +100,95 @@ private slots:
         QVERIFY(!w.spdConnect->isChecked());
     }
 
-    void aFailedOpenShowsTheErrorAndLeavesTheButtonDown() {
+    void aFailedOpenShowsTheErrorAndTheButtonStaysUp() {
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         Pick(w.cboPort, "COM2");
+        Pick(w.cboStopBits, "2");
         t.serial.openError = "Cannot open COM2 (/dev/ttyUSB0): Permission denied";
         PressConnect(w);
         QCOMPARE(t.dialogs.messages,
                  std::vector<std::string>{"Cannot open COM2 (/dev/ttyUSB0): Permission denied"});
         QVERIFY(!t.serial.open);
-        QVERIFY(w.spdConnect->isChecked()); // the known quirk: pressed, although closed
+        QVERIFY(!w.spdConnect->isChecked());
         t.serial.openError.reset();
-        PressConnect(w); // the next press flips it up, finds the port closed and opens it
+        PressConnect(w);
         QVERIFY(t.serial.open);
         QVERIFY(w.spdConnect->isChecked());
+        // A reopen after a line-setting change that fails leaves it up too.
+        t.serial.openError = "Cannot open COM2 (/dev/ttyUSB0): No such file or directory";
+        Pick(w.cboBaudRate, "19200");
+        QVERIFY(!t.serial.open);
+        QVERIFY(!w.spdConnect->isChecked());
+        QCOMPARE(t.dialogs.messages.size(), 2u);
+    }
+
+    void theAccessibleToggleAndPressConnectAsAClickDoes() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        Pick(w.cboPort, "COM1");
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(w.spdConnect);
+        QVERIFY(button && button->actionInterface());
+        QAccessibleActionInterface* actions = button->actionInterface();
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(t.serial.open);
+        QVERIFY(w.spdConnect->isChecked());
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!t.serial.open);
+        QVERIFY(!w.spdConnect->isChecked());
+        actions->doAction(QAccessibleActionInterface::pressAction()); // an animated click
+        QTRY_VERIFY(t.serial.open);
+        QVERIFY(w.spdConnect->isChecked());
+        QCOMPARE(t.serial.openCount, 2);
+    }
+
+    void aWheelNotchOverAListChangesNothing() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        w.show();
+        Connect(w);
+        for (QComboBox* list : {w.cboPort, w.cboBaudRate, w.cboStopBits, w.cboDataBits}) {
+            int before = list->currentIndex();
+            for (int delta : {-120, 120}) {
+                // The wheel reaches the list's line edit first where it has one.
+                QWidget* under = list->lineEdit() ? static_cast<QWidget*>(list->lineEdit()) : list;
+                QPointF at(5, 5);
+                QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(under, &wheel);
+            }
+            QCOMPARE(list->currentIndex(), before);
+            QVERIFY(list->focusPolicy() != Qt::WheelFocus);
+        }
+        QCOMPARE(t.serial.openCount, 1);
+        QCOMPARE(t.serial.closeCount, 0);
+        QVERIFY(t.dialogs.messages.empty());
+    }
+
+    void theBaudListTakesOnlyItsRates() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        w.show();
+        Pick(w.cboBaudRate, "38400");
+        Connect(w);
+        w.cboBaudRate->lineEdit()->setFocus();
+        w.cboBaudRate->lineEdit()->selectAll();
+        QTest::keyClicks(w.cboBaudRate->lineEdit(), "abc");
+        QTest::keyClick(w.cboBaudRate->lineEdit(), Qt::Key_Return);
+        QCOMPARE(w.cboBaudRate->currentText(), QString("38400"));
+        QCOMPARE(t.serial.baud, 38400);
+        // Typed and left unfinished, a text that is no rate still is none at the next connect.
+        w.cboBaudRate->setEditText("xyz");
+        PressConnect(w);
+        PressConnect(w);
+        QVERIFY(t.serial.open);
+        QCOMPARE(t.serial.baud, 38400);
+        w.cboBaudRate->lineEdit()->selectAll();
+        QTest::keyClicks(w.cboBaudRate->lineEdit(), "115200");
+        QTest::keyClick(w.cboBaudRate->lineEdit(), Qt::Key_Return);
+        QCOMPARE(t.serial.baud, 115200); // a listed rate typed is a choice
+        QVERIFY(t.dialogs.messages.empty());
     }
 
     void choosingNoneWhileConnectedClosesThePort() {
@@ -111,7 +199,8 @@ private slots:
         Pick(w.cboPort, "<none>");
         QVERIFY(!t.serial.open);
         QVERIFY(!w.spdConnect->isChecked());
-        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"COM0 does not exist"});
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"No port selected: the port is closed"});
+        QCOMPARE(t.serial.openCount, 1);
     }
 
     void oneAndAHalfStopBitsAreRefused() {
@@ -191,11 +280,11 @@ private slots:
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         t.serial.Receive("2 3 + . 5  ok\r");
-        t.serial.Receive("\nx\b");
+        t.serial.Receive("\nx\b"); // a CR LF split across two reads is one line end
         t.pump.ProcessOnce();
         t.pump.ProcessOnce();
         t.pump.ProcessOnce(); // the second piece waits for the pane's next update
-        QCOMPARE(w.mmoTerm->toPlainText(), QString("2 3 + . 5  ok\n\n"));
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("2 3 + . 5  ok\n"));
         QCOMPARE(w.mmoTerm->textCursor().position(), w.mmoTerm->document()->characterCount() - 1);
         QCOMPARE(w.Com().ReceiveBuffer, std::string("2 3 + . 5  ok\r\nx\b"));
     }
@@ -204,6 +293,7 @@ private slots:
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         w.mmoTerm->setPlainText("line0\nline1\nline2\nline3\nok ");
+        w.mmoTerm->moveCursor(QTextCursor::End); // where received text leaves it
         Connect(w);
         QTest::keyClick(w.mmoTerm, Qt::Key_Up);
         QVERIFY(w.LineEditMode);
@@ -225,6 +315,118 @@ private slots:
         QVERIFY(!w.LineEditMode);
         QCOMPARE(w.lblMode->text(), QString());
         QVERIFY(w.rtMessages->toPlainText().endsWith("\nline3"));
+    }
+
+    void resendSendsTheRowTheCaretIsOnWithoutTheBoardsControls() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        w.show();
+        w.showText("2 3 + . 5  ok\x06\r\n1 0 / \x05\r\nok ");
+        w.FlushTerm();
+        Connect(w);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Up);
+        QCOMPARE(w.EditLine, 1);
+        QTextCursor first(w.mmoTerm->document()->firstBlock());
+        QTest::mouseClick(w.mmoTerm->viewport(), Qt::LeftButton, {}, w.mmoTerm->cursorRect(first).center());
+        QCOMPARE(w.CaretRow(), 0);
+        QCOMPARE(w.EditLine, 0);
+        t.serial.Receive(" late"); // moves the caret to the end, not the choice
+        t.pump.ProcessOnce();
+        w.FlushTerm();
+        QCOMPARE(w.EditLine, 0);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Return);
+        QCOMPARE(t.serial.written, std::string("2 3 + . 5  ok\r"));
+        QVERIFY(w.rtMessages->toPlainText().endsWith("\n2 3 + . 5  ok"));
+    }
+
+    void anEmptyRowIsResentAtOnce() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        Connect(w);
+        t.serial.txEmptyEvents = false; // no transmitter event was ever seen
+        QTest::keyClick(w.mmoTerm, Qt::Key_Up);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Return);
+        QCOMPARE(t.serial.written, std::string("\r"));
+        QVERIFY(t.dialogs.messages.empty());
+        QCOMPARE(t.clock.NowMs(), std::int64_t(0));
+    }
+
+    void inputMethodCharactersGoToTheBoardNotThePane() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        QInputMethodEvent closedCommit;
+        closedCommit.setCommitString(QString::fromUtf8("\u00e9"));
+        QApplication::sendEvent(w.mmoTerm, &closedCommit); // closed: a plain editor
+        QCOMPARE(w.mmoTerm->toPlainText(), QString::fromUtf8("\u00e9"));
+        w.mmoTerm->clear();
+        Connect(w);
+        QInputMethodEvent composing(QString::fromUtf8("\u00b4"), {}); // a dead key, pending
+        QApplication::sendEvent(w.mmoTerm, &composing);
+        QVERIFY(t.serial.written.empty());
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(".\"\u00e9\u20ac")); // the euro has no 8-bit code
+        QApplication::sendEvent(w.mmoTerm, &commit);
+        QCOMPARE(t.serial.written, std::string(".\"\xe9"));
+        QVERIFY(w.mmoTerm->toPlainText().isEmpty());
+        // A compose sequence that ends in a key event with the character as its text.
+        QTest::sendKeyEvent(QTest::Click, w.mmoTerm, Qt::Key_unknown, QString::fromUtf8("\u00fc"),
+                            Qt::NoModifier);
+        QCOMPARE(t.serial.written, std::string(".\"\xe9\xfc"));
+        QVERIFY(w.mmoTerm->toPlainText().isEmpty());
+    }
+
+    void altChordsSendNothingButAltGrCharactersDo() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        Connect(w);
+        QTest::keyClick(w.mmoTerm, Qt::Key_X, Qt::AltModifier);
+        QTest::keyClick(w.mmoTerm, Qt::Key_X, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Return, Qt::AltModifier);
+        QVERIFY(t.serial.written.empty());
+        QVERIFY(w.mmoTerm->toPlainText().isEmpty());
+        // AltGr reaches the program as the character it makes, without Alt.
+        QTest::sendKeyEvent(QTest::Click, w.mmoTerm, Qt::Key_At, QString("@"), Qt::GroupSwitchModifier);
+        QTest::keyClick(w.mmoTerm, Qt::Key_X);
+        QCOMPARE(t.serial.written, std::string("@x"));
+    }
+
+    void pastingGoesToTheBoardWhileConnected() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        QGuiApplication::clipboard()->setText("1 2 +\n.\r\n");
+        QTest::keyClick(w.mmoTerm, Qt::Key_V, Qt::ControlModifier); // closed: the pane's own paste
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("1 2 +\n.\n"));
+        QMenu* closedMenu = w.TermContextMenu({0, 0});
+        QAction* toBoard = nullptr;
+        for (QAction* a : closedMenu->actions())
+            if (a->text() == "Paste to board") toBoard = a;
+        QVERIFY(toBoard && !toBoard->isEnabled());
+        delete closedMenu;
+
+        w.mmoTerm->clear();
+        Connect(w);
+        const std::string once = "1 2 +\r.\r";
+        QTest::keyClick(w.mmoTerm, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(t.serial.written, once);
+        QTest::keyClick(w.mmoTerm, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(t.serial.written, once + once);
+        std::unique_ptr<QMenu> menu(w.TermContextMenu({0, 0}));
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->text() == "Paste to board") toBoard = a;
+            if (a->objectName() == "edit-paste") paste = a;
+        }
+        QVERIFY(toBoard && toBoard->isEnabled() && paste);
+        toBoard->trigger();
+        paste->setEnabled(true);
+        paste->trigger(); // the editor's own Paste goes to the board too
+        QCOMPARE(t.serial.written, once + once + once + once);
+        QVERIFY(w.mmoTerm->toPlainText().isEmpty());
+
+        QTest::keyClick(w.mmoTerm, Qt::Key_Up); // re-send mode edits the row in place
+        QTest::keyClick(w.mmoTerm, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(t.serial.written, once + once + once + once);
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("1 2 +\n.\n"));
     }
 
     void escapeLeavesTheModeAndIsSent() {
@@ -281,11 +483,11 @@ private slots:
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         Connect(w);
-        t.serial.LoseDevice("COM1 (ttyS0: Input/output error)");
+        t.serial.LoseDevice("COM1 (/dev/ttyS0)", "Resource temporarily unavailable");
         QCoreApplication::processEvents();
         QVERIFY(!w.spdConnect->isChecked());
-        QCOMPARE(t.dialogs.messages.size(), 1u);
-        QVERIFY(t.dialogs.messages[0].find("COM1") != std::string::npos);
+        QCOMPARE(t.dialogs.messages,
+                 std::vector<std::string>{"COM1 (/dev/ttyS0) went away; the port has been closed."});
     }
 };
 

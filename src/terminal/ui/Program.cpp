@@ -30,6 +30,11 @@ Program::Program(Workbench& bench, Services& services) {
     frmTerm->SetPeers({frmTransfer.get(), AboutBox.get(), frmLibMan.get(), frmLibList.get(), frmEdit.get()});
 }
 
+void Program::Start() {
+    frmTerm->show();
+    frmTerm->ApplySettingsOnce();
+}
+
 // The terminal window goes last: its destruction closes the port and ends the shared state.
 Program::~Program() {
     frmWordTypes.reset();

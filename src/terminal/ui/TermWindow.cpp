@@ -6,6 +6,7 @@
 #include "terminal/MessageLog.h"
 #include "terminal/SerialLink.h"
 #include "terminal/ui/AboutBox.h"
+#include "terminal/ui/TermEdit.h"
 #include "transfer/ui/TransferWindow.h"
 
 #include <QAction>
@@ -61,8 +62,14 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
         // The user waits for the echo of a key: the first piece after it does not wait.
         if (std::exchange(echoDue_, false)) FlushTerm();
     };
-    services_.serial.OnDeviceLost([this](const std::string& why) { DeviceLost(why); });
+    services_.serial.OnDeviceLost(
+        [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
     mmoTerm->installEventFilter(this);
+    // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
+    // click; text arriving meanwhile moves the caret but not the choice.
+    connect(mmoTerm, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (LineEditMode && !applyingText_) EditLine = CaretRow();
+    });
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
     TermFlushTimer->OnTick([this] {
@@ -75,6 +82,7 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickFontColour = DefaultPickFontColour;
+    availableScreens = DefaultAvailableScreens;
 
     FormCreate();
 }
@@ -168,8 +176,9 @@ void TfrmTerm::BuildToolBars() {
     connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaStop), QIcon::Normal, QIcon::On);
     connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaStop), QIcon::Active, QIcon::On);
     spdConnect->setIcon(connectIcon);
-    // The toggle flips its state first, then the handler runs.
-    connect(spdConnect, &QToolButton::clicked, this, [this] { spdConnectClick(); });
+    // The toggle flips its state first, then the handler runs; a press through the
+    // accessibility bus toggles it the same way.
+    connect(spdConnect, &QToolButton::toggled, this, [this] { spdConnectClick(); });
     ToolBar2->addWidget(spdConnect);
     ToolBar2->addSeparator();
 
@@ -195,6 +204,12 @@ void TfrmTerm::BuildToolBars() {
     cboDataBits->setToolTip("Number of data bits - usually 8");
     for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
         c->setInsertPolicy(QComboBox::NoInsert);
+    // A wheel notch in passing must not close the port or open another device.
+    for (QComboBox* c : {cboPort, cboBaudRate, cboStopBits, cboDataBits}) {
+        c->setFocusPolicy(Qt::StrongFocus);
+        c->installEventFilter(this);
+    }
+    connect(cboBaudRate->lineEdit(), &QLineEdit::editingFinished, this, [this] { BaudRateEdited(); });
     // Only the user's picks run the handlers, not the program's own selections.
     connect(cboPort, &QComboBox::activated, this, [this] { cboPortChange(); });
     connect(cboBaudRate, &QComboBox::activated, this, [this] { cboBaudRateChange(); });
@@ -213,7 +228,10 @@ void TfrmTerm::BuildPanes() {
     Splitter1->setHandleWidth(3);
     Splitter1->setChildrenCollapsible(false);
 
-    mmoTerm = new QPlainTextEdit(Splitter1);
+    auto* term = new TermEdit(Splitter1);
+    term->paste = [this](const QString& text) { return PasteWhileOpen(text); };
+    term->menu = [this](const QPoint& at) { return TermContextMenu(at); };
+    mmoTerm = term;
     mmoTerm->setObjectName("mmoTerm");
     mmoTerm->setUndoRedoEnabled(false);
     mmoTerm->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -333,12 +351,15 @@ void TfrmTerm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
+void TfrmTerm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    FrameMaybeKnown();
+}
+
 void TfrmTerm::FormActivate() {
+    ApplySettingsOnce();
+    FrameMaybeKnown();
     RunCommand(services_.dialogs, [this] {
-        if (bench_.flags.FirstActivation) {
-            bench_.flags.FirstActivation = false;
-            getSettings();
-        }
         mmoTerm->setFocus(Qt::ActiveWindowFocusReason);
         showText(" \b");
         FlushTerm();
@@ -353,6 +374,7 @@ void TfrmTerm::FormActivate() {
 void TfrmTerm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
+    FrameMaybeKnown();
 }
 
 void TfrmTerm::LayOutStatusPanels() {

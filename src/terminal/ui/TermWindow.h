@@ -4,6 +4,7 @@
 #include "platform/Services.h"
 #include "platform/qt/QtRichPane.h"
 #include "terminal/ComPort.h"
+#include "terminal/MainSettings.h"
 #include "terminal/PaneBatch.h"
 #include "terminal/Workbench.h"
 #include "terminal/ui/TermScreen.h"
@@ -14,6 +15,8 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -93,6 +96,11 @@ public:
     void FlushTerm();              // puts what showText collected into the pane now
     bool mmoTermKeyDown(int key);  // true when handled (nothing is ever swallowed here)
     bool mmoTermKeyPress(char ch); // true when the character was swallowed
+    // Sends the clipboard's text as typed (Ctrl+Shift+V, "Paste to board").
+    void PasteToBoard();
+    // The pane's context menu: the editing commands and "Paste to board". Caller owns it.
+    QMenu* TermContextMenu(const QPoint& at);
+    int CaretRow() const; // the displayed row the pane's caret is on
     bool LineEditMode = false;
     int EditLine = 0;
     int TermRowCount() const;
@@ -102,9 +110,13 @@ public:
     static constexpr int TermFlushMs = 40;
     std::unique_ptr<TickTimer> TermFlushTimer;
 
-    // Main settings file: applied at the first activation, written at closing.
+    // Main settings file: applied once, as soon as every window exists (or at the first
+    // activation, whichever comes first), written at closing when it was read.
+    void ApplySettingsOnce();
     void getSettings();
     void WriteSettings();
+    // The screens' available areas, the primary first, that stored places are kept on.
+    std::function<std::vector<WindowPlace>()> availableScreens;
 
     // What the send-file dialog starts with; the settings file keeps both.
     int dlgOpenFilterIndex = 1;
@@ -168,6 +180,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -181,7 +194,10 @@ private:
     int SelectedIndex(const QComboBox* list) const;
     void ApplyStopBits();
     void ConnectButtonDown(bool down);
-    void DeviceLost(const std::string& why);
+    void BaudRateEdited();
+    void DeviceLost(const std::string& port, const std::string& error);
+    void ApplyPlaces(const MainSettingsValues& v, bool showPeers);
+    void FrameMaybeKnown();
 
     Workbench& bench_;
     Services& services_;
@@ -191,13 +207,20 @@ private:
     ColourValue paneFontColour_ = Colours::WindowText;
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<ComPort> com_;
+    bool settingsRead_ = false;
+    std::optional<MainSettingsValues> placesAwaitFrame_;
     PaneBatch termBatch_;
     std::unique_ptr<TermScreen> screen_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
-    bool echoDue_ = false; // a key went to the board: its echo shows without waiting
+    bool PasteWhileOpen(const QString& text);
+    void SendTyped(const QString& text);
+    void SendPasted(const QString& text);
+    bool applyingText_ = false; // the program, not the user, is moving the pane's caret
+    bool echoDue_ = false;      // a key went to the board: its echo shows without waiting
 };
 
 bool DefaultPickFont(QFont& font, QColor& colour);
+std::vector<WindowPlace> DefaultAvailableScreens();
 bool DefaultPickColour(QColor& colour);
 bool DefaultPickFontColour(QColor& colour);
 
