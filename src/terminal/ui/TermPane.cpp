@@ -102,7 +102,8 @@ bool TfrmTerm::mmoTermKeyPress(char ch) {
     if (LineEditMode || !services_.serial.IsOpen()) return false;
     services_.serial.WriteChar(ch);
     if (actEcho->isChecked()) showText(std::string(1, ch));
-    echoDue_ = true;
+    echoUntil_ = services_.clock.NowMs() + 100; // a board echoes within milliseconds
+    echoChar_ = ch;
     return true;
 }
 

@@ -194,7 +194,10 @@ private:
     PaneBatch termBatch_;
     std::unique_ptr<TermScreen> screen_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
-    bool echoDue_ = false; // a key went to the board: its echo shows without waiting
+    // A key went to the board: until its echo is back (or a moment has passed) received text
+    // shows without waiting.
+    std::int64_t echoUntil_ = 0;
+    char echoChar_ = 0;
 };
 
 bool DefaultPickFont(QFont& font, QColor& colour);
