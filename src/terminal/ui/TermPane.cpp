@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -108,6 +109,11 @@ bool TfrmTerm::mmoTermKeyPress(char ch) {
 }
 
 bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel &&
+        (watched == cboPort || watched == cboBaudRate || watched == cboStopBits || watched == cboDataBits)) {
+        event->ignore();
+        return true;
+    }
     if (watched != mmoTerm || event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

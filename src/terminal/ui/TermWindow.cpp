@@ -62,7 +62,8 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
         if (now <= echoUntil_) FlushTerm();
         if (now > echoUntil_ || text.find(echoChar_) != std::string::npos) echoUntil_ = 0;
     };
-    services_.serial.OnDeviceLost([this](const std::string& why) { DeviceLost(why); });
+    services_.serial.OnDeviceLost(
+        [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
     mmoTerm->installEventFilter(this);
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
@@ -76,6 +77,7 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickFontColour = DefaultPickFontColour;
+    availableScreens = DefaultAvailableScreens;
 
     FormCreate();
 }
@@ -169,8 +171,9 @@ void TfrmTerm::BuildToolBars() {
     connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaStop), QIcon::Normal, QIcon::On);
     connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaStop), QIcon::Active, QIcon::On);
     spdConnect->setIcon(connectIcon);
-    // The toggle flips its state first, then the handler runs.
-    connect(spdConnect, &QToolButton::clicked, this, [this] { spdConnectClick(); });
+    // The toggle flips its state first, then the handler runs; a press through the
+    // accessibility bus toggles it the same way.
+    connect(spdConnect, &QToolButton::toggled, this, [this] { spdConnectClick(); });
     ToolBar2->addWidget(spdConnect);
     ToolBar2->addSeparator();
 
@@ -196,6 +199,12 @@ void TfrmTerm::BuildToolBars() {
     cboDataBits->setToolTip("Number of data bits - usually 8");
     for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
         c->setInsertPolicy(QComboBox::NoInsert);
+    // A wheel notch in passing must not close the port or open another device.
+    for (QComboBox* c : {cboPort, cboBaudRate, cboStopBits, cboDataBits}) {
+        c->setFocusPolicy(Qt::StrongFocus);
+        c->installEventFilter(this);
+    }
+    connect(cboBaudRate->lineEdit(), &QLineEdit::editingFinished, this, [this] { BaudRateEdited(); });
     // Only the user's picks run the handlers, not the program's own selections.
     connect(cboPort, &QComboBox::activated, this, [this] { cboPortChange(); });
     connect(cboBaudRate, &QComboBox::activated, this, [this] { cboBaudRateChange(); });
@@ -334,12 +343,15 @@ void TfrmTerm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
+void TfrmTerm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    FrameMaybeKnown();
+}
+
 void TfrmTerm::FormActivate() {
+    ApplySettingsOnce();
+    FrameMaybeKnown();
     RunCommand(services_.dialogs, [this] {
-        if (bench_.flags.FirstActivation) {
-            bench_.flags.FirstActivation = false;
-            getSettings();
-        }
         mmoTerm->setFocus(Qt::ActiveWindowFocusReason);
         showText(" \b");
         FlushTerm();
@@ -354,6 +366,7 @@ void TfrmTerm::FormActivate() {
 void TfrmTerm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
+    FrameMaybeKnown();
 }
 
 void TfrmTerm::LayOutStatusPanels() {
