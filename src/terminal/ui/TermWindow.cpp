@@ -6,6 +6,7 @@
 #include "terminal/MessageLog.h"
 #include "terminal/SerialLink.h"
 #include "terminal/ui/AboutBox.h"
+#include "terminal/ui/TermEdit.h"
 #include "transfer/ui/TransferWindow.h"
 
 #include <QAction>
@@ -64,6 +65,11 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     services_.serial.OnDeviceLost(
         [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
     mmoTerm->installEventFilter(this);
+    // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
+    // click; text arriving meanwhile moves the caret but not the choice.
+    connect(mmoTerm, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (LineEditMode && !applyingText_) EditLine = CaretRow();
+    });
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
     TermFlushTimer->OnTick([this] {
@@ -222,7 +228,10 @@ void TfrmTerm::BuildPanes() {
     Splitter1->setHandleWidth(3);
     Splitter1->setChildrenCollapsible(false);
 
-    mmoTerm = new QPlainTextEdit(Splitter1);
+    auto* term = new TermEdit(Splitter1);
+    term->paste = [this](const QString& text) { return PasteWhileOpen(text); };
+    term->menu = [this](const QPoint& at) { return TermContextMenu(at); };
+    mmoTerm = term;
     mmoTerm->setObjectName("mmoTerm");
     mmoTerm->setUndoRedoEnabled(false);
     mmoTerm->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

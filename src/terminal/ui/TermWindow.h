@@ -96,6 +96,11 @@ public:
     void FlushTerm();              // puts what showText collected into the pane now
     bool mmoTermKeyDown(int key);  // true when handled (nothing is ever swallowed here)
     bool mmoTermKeyPress(char ch); // true when the character was swallowed
+    // Sends the clipboard's text as typed (Ctrl+Shift+V, "Paste to board").
+    void PasteToBoard();
+    // The pane's context menu: the editing commands and "Paste to board". Caller owns it.
+    QMenu* TermContextMenu(const QPoint& at);
+    int CaretRow() const; // the displayed row the pane's caret is on
     bool LineEditMode = false;
     int EditLine = 0;
     int TermRowCount() const;
@@ -207,7 +212,11 @@ private:
     PaneBatch termBatch_;
     std::unique_ptr<TermScreen> screen_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
-    bool echoDue_ = false; // a key went to the board: its echo shows without waiting
+    bool PasteWhileOpen(const QString& text);
+    void SendTyped(const QString& text);
+    void SendPasted(const QString& text);
+    bool applyingText_ = false; // the program, not the user, is moving the pane's caret
+    bool echoDue_ = false;      // a key went to the board: its echo shows without waiting
 };
 
 bool DefaultPickFont(QFont& font, QColor& colour);
