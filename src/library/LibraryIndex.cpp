@@ -40,8 +40,10 @@ std::string UpperName(const std::string& word) {
 
 bool AddIndexEntry(Library& library, TLibIndex entry) {
     if (library.IndexCount() >= IndexCapacity) return false;
-    if (library.LibraryIndex.capacity() < static_cast<std::size_t>(IndexCapacity))
+    if (library.LibraryIndex.capacity() < static_cast<std::size_t>(IndexCapacity)) {
         library.LibraryIndex.reserve(static_cast<std::size_t>(IndexCapacity));
+        library.NewestByName.reserve(static_cast<std::size_t>(IndexCapacity));
+    }
     CoverNames(library);
     library.LibraryIndex.push_back(std::move(entry));
     NoteName(library, library.NamesCovered++);
