@@ -149,6 +149,8 @@ TEST(Kpboard, AnswersOnTheLineItWasGiven) {
         {"cr 1 . cr 2 .", "cr 1 . cr 2 . \r\n1 \r\n2 \x06\r\n"}, // LF printed goes out as CR LF
         {"foo", "foo Undefined word foo\x05\r\n"},
         {"1 2 foo", "1 2 foo Undefined word foo\x05\r\n"},
+        {"7 . bye", "7 . bye 7 Forth restarted \x05\r\n"}, // the Forth ends and comes back fresh
+        {"sq", "sq Undefined word sq\x05\r\n"},
     };
     BoardRun board;
     for (const Case& c : cases)

@@ -27,7 +27,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <utility>
 
 const char* const MakerAddress = "www.kelpo-forth.example";
 const char* const MakerSecondAddress = "forum.kelpo-forth.example";
@@ -59,8 +58,10 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     com_ = std::make_unique<ComPort>(services_.serial, services_.pump, services_.dialogs, *Timer2);
     com_->show = [this](const std::string& text) {
         showText(text);
-        // The user waits for the echo of a key: the first piece after it does not wait.
-        if (std::exchange(echoDue_, false)) FlushTerm();
+        if (echoUntil_ == 0) return;
+        std::int64_t now = services_.clock.NowMs();
+        if (now <= echoUntil_) FlushTerm();
+        if (now > echoUntil_ || text.find(echoChar_) != std::string::npos) echoUntil_ = 0;
     };
     services_.serial.OnDeviceLost(
         [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });

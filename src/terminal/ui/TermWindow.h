@@ -216,7 +216,10 @@ private:
     void SendTyped(const QString& text);
     void SendPasted(const QString& text);
     bool applyingText_ = false; // the program, not the user, is moving the pane's caret
-    bool echoDue_ = false;      // a key went to the board: its echo shows without waiting
+    // A key went to the board: until its echo is back (or a moment has passed) received text
+    // shows without waiting.
+    std::int64_t echoUntil_ = 0;
+    char echoChar_ = 0;
 };
 
 bool DefaultPickFont(QFont& font, QColor& colour);
