@@ -8,6 +8,7 @@
 #include "terminal/SerialLink.h"
 #include "terminal/ui/AboutBox.h"
 #include "terminal/ui/TermEdit.h"
+#include "transfer/SendEngine.h"
 #include "transfer/ui/TransferWindow.h"
 
 #include <QAction>
@@ -28,6 +29,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <stdexcept>
 
 const char* const MakerAddress = "www.kelpo-forth.example";
 const char* const MakerSecondAddress = "forum.kelpo-forth.example";
@@ -407,6 +410,15 @@ void TfrmTerm::FormResize() {
 }
 
 void TfrmTerm::closeEvent(QCloseEvent* event) {
+    if (bench_.send.Running) {
+        // The engine is on the stack below this event: stop it without waiting for the reply,
+        // and close once it has unwound, so nothing it uses is gone under it.
+        bench_.flags.CancelRequested = true;
+        bench_.flags.Closing = true;
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
     if (mayClose && !mayClose()) {
         event->ignore();
         return;
@@ -416,6 +428,52 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
     event->accept();
     // Ends the program without running the other windows' close handlers.
     QCoreApplication::exit(0);
+}
+
+bool TfrmTerm::DebugOn() const {
+    return actDebug->isChecked();
+}
+
+void TfrmTerm::SetLibraryGauge(std::int32_t count) {
+    ProgressBar2->setValue(std::clamp(count, 0, ProgressBar2->maximum()));
+}
+
+void TfrmTerm::FocusTerminal() {
+    mmoTerm->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmTerm::SetReplyTimer(bool on) {
+    Timer1->SetEnabled(on);
+}
+
+void TfrmTerm::LibrariesChanged() {
+    if (onLibrariesChanged) onLibrariesChanged();
+}
+
+SendContext TfrmTerm::Sender() {
+    if (!peers_.transfer) throw std::logic_error("The transfer settings window does not exist yet");
+    return SendContext{bench_.send,      bench_.library, *com_,           *peers_.transfer, bench_.forth,
+                       bench_.wordTypes, bench_.flags,   services_.clock, services_.pump,   *this};
+}
+
+bool TfrmTerm::RunSend(const std::function<void(SendContext&)>& send) {
+    SendContext ctx = Sender();
+    bool ran = false;
+    try {
+        ran = RunOneSend(ctx, [&] { send(ctx); });
+    } catch (...) {
+        CloseIfPending();
+        throw;
+    }
+    CloseIfPending();
+    return ran;
+}
+
+void TfrmTerm::CloseIfPending() {
+    if (!closePending_ || bench_.send.Running) return;
+    closePending_ = false;
+    // After the command that ran the send has returned to the event loop.
+    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TfrmTerm::SendTextFile1Click() {}

@@ -8,6 +8,7 @@
 #include "terminal/PaneBatch.h"
 #include "terminal/Workbench.h"
 #include "terminal/ui/TermScreen.h"
+#include "transfer/SendContext.h"
 
 #include <QColor>
 #include <QFont>
@@ -47,7 +48,7 @@ struct TermPeers {
 
 // The main window: serial controls, terminal pane, message pane and the menus that open every
 // other window. Closing it ends the program.
-class TfrmTerm : public QMainWindow {
+class TfrmTerm : public QMainWindow, public SendHost {
     Q_OBJECT
 public:
     TfrmTerm(Workbench& bench, Services& services);
@@ -56,10 +57,27 @@ public:
     void SetPeers(const TermPeers& peers) { peers_ = peers; }
 
     // Message pane writers bound to rtMessages.
-    RichPane& Messages() { return *messages_; }
+    RichPane& Messages() override { return *messages_; }
 
-    std::string CurrentFileName() const;
+    std::string CurrentFileName() const override;
     void SetCurrentFileName(const std::string& path);
+
+    // What the transfer engine needs of this window.
+    bool DebugOn() const override;
+    void SetLibraryGauge(std::int32_t count) override;
+    void FocusTerminal() override;
+    void SetReplyTimer(bool on) override;
+    void LibrariesChanged() override;
+    std::function<void()> onLibrariesChanged; // the library list window's refresh, once it exists
+
+    // The context every send of the program works on. Needs the transfer settings window.
+    SendContext Sender();
+    // Runs one send (of this or another window's command) on Sender(). A send started while one
+    // runs is refused with "A send is already running" and changes nothing; false then. Errors
+    // of the send reach the caller after the run has unwound. Closing this window during the
+    // send stops it at once; the window closes when the send has unwound.
+    bool RunSend(const std::function<void(SendContext&)>& send);
+    bool SendRunning() const { return bench_.send.Running; }
 
     // Handlers; public so that window tests can drive them as the toolkit would.
     void FormActivate();
@@ -198,6 +216,7 @@ private:
     void DeviceLost(const std::string& port, const std::string& error);
     void ApplyPlaces(const MainSettingsValues& v, bool showPeers);
     void FrameMaybeKnown();
+    void CloseIfPending();
 
     Workbench& bench_;
     Services& services_;
@@ -220,6 +239,7 @@ private:
     // shows without waiting.
     std::int64_t echoUntil_ = 0;
     char echoChar_ = 0;
+    bool closePending_ = false; // closed during a send: close once it has unwound
 };
 
 bool DefaultPickFont(QFont& font, QColor& colour);
