@@ -25,6 +25,6 @@ int main(int argc, char* argv[]) {
     Services services{clock, pump, dialogs, serial};
 
     Program program(bench, services);
-    program.frmTerm->show();
+    program.Start();
     return QApplication::exec();
 }

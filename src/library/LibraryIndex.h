@@ -45,6 +45,9 @@ struct Library {
     std::unordered_map<std::string, std::int32_t> NewestByName;
     std::int32_t NamesCovered = 0;
 
+    // Characters LibraryLines may hold in all (LibraryTextLimit in the program).
+    std::size_t TextLimit = 64u * 1024u * 1024u;
+
     std::int32_t IndexCount() const { return static_cast<std::int32_t>(LibraryIndex.size()); }
 };
 

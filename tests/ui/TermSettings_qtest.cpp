@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -113,6 +114,60 @@ private slots:
         // What was applied is what is written back: the defaults, system colour included.
         QVERIFY(ReadMainSettings(written) == MainSettingsValues{});
         QCOMPARE(written.ReadInteger("Window", "Colour", 0), -16777211);
+    }
+
+    void theSettingsApplyAtStartWhetherOrNotTheWindowIsActivated() {
+        const std::string file = "[Comms]\r\nBaud=12\r\nPort=2\r\nStopBits=0\r\n[Form]\r\nwidthTERM=500\r\n"
+                                 "heightTERM=400\r\nleftTERM=40\r\ntopTERM=50\r\nshowLM=0\r\n";
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", file}});
+        TfrmTerm& w = t.term();
+        t.program->Start(); // as main does; no activation has been delivered yet
+        QCOMPARE(w.cboBaudRate->currentText(), QString("115200"));
+        QCOMPARE(w.cboPort->currentText(), QString("COM2"));
+        QCOMPARE(t.serial.number, 2);
+        QCOMPARE(Outer(&w), QRect(40, 50, 500, 400));
+        QVERIFY(!t.program->frmLibMan->isVisible());
+        QVERIFY(t.program->frmLibList->isVisible());
+        w.FormActivate(); // a later activation applies nothing again
+        QCOMPARE(Outer(&w), QRect(40, 50, 500, 400));
+        w.close();
+        IniFile written = IniFile::Load(MainFile(t));
+        QCOMPARE(written.ReadInteger("Comms", "Baud", -9), 12);
+        QCOMPARE(written.ReadInteger("Comms", "Port", -9), 2);
+        QCOMPARE(written.ReadInteger("Form", "widthTERM", -9), 500);
+    }
+
+    void settingsThatWereNeverReadAreNeverWritten() {
+        const std::string file = "[Comms]\r\nBaud=12\r\nPort=2\r\n";
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", file}});
+        t.term().show();
+        t.term().close(); // closed before the settings were applied
+        QCOMPARE(Slurp(MainFile(t)), file);
+        QVERIFY(t.dialogs.messages.empty());
+    }
+
+    void storedPlacesAreKeptOnTheScreen() {
+        const std::string file =
+            "[Form]\r\nleftTERM=5000\r\nwidthTERM=2147483647\r\nheightTERM=2147483647\r\n"
+            "leftLL=-9000\r\ntopLL=-9000\r\n";
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", file}});
+        TfrmTerm& w = t.term();
+        w.availableScreens = DefaultAvailableScreens; // the screen Qt reports, not the tests' desktop
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        t.program->Start();
+        for (QWidget* window :
+             {static_cast<QWidget*>(&w), static_cast<QWidget*>(t.program->frmLibList.get())}) {
+            QRect outer = Outer(window);
+            QVERIFY2(outer.width() <= screen.width() && outer.height() <= screen.height(),
+                     qPrintable(window->objectName()));
+            QVERIFY2(outer.intersected(screen).width() >= std::min(outer.width(), 100),
+                     qPrintable(window->objectName()));
+            QVERIFY2(outer.top() >= screen.top(), qPrintable(window->objectName()));
+        }
+        w.close();
+        IniFile written = IniFile::Load(MainFile(t));
+        QCOMPARE(written.ReadInteger("Form", "widthTERM", -9), screen.width());
+        QVERIFY(written.ReadInteger("Form", "leftTERM", -9) < screen.right());
     }
 
     void aHiddenWindowOpensWhereTheSettingsPutIt() {
@@ -231,7 +286,8 @@ private slots:
         QTest::newRow("StopBits=1: the message at activation") << "[Comms]\nStopBits=1\n" << 0;
         QTest::newRow("DataBits=0: four bits, no message") << "[Comms]\nDataBits=0\n" << 1;
         QTest::newRow("Port=5 with three entries") << "[Comms]\nPort=5\n" << 2;
-        QTest::newRow("Baud=15: no selection, rate 0") << "[Comms]\nBaud=15\n" << 3;
+        QTest::newRow("Baud=15: the default rate") << "[Comms]\nBaud=15\n" << 3;
+        QTest::newRow("Baud=-1: the default rate") << "[Comms]\nBaud=-1\n" << 3;
         QTest::newRow("empty definers, Term1=315") << "[Forth]\nDefine1=\nDefine6=\nTerm1=315\n" << 4;
         QTest::newRow("SID values") << "[SID]\ndefault=-2\ndelay=x\ntext=\n" << 5;
         QTest::newRow("Port=2 with the port open") << "[Comms]\nPort=2\n" << 6;
@@ -263,8 +319,8 @@ private slots:
             QCOMPARE(t.dialogs.messages, none);
             break;
         case 3:
-            QCOMPARE(w.cboBaudRate->currentIndex(), -1);
-            QCOMPARE(t.serial.baud, 0);
+            QCOMPARE(w.cboBaudRate->currentText(), QString("9600"));
+            QCOMPARE(t.serial.baud, 9600);
             QCOMPARE(t.serial.number, 1);
             break;
         case 4:

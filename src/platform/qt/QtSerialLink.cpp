@@ -95,6 +95,7 @@ void QtSerialLink::Open() {
     if (device.empty()) throw SerialError(name + " does not exist");
 
     port_.setPortName(QString::fromStdString(device));
+    openDevice_ = device;
     port_.setParity(QSerialPort::NoParity);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.setReadBufferSize(0);
@@ -172,7 +173,9 @@ void QtSerialLink::OnError(QSerialPort::SerialPortError error) {
     if (!port_.isOpen() || lost_) return;
     // Qt repeats the error at full speed on a vanished device; close on the first one.
     lost_ = true;
-    std::string why = port_.portName().toStdString() + ": " + port_.errorString().toStdString();
+    std::string port =
+        number_ != 0 ? "COM" + std::to_string(number_) + " (" + openDevice_ + ")" : openDevice_;
+    std::string error = port_.errorString().toStdString();
     port_.close();
-    RaiseDeviceLost("COM" + std::to_string(number_) + " (" + why + ")");
+    RaiseDeviceLost(port, error);
 }

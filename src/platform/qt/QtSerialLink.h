@@ -45,6 +45,7 @@ private:
     QSerialPort port_;
     int number_ = 0;
     std::string device_;
+    std::string openDevice_; // what the open port is
     int baud_ = 300;
     int dataBits_ = 8;
     StopBits stopBits_ = StopBits::Two;
