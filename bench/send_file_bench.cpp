@@ -173,7 +173,13 @@ double WindowRate(const QTemporaryDir& settings, const std::string& device, cons
     t.start();
     program.frmTerm->ReSendTextFile1Click();
     double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
+    const SendProgress& progress = program.frmTerm->sendProgress;
     serial.Close();
+    if (progress.StatusText() != "Sent" || progress.Sent() != static_cast<std::int32_t>(lines)) {
+        std::fprintf(stderr, "window: %s after %d lines: round left out\n", progress.StatusText().c_str(),
+                     progress.Sent());
+        return 0;
+    }
     return static_cast<double>(lines) / s;
 }
 
@@ -187,15 +193,24 @@ int main(int argc, char* argv[]) {
     std::ofstream(dir.filePath("KelpoTerm.ini").toStdString()) << "[Transfer]\r\nActiveXfer=0\r\n";
     const std::vector<std::string> lines = Lines(count);
     const std::string file = WriteFile(dir, "rate.fth", lines);
+    const std::string one = WriteFile(dir, "one.fth", Lines(1));
 
     for (int delay : {0, 1}) {
         double bare = 0, kpsend = 0, window = 0;
-        for (int round = 0; round < 3; ++round) { // best of three: the machine is shared
+        for (int round = 0; round < 5; ++round) { // best of five: the machine is shared
             Answerer board(delay);
             bare = std::max(bare, BareClientRate(board.slave, lines));
+            // A one-line run first: starting, opening and closing the port (which pauses 300 ms)
+            // are the same for every file and do not belong to the rate.
+            ChildRun fixed = RunKpsend({"--port", board.slave, "--settings", dir.path().toStdString(), one});
             ChildRun r = RunKpsend({"--port", board.slave, "--settings", dir.path().toStdString(), file});
-            if (r.status != 0) std::fprintf(stderr, "kpsend exited %d\n", r.status);
-            kpsend = std::max(kpsend, static_cast<double>(count) / r.seconds);
+            if (r.status != 0 || fixed.status != 0)
+                std::fprintf(stderr, "kpsend exited %d / %d: round left out\n", fixed.status, r.status);
+            else if (std::getenv("SEND_BENCH_VERBOSE"))
+                std::fprintf(stderr, "kpsend: one line %.3f s, %d lines %.3f s\n", fixed.seconds, count,
+                             r.seconds);
+            if (r.status == 0 && fixed.status == 0)
+                kpsend = std::max(kpsend, static_cast<double>(count - 1) / (r.seconds - fixed.seconds));
             window = std::max(window, WindowRate(dir, board.slave, file, lines.size()));
         }
         std::printf("board answering %s, %d lines:\n", delay == 0 ? "at once" : "after 1 ms", count);
@@ -209,7 +224,9 @@ int main(int argc, char* argv[]) {
     const std::string big = WriteFile(dir, "big.fth", Lines(100000));
     Answerer board(0);
     ChildRun r = RunKpsend({"--port", board.slave, "--settings", dir.path().toStdString(), big});
-    std::printf("kpsend, 100,000 lines: exit %d, %.1f s, peak memory %.1f MB\n", r.status, r.seconds,
-                static_cast<double>(r.maxRssKb) / 1024.0);
+    std::printf(
+        "kpsend, 100,000 lines to a board answering at once: exit %d, %.1f s (%.0f lines/s, start and\n"
+        "  close included), peak memory %.1f MB\n",
+        r.status, r.seconds, 100000.0 / r.seconds, static_cast<double>(r.maxRssKb) / 1024.0);
     return 0;
 }
