@@ -6,6 +6,7 @@
 #include "terminal/MessageLog.h"
 #include "terminal/SerialLink.h"
 #include "terminal/ui/AboutBox.h"
+#include "terminal/ui/TermEdit.h"
 #include "transfer/SendEngine.h"
 #include "transfer/ui/TransferWindow.h"
 
@@ -29,7 +30,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <stdexcept>
-#include <utility>
 
 const char* const MakerAddress = "www.kelpo-forth.example";
 const char* const MakerSecondAddress = "forum.kelpo-forth.example";
@@ -61,12 +61,19 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     com_ = std::make_unique<ComPort>(services_.serial, services_.pump, services_.dialogs, *Timer2);
     com_->show = [this](const std::string& text) {
         showText(text);
-        // The user waits for the echo of a key: the first piece after it does not wait.
-        if (std::exchange(echoDue_, false)) FlushTerm();
+        if (echoUntil_ == 0) return;
+        std::int64_t now = services_.clock.NowMs();
+        if (now <= echoUntil_) FlushTerm();
+        if (now > echoUntil_ || text.find(echoChar_) != std::string::npos) echoUntil_ = 0;
     };
     services_.serial.OnDeviceLost(
         [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
     mmoTerm->installEventFilter(this);
+    // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
+    // click; text arriving meanwhile moves the caret but not the choice.
+    connect(mmoTerm, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (LineEditMode && !applyingText_) EditLine = CaretRow();
+    });
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
     TermFlushTimer->OnTick([this] {
@@ -228,7 +235,10 @@ void TfrmTerm::BuildPanes() {
     Splitter1->setHandleWidth(3);
     Splitter1->setChildrenCollapsible(false);
 
-    mmoTerm = new QPlainTextEdit(Splitter1);
+    auto* term = new TermEdit(Splitter1);
+    term->paste = [this](const QString& text) { return PasteWhileOpen(text); };
+    term->menu = [this](const QPoint& at) { return TermContextMenu(at); };
+    mmoTerm = term;
     mmoTerm->setObjectName("mmoTerm");
     mmoTerm->setUndoRedoEnabled(false);
     mmoTerm->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

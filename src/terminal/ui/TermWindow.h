@@ -115,6 +115,11 @@ public:
     void FlushTerm();              // puts what showText collected into the pane now
     bool mmoTermKeyDown(int key);  // true when handled (nothing is ever swallowed here)
     bool mmoTermKeyPress(char ch); // true when the character was swallowed
+    // Sends the clipboard's text as typed (Ctrl+Shift+V, "Paste to board").
+    void PasteToBoard();
+    // The pane's context menu: the editing commands and "Paste to board". Caller owns it.
+    QMenu* TermContextMenu(const QPoint& at);
+    int CaretRow() const; // the displayed row the pane's caret is on
     bool LineEditMode = false;
     int EditLine = 0;
     int TermRowCount() const;
@@ -241,7 +246,14 @@ private:
     PaneBatch termBatch_;
     std::unique_ptr<TermScreen> screen_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
-    bool echoDue_ = false;      // a key went to the board: its echo shows without waiting
+    bool PasteWhileOpen(const QString& text);
+    void SendTyped(const QString& text);
+    void SendPasted(const QString& text);
+    bool applyingText_ = false; // the program, not the user, is moving the pane's caret
+    // A key went to the board: until its echo is back (or a moment has passed) received text
+    // shows without waiting.
+    std::int64_t echoUntil_ = 0;
+    char echoChar_ = 0;
     bool closePending_ = false; // closed during a send: close once it has unwound
 };
 
