@@ -195,8 +195,9 @@ private:
     void ApplyStopBits();
     void ConnectButtonDown(bool down);
     void BaudRateEdited();
+    void SerialCommand(const std::function<void()>& command);
     void DeviceLost(const std::string& port, const std::string& error);
-    void ApplyPlaces(const MainSettingsValues& v, bool showPeers);
+    void ApplyPlaces(const MainSettingsValues& v, bool first);
     void FrameMaybeKnown();
 
     Workbench& bench_;
