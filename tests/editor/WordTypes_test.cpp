@@ -469,6 +469,14 @@ TEST_F(WordTypesOnDisk, AFailedSaveThrowsAndLeavesTheOldFileWhole) {
         FileSizeLimit limit(4096);
         EXPECT_THROW(SaveWordTypes(big, path), WordTypesWriteError);
     }
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read); // protected by the user
+    try {
+        SaveWordTypes(big, path);
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const WordTypesWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::group_read);
 #endif
     EXPECT_EQ(Read(path), before);
     EXPECT_EQ(FilesInDir(), 2u); // the file and the "occupied" folder; no temporary left
@@ -487,7 +495,9 @@ TEST_F(WordTypesOnDisk, OnlyARegularFileOfSaneSizeIsRead) {
         WordTypesLoad load = LoadWordTypes(grid, table, path);
         EXPECT_FALSE(load.ok);
         EXPECT_FALSE(load.missing); // it is there: not the missing-file message
-        EXPECT_NE(load.Message(path).find(path), std::string::npos) << load.Message(path);
+        const std::string message = load.Message(path);
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_EQ(message.find(path), message.rfind(path)) << message; // named once
     }
     WordTypeGrid grid;
     WordTypeTable table;

@@ -227,6 +227,7 @@ void Board::Answer(const ForthReply& reply) {
 void Board::RestartForth() {
     // A line said bye, or gforth died: like a board that resets, it comes back fresh.
     keyWanted_ = false;
+    ForwardOutput(true); // what it printed before it went is in the pipe
     forth_.Stop();
     forth_.Start(ForthStartTimeout);
     if (phase_ == Phase::Interpreting) Answer(ForthReply{false, "Forth restarted", ""});

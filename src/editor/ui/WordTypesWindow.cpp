@@ -77,6 +77,7 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
         b->setObjectName(name);
         b->setIcon(style()->standardIcon(icon));
         b->setToolTip(hint);
+        b->setAccessibleName(hint);
         ToolBar1->addWidget(b);
         return b;
     };
@@ -89,6 +90,7 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
     // the columns. There is no fixed column.
     stgWordTypes = new QTableWidget(this);
     stgWordTypes->setObjectName("stgWordTypes");
+    stgWordTypes->setAccessibleName("Word types");
     stgWordTypes->verticalHeader()->hide();
     stgWordTypes->verticalHeader()->setMinimumSectionSize(1);
     stgWordTypes->verticalHeader()->setDefaultSectionSize(19);
@@ -113,6 +115,7 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
     helpLayout->setContentsMargins(0, 0, 0, 0);
     rtIp = new QTextEdit(pnlHelp);
     rtIp->setObjectName("rtIp");
+    rtIp->setAccessibleName("Help");
     rtIp->setReadOnly(true);
     helpLayout->addWidget(rtIp);
     help_ = std::make_unique<QtRichPane>(*rtIp);
@@ -220,13 +223,19 @@ bool TfrmWordTypes::Save() {
         WordTypesChanged = false;
         saved = true;
     });
-    if (saved) load_ = WordTypesLoad{true, false, 0, {}, load_.byteOrderMark};
+    if (saved) {
+        const bool bom = load_.byteOrderMark;
+        load_ = WordTypesLoad{};
+        load_.ok = true;
+        load_.byteOrderMark = bom;
+    }
     return saved;
 }
 
 std::string TfrmWordTypes::ReplaceQuestion() const {
-    std::string where = FileNameText(files_.load) + (load_.line > 0 ? ":" + std::to_string(load_.line) : "");
-    return "The word types were not loaded whole (" + where + ": " + load_.reason + ").\rSaving replaces " +
+    std::string failure = load_.Message(files_.load);
+    failure = failure.substr(failure.find('\r') + 1); // without the heading
+    return "The word types were not loaded whole (" + failure + ").\rSaving replaces " +
            FileNameText(files_.save) + " with the grid as it is shown. Save anyway?";
 }
 

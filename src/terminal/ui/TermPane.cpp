@@ -124,7 +124,8 @@ bool TfrmTerm::mmoTermKeyPress(char ch) {
     if (LineEditMode || !services_.serial.IsOpen()) return false;
     services_.serial.WriteChar(ch);
     if (actEcho->isChecked()) showText(std::string(1, ch));
-    echoDue_ = true;
+    echoUntil_ = services_.clock.NowMs() + 100; // a board echoes within milliseconds
+    echoChar_ = ch;
     return true;
 }
 
@@ -164,7 +165,8 @@ void TfrmTerm::SendPasted(const QString& text) {
         FlushTerm();
         services_.serial.WriteText(typed); // no wait, as for typed characters
         if (actEcho->isChecked()) showText(typed);
-        echoDue_ = true;
+        echoUntil_ = services_.clock.NowMs() + 100;
+        echoChar_ = typed.back();
     });
 }
 

@@ -1,12 +1,14 @@
 #include "terminal/ui/TermWindow.h"
 
 #include "platform/CommandGuard.h"
+#include "platform/qt/AccessibleNames.h"
 #include "platform/qt/FileNames.h"
 #include "platform/qt/Latin1.h"
 #include "terminal/MessageLog.h"
 #include "terminal/SerialLink.h"
 #include "terminal/ui/AboutBox.h"
 #include "terminal/ui/TermEdit.h"
+#include "transfer/SendEngine.h"
 #include "transfer/ui/TransferWindow.h"
 
 #include <QAction>
@@ -27,7 +29,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <utility>
+#include <algorithm>
+#include <stdexcept>
 
 const char* const MakerAddress = "www.kelpo-forth.example";
 const char* const MakerSecondAddress = "forum.kelpo-forth.example";
@@ -59,8 +62,10 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     com_ = std::make_unique<ComPort>(services_.serial, services_.pump, services_.dialogs, *Timer2);
     com_->show = [this](const std::string& text) {
         showText(text);
-        // The user waits for the echo of a key: the first piece after it does not wait.
-        if (std::exchange(echoDue_, false)) FlushTerm();
+        if (echoUntil_ == 0) return;
+        std::int64_t now = services_.clock.NowMs();
+        if (now <= echoUntil_) FlushTerm();
+        if (now > echoUntil_ || text.find(echoChar_) != std::string::npos) echoUntil_ = 0;
     };
     services_.serial.OnDeviceLost(
         [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
@@ -81,6 +86,9 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
+    pickSendFile = [this](const std::string& filter, int& index, const std::string& folder) {
+        return DefaultPickSendFile(this, filter, index, folder);
+    };
     pickFontColour = DefaultPickFontColour;
     availableScreens = DefaultAvailableScreens;
 
@@ -142,6 +150,7 @@ void TfrmTerm::BuildMenus() {
 void TfrmTerm::BuildToolBars() {
     ToolBar1 = addToolBar("ToolBar1");
     ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setAccessibleName("File and board tools");
     ToolBar1->setMovable(false);
     ToolBar1->setFixedHeight(24);
     ToolBar1->setIconSize(QSize(16, 16));
@@ -163,6 +172,7 @@ void TfrmTerm::BuildToolBars() {
     addToolBarBreak();
     ToolBar2 = addToolBar("ToolBar2");
     ToolBar2->setObjectName("ToolBar2");
+    ToolBar2->setAccessibleName("Connection");
     ToolBar2->setMovable(false);
     ToolBar2->setFixedHeight(27);
 
@@ -170,6 +180,7 @@ void TfrmTerm::BuildToolBars() {
     spdConnect->setObjectName("spdConnect");
     spdConnect->setCheckable(true);
     spdConnect->setToolTip("Connect");
+    spdConnect->setAccessibleName("Connect");
     QIcon connectIcon;
     connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaPlay), QIcon::Normal, QIcon::Off);
     connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaPlay), QIcon::Disabled, QIcon::Off);
@@ -193,15 +204,19 @@ void TfrmTerm::BuildToolBars() {
     cboPort = list("cboPort", false);
     cboPort->setMaxVisibleItems(4);
     cboPort->setToolTip("Set Com Port - only ports listed are available");
+    SetListName(cboPort, "Com port");
     ToolBar2->addSeparator();
     cboBaudRate = list("cboBaudRate", true);
     cboBaudRate->setAccessibleDescription("Baud Rate"); // a hint that is never displayed
+    SetListName(cboBaudRate, "Baud rate");
     ToolBar2->addSeparator();
     cboStopBits = list("cboStopBits", true);
     cboStopBits->setToolTip("Number of Stop bits - usually 2");
+    SetListName(cboStopBits, "Stop bits");
     ToolBar2->addSeparator();
     cboDataBits = list("cboDataBits", true);
     cboDataBits->setToolTip("Number of data bits - usually 8");
+    SetListName(cboDataBits, "Data bits");
     for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
         c->setInsertPolicy(QComboBox::NoInsert);
     // A wheel notch in passing must not close the port or open another device.
@@ -233,6 +248,7 @@ void TfrmTerm::BuildPanes() {
     term->menu = [this](const QPoint& at) { return TermContextMenu(at); };
     mmoTerm = term;
     mmoTerm->setObjectName("mmoTerm");
+    mmoTerm->setAccessibleName("Terminal");
     mmoTerm->setUndoRedoEnabled(false);
     mmoTerm->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoTerm->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -240,6 +256,7 @@ void TfrmTerm::BuildPanes() {
 
     rtMessages = new QTextEdit(Splitter1);
     rtMessages->setObjectName("rtMessages");
+    rtMessages->setAccessibleName("Messages");
     rtMessages->setReadOnly(true);
     rtMessages->setUndoRedoEnabled(false);
     rtMessages->setLineWrapMode(QTextEdit::NoWrap);
@@ -275,6 +292,7 @@ void TfrmTerm::BuildBottom() {
     connect(btnCancel, &QPushButton::clicked, this, [this] { CancelSend1Click(); });
     ProgressBar1 = new QProgressBar(pnlBot);
     ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setAccessibleName("Send progress");
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setFixedWidth(150);
     ProgressBar1->hide();
@@ -292,6 +310,7 @@ void TfrmTerm::BuildBottom() {
     ProgressBar2->setObjectName("ProgressBar2");
     ProgressBar2->setFixedWidth(75);
     ProgressBar2->setToolTip("Library capacity");
+    ProgressBar2->setAccessibleName("Library capacity");
     ProgressBar2->setTextVisible(false);
 
     row->addWidget(btnCancel);
@@ -394,6 +413,15 @@ void TfrmTerm::FormResize() {
 }
 
 void TfrmTerm::closeEvent(QCloseEvent* event) {
+    if (bench_.send.Running) {
+        // The engine is on the stack below this event: stop it without waiting for the reply,
+        // and close once it has unwound, so nothing it uses is gone under it.
+        bench_.flags.CancelRequested = true;
+        bench_.flags.Closing = true;
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
     if (mayClose && !mayClose()) {
         event->ignore();
         return;
@@ -405,8 +433,52 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
     QCoreApplication::exit(0);
 }
 
-void TfrmTerm::SendTextFile1Click() {}
-void TfrmTerm::ReSendTextFile1Click() {}
+bool TfrmTerm::DebugOn() const {
+    return actDebug->isChecked();
+}
+
+void TfrmTerm::SetLibraryGauge(std::int32_t count) {
+    ProgressBar2->setValue(std::clamp(count, 0, ProgressBar2->maximum()));
+}
+
+void TfrmTerm::FocusTerminal() {
+    mmoTerm->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmTerm::SetReplyTimer(bool on) {
+    Timer1->SetEnabled(on);
+}
+
+void TfrmTerm::LibrariesChanged() {
+    if (onLibrariesChanged) onLibrariesChanged();
+}
+
+SendContext TfrmTerm::Sender() {
+    if (!peers_.transfer) throw std::logic_error("The transfer settings window does not exist yet");
+    return SendContext{bench_.send,      bench_.library, *com_,           *peers_.transfer, bench_.forth,
+                       bench_.wordTypes, bench_.flags,   services_.clock, services_.pump,   *this};
+}
+
+bool TfrmTerm::RunSend(const std::function<void(SendContext&)>& send) {
+    SendContext ctx = Sender();
+    bool ran = false;
+    try {
+        ran = RunOneSend(ctx, [&] { send(ctx); });
+    } catch (...) {
+        CloseIfPending();
+        throw;
+    }
+    CloseIfPending();
+    return ran;
+}
+
+void TfrmTerm::CloseIfPending() {
+    if (!closePending_ || bench_.send.Running) return;
+    closePending_ = false;
+    // After the command that ran the send has returned to the event loop.
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
 void TfrmTerm::CancelSend1Click() {
     bench_.flags.CancelRequested = true;
 }
