@@ -1,6 +1,7 @@
 #include "terminal/ui/Program.h"
 #include "editor/ui/ErrorLinks.h"
 #include "platform/SettingsFolder.h"
+#include "platform/qt/AccessibleNames.h"
 
 #include <QTextEdit>
 
@@ -27,6 +28,10 @@ Program::Program(Workbench& bench, Services& services) {
         ShowAndRaise(edit);
         edit->OpenAt(path, line);
     });
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{frmTerm.get(), frmTransfer.get(), AboutBox.get(), frmLibMan.get(),
+                                         frmLibList.get(), frmEdit.get(), frmWordTypes.get()})
+        NameBuiltInControls(w);
     frmTerm->SetPeers({frmTransfer.get(), AboutBox.get(), frmLibMan.get(), frmLibList.get(), frmEdit.get()});
 }
 
