@@ -104,6 +104,16 @@ public:
         return taken;
     }
 
+    // Everything through `text`, or through at least `count` bytes; a failure and what did arrive
+    // when that does not come in time.
+    std::string ReadThrough(std::string_view text) {
+        return ReadUntil(
+            [&] { return pending_.find(text) == std::string::npos ? 0 : pending_.find(text) + text.size(); });
+    }
+    std::string ReadAtLeast(std::size_t count) {
+        return ReadUntil([&] { return pending_.size() >= count ? pending_.size() : 0; });
+    }
+
     // Whatever arrives within `span`.
     std::string ReadFor(std::chrono::milliseconds span) {
         const auto deadline = Clock::now() + span;
@@ -115,6 +125,18 @@ public:
     BoardProcess process;
 
 private:
+    template <class End> std::string ReadUntil(End end) {
+        const auto deadline = Clock::now() + Patience;
+        while (end() == 0)
+            if (!ReadSome(deadline)) {
+                ADD_FAILURE() << "not in time; got: " << ::testing::PrintToString(pending_.substr(0, 200));
+                return std::exchange(pending_, {});
+            }
+        std::string got = pending_.substr(0, end());
+        pending_.erase(0, got.size());
+        return got;
+    }
+
     bool ReadSome(Clock::time_point deadline) {
         pollfd p{port_, POLLIN, 0};
         if (poll(&p, 1, MillisLeft(deadline)) <= 0) return false;
@@ -196,7 +218,8 @@ TEST(Kpboard, CrLfAndCrLfEachEndOneLine) {
 TEST(Kpboard, LineSplitAcrossWritesIsEchoedAsItComes) {
     BoardRun board;
     board.Write(": sq d");
-    EXPECT_EQ(board.ReadFor(150ms), ": sq d"); // no answer before the line ends
+    EXPECT_EQ(board.ReadThrough(": sq d"), ": sq d");
+    EXPECT_EQ(board.ReadFor(100ms), ""); // no answer before the line ends
     board.Write("up *x\b ;\r");
     EXPECT_EQ(board.Reply(), "up *x\b \b ; \x06\r\n"); // a backspace rubs out
     EXPECT_EQ(board.Send("3 sq ."), "3 sq . 9 \x06\r\n");
@@ -331,11 +354,11 @@ TEST(Kpboard, EndsCleanlyAndReapsItsForth) {
         if (*c.busyWith) {
             board.Write(c.busyWith);
             const std::string echo = std::string(c.busyWith, std::strlen(c.busyWith) - 1) + " ";
-            std::string got = board.ReadFor(100ms);
+            EXPECT_EQ(board.ReadThrough(echo), echo);
             if (c.prints)
-                EXPECT_TRUE(got.starts_with(echo + "12345 ")) << ::testing::PrintToString(got.substr(0, 80));
+                EXPECT_EQ(board.ReadThrough("12345 "), "12345 ");
             else
-                EXPECT_EQ(got, echo) << "the echo, a blank and no answer";
+                EXPECT_EQ(board.ReadFor(100ms), "") << "no answer";
             for (pid_t p : Children(forth[0])) // what system started
                 forth.push_back(p);
         }
@@ -350,7 +373,8 @@ TEST(Kpboard, EndsCleanlyAndReapsItsForth) {
 TEST(Kpboard, KeyAndAcceptReadTheHostsNextBytes) {
     BoardRun board;
     board.Write("key .\r");
-    EXPECT_EQ(board.ReadFor(150ms), "key . "); // waiting for the host
+    EXPECT_EQ(board.ReadThrough("key . "), "key . ");
+    EXPECT_EQ(board.ReadFor(100ms), ""); // waiting for the host
     board.Write("A");
     EXPECT_EQ(board.Reply(), "65 \x06\r\n");
     // Unechoed; the LF of the line's CR LF is no key, the one of a CR that went to key neither.
@@ -359,7 +383,7 @@ TEST(Kpboard, KeyAndAcceptReadTheHostsNextBytes) {
     EXPECT_EQ(board.Send("key? ."), "key? . 0 \x06\r\n");
     // accept echoes and edits as it reads.
     board.Write("pad 20 accept pad swap type\r");
-    EXPECT_EQ(board.ReadFor(150ms), "pad 20 accept pad swap type ");
+    EXPECT_EQ(board.ReadThrough("type "), "pad 20 accept pad swap type ");
     board.Write("hel\x7fllo\r\n");
     EXPECT_EQ(board.Reply(), "hel\b \bllo hello\x06\r\n");
     EXPECT_EQ(board.Send("depth ."), "depth . 0 \x06\r\n");
@@ -381,21 +405,20 @@ long RssKilobytes(pid_t pid) {
 TEST(Kpboard, EndlessOutputWaitsForASlowReader) {
     BoardRun board;
     board.Write(": spew begin 12345 . again ; spew\r");
-    ASSERT_GT(board.ReadFor(200ms).size(), 10'000u);
+    ASSERT_GT(board.ReadAtLeast(100'000).size(), 0u);
     // Nobody reads for a second: unbounded, the board would hold megabytes by then.
     const long before = RssKilobytes(board.process.Pid());
     std::this_thread::sleep_for(1s);
     const long after = RssKilobytes(board.process.Pid());
     EXPECT_LT(after - before, 8 * 1024) << before << " kB, then " << after << " kB";
     // And then it goes on where it was.
-    std::string more = board.ReadFor(200ms);
-    EXPECT_NE(more.find("12345 12345 "), std::string::npos);
+    EXPECT_NE(board.ReadAtLeast(100'000).find("12345 12345 "), std::string::npos);
 }
 
 TEST(Kpboard, HostBytesWaitInThePortWhileTheForthIsBusy) {
     BoardRun board;
     board.Write(": spin begin again ; spin\r");
-    ASSERT_EQ(board.ReadFor(100ms), ": spin begin again ; spin ");
+    ASSERT_EQ(board.ReadThrough("; spin "), ": spin begin again ; spin ");
     // Unbounded, the board would take all 8 MB into memory.
     const std::size_t taken = board.WriteWhileTaken(8 << 20, 2s);
     EXPECT_LT(taken, 1u << 20);

@@ -85,6 +85,9 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
+    pickSendFile = [this](const std::string& filter, int& index, const std::string& folder) {
+        return DefaultPickSendFile(this, filter, index, folder);
+    };
     pickFontColour = DefaultPickFontColour;
     availableScreens = DefaultAvailableScreens;
 
@@ -464,8 +467,6 @@ void TfrmTerm::CloseIfPending() {
     QTimer::singleShot(0, this, [this] { close(); });
 }
 
-void TfrmTerm::SendTextFile1Click() {}
-void TfrmTerm::ReSendTextFile1Click() {}
 void TfrmTerm::CancelSend1Click() {
     bench_.flags.CancelRequested = true;
 }

@@ -9,6 +9,7 @@
 #include "terminal/Workbench.h"
 #include "terminal/ui/TermScreen.h"
 #include "transfer/SendContext.h"
+#include "transfer/SendProgress.h"
 
 #include <QColor>
 #include <QFont>
@@ -140,6 +141,20 @@ public:
     int dlgOpenFilterIndex = 1;
     std::string dlgOpenInitialDir;
 
+    // Sends CurrentFileName (Send Text File after the pick, and Re-Send).
+    void SendTextFile();
+    // The file being sent, as the progress bar and status panel 1 show it.
+    SendProgress sendProgress;
+    void ShowSendProgress();
+    void LineSent(const SendState& send, std::int32_t line) override;
+    void FetchingWord(const std::string& word, std::int32_t depth) override;
+
+    // The open dialog of Send Text File: the filter ("Name|pattern|..."), the 1-based entry
+    // picked (updated) and the starting folder; the picked file's full path, or nothing.
+    std::function<std::optional<std::string>(const std::string& filter, int& filterIndex,
+                                             const std::string& folder)>
+        pickSendFile;
+
     // The font and colour dialogs; tests put scripted answers in their place.
     std::function<bool(QFont&, QColor&)> pickFont;
     std::function<bool(QColor&)> pickColour;
@@ -244,6 +259,9 @@ private:
 
 bool DefaultPickFont(QFont& font, QColor& colour);
 std::vector<WindowPlace> DefaultAvailableScreens();
+std::optional<std::string> DefaultPickSendFile(QWidget* parent, const std::string& filter, int& filterIndex,
+                                               const std::string& folder);
+extern const char* const SendFileFilter;
 bool DefaultPickColour(QColor& colour);
 bool DefaultPickFontColour(QColor& colour);
 
