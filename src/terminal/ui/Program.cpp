@@ -1,6 +1,7 @@
 #include "terminal/ui/Program.h"
 #include "editor/ui/ErrorLinks.h"
 #include "platform/SettingsFolder.h"
+#include "platform/qt/AccessibleNames.h"
 #include "terminal/MessageLog.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
@@ -47,6 +48,10 @@ Program::Program(Workbench& bench, Services& services) {
         ShowAndRaise(edit);
         edit->OpenAt(path, line);
     });
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{frmTerm.get(), frmTransfer.get(), AboutBox.get(), frmLibMan.get(),
+                                         frmLibList.get(), frmEdit.get(), frmWordTypes.get()})
+        NameBuiltInControls(w);
     frmTerm->SetPeers({frmTransfer.get(), AboutBox.get(), frmLibMan.get(), frmLibList.get(), frmEdit.get()});
 }
 
