@@ -57,6 +57,7 @@ SendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks) {
                 ctx.com.ReceiveBuffer.clear();
                 while (ctx.flags.ReplyTicks < SimpleLineTicks) {
                     if (eol && ctx.com.ReceiveBuffer.find(*eol) != std::string::npos) break;
+                    if (ctx.flags.Closing) break; // the window is closing: no waiting for the board
                     if (!ctx.com.IsOpen()) throw SerialError("Port is not open");
                     ctx.pump.ProcessOnce();
                 }
