@@ -1,4 +1,5 @@
 #pragma once
+#include "editor/Colouring.h"
 #include "editor/WordTypes.h"
 #include "terminal/SharedValues.h"
 #include <string>
@@ -11,6 +12,7 @@ struct Workbench {
     TerminalFlags flags;
     ForthValues forth;
     WordTypeTable wordTypes; // filled once, by the word-types window's creation
+    ColouringState colouring;
 
     std::string SettingsPath(const std::string& name) const { return settingsFolder + name; }
 };

@@ -1,7 +1,613 @@
 #include "editor/ui/EditWindow.h"
+#include "editor/SendWord.h"
+#include "library/LineWords.h"
+#include "platform/CommandGuard.h"
+#include "platform/WholeFile.h"
+#include "platform/qt/QtColours.h"
 
-TfrmEdit::TfrmEdit(QWidget* parent) : QMainWindow(parent) {
+#include <QAccessible>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QToolBar>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+const char* const OpenFilter =
+    "All Files (*.*);;Marrow BASIC (*.mwb);;Hex Files (*.hex);;Forth Files (*.fth)";
+// No source file comes near this; a bigger one is refused rather than frozen on.
+constexpr std::uintmax_t EditorFileLimit = 16u * 1024u * 1024u;
+
+// The colouring's one byte for a character: Latin-1 as it is, anything beyond as a printable
+// stand-in, so that positions stay one to one with the pane's.
+char ColouringByte(QChar c) {
+    const char16_t u = c.unicode();
+    if (u == QChar::LineSeparator) return '\v';
+    return u <= 0xFF ? static_cast<char>(u) : '\xBF';
+}
+
+QString NameOf(const std::string& path) {
+    return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
+}
+
+QString Shown(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
+}
+
+std::string ReadTextFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path p(path);
+    const auto status = fs::status(p, ec);
+    if (ec || !fs::exists(status)) throw std::runtime_error("it does not exist");
+    if (!fs::is_regular_file(status)) throw std::runtime_error("it is not a regular file");
+    const auto size = fs::file_size(p, ec);
+    if (ec) throw std::runtime_error(ec.message());
+    if (size > EditorFileLimit) throw std::runtime_error("it is larger than the editor's limit of 16 MB");
+    std::ifstream in(p, std::ios::binary);
+    if (!in) throw std::runtime_error("it cannot be read (permission denied?)");
+    std::ostringstream s;
+    s << in.rdbuf();
+    if (in.bad()) throw std::runtime_error("reading it failed");
+    std::string bytes = s.str();
+    if (bytes.size() > EditorFileLimit)
+        throw std::runtime_error("it is larger than the editor's limit of 16 MB");
+    return bytes;
+}
+
+} // namespace
+
+ColouringText ColouringTextOf(const QTextDocument& doc) {
+    ColouringText out;
+    out.text.reserve(static_cast<std::size_t>(doc.characterCount() + doc.blockCount()));
+    out.blockStarts.reserve(static_cast<std::size_t>(doc.blockCount()));
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b != doc.begin()) out.text += "\r\n";
+        out.blockStarts.push_back(static_cast<int>(out.text.size()));
+        const QString t = b.text();
+        for (QChar c : t)
+            out.text += ColouringByte(c);
+    }
+    return out;
+}
+
+TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
+                   const std::array<std::string, DefinerCount>& definerWords,
+                   const std::array<std::uint8_t, DefinerCount>& terminators, Dialogs& dialogs,
+                   QWidget* parent)
+    : QMainWindow(parent), table_(table), colouring_(colouring), definerWords_(definerWords),
+      terminators_(terminators), dialogs_(dialogs) {
     setObjectName("frmEdit");
-    setWindowTitle("ZUR Editor");
     resize(406, 474);
+
+    rtEdit = new QTextEdit(this);
+    rtEdit->setObjectName("rtEdit");
+    rtEdit->setAccessibleName("Source text");
+    rtEdit->setAcceptRichText(false);
+    rtEdit->setLineWrapMode(QTextEdit::WidgetWidth);
+    rtEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    rtEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    QFont font("Verdana");
+    font.setPixelSize(13);
+    rtEdit->setFont(font);
+    rtEdit->setTextColor(ToQColor(Colours::WindowText, rtEdit->palette()));
+    rtEdit->setPlainText("\nUse this editor at your own risk.");
+    rtEdit->document()->clearUndoRedoStacks();
+    rtEdit->document()->setModified(false);
+    rtEdit->installEventFilter(this);
+    rtEdit->setContextMenuPolicy(Qt::CustomContextMenu);
+    setCentralWidget(rtEdit);
+
+    findBar = new QToolBar("Find", this);
+    findBar->setObjectName("findBar");
+    findBar->setAccessibleName("Find");
+    txtFind = new QLineEdit(findBar);
+    txtFind->setAccessibleName("Find text");
+    txtFind->setPlaceholderText("Find");
+    findBar->addWidget(txtFind);
+    auto* next = findBar->addAction("Next", this, [this] { FindNext(false); });
+    auto* prev = findBar->addAction("Previous", this, [this] { FindNext(true); });
+    auto* closeFind = findBar->addAction("Close", this, [this] {
+        findBar->hide();
+        rtEdit->setFocus();
+    });
+    for (QAction* a : {next, prev, closeFind})
+        if (QWidget* w = findBar->widgetForAction(a)) w->setAccessibleName(a->text());
+    connect(txtFind, &QLineEdit::returnPressed, this, [this] { FindNext(false); });
+    txtFind->installEventFilter(this);
+    addToolBar(Qt::BottomToolBarArea, findBar);
+    findBar->hide();
+
+    staBar = new QStatusBar(this);
+    staBar->setObjectName("staBar");
+    staBar->setAccessibleName("Status");
+    lblCaret = new QLabel(staBar);
+    lblCaret->setAccessibleName("Caret position");
+    staBar->addPermanentWidget(lblCaret);
+    setStatusBar(staBar);
+
+    BuildMenus();
+    connect(rtEdit, &QTextEdit::cursorPositionChanged, this, &TfrmEdit::UpdateCaret);
+    connect(rtEdit->document(), &QTextDocument::modificationChanged, this, &TfrmEdit::UpdateTitle);
+    connect(rtEdit, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { popup->exec(rtEdit->viewport()->mapToGlobal(at)); });
+
+    pickOpenFile = [this](const std::string& start) {
+        QString f = QFileDialog::getOpenFileName(this, "Open", Shown(start), OpenFilter);
+        return f.isEmpty() ? std::string() : QFile::encodeName(f).toStdString();
+    };
+    pickSaveFile = [this](const std::string& start) {
+        QString f = QFileDialog::getSaveFileName(this, "Save As", Shown(start), OpenFilter);
+        return f.isEmpty() ? std::string() : QFile::encodeName(f).toStdString();
+    };
+    askSaveChanges = [this](const std::string& name) {
+        QMessageBox box(QMessageBox::Question, "ZUR Editor",
+                        QString("Save changes to %1?").arg(ToQtName(name)),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+        box.setDefaultButton(QMessageBox::Save);
+        switch (box.exec()) {
+        case QMessageBox::Save:
+            return SaveAnswer::Save;
+        case QMessageBox::Discard:
+            return SaveAnswer::Discard;
+        default:
+            return SaveAnswer::Cancel;
+        }
+    };
+    pickFont = [this](QFont& f) {
+        bool ok = false;
+        QFont chosen = QFontDialog::getFont(&ok, f, this);
+        if (ok) f = chosen;
+        return ok;
+    };
+    askLine = [this](int current, int count) {
+        bool ok = false;
+        int line = QInputDialog::getInt(this, "Go to line", QString("Line (1 to %1):").arg(count), current, 1,
+                                        count, 1, &ok);
+        return ok ? line : 0;
+    };
+    UpdateTitle();
+    UpdateCaret();
+}
+
+QString TfrmEdit::ToQtName(const std::string& name) {
+    return QFile::decodeName(QByteArray::fromStdString(name));
+}
+
+void TfrmEdit::BuildMenus() {
+    auto add = [this](QMenu* menu, const QString& text, auto slot, QKeySequence key = {}) {
+        QAction* a = menu->addAction(text, this, slot);
+        if (!key.isEmpty()) a->setShortcut(key);
+        return a;
+    };
+    mnuFile = menuBar()->addMenu("&File");
+    actOpen = add(
+        mnuFile, "&Open", [this] { Open1Click(); }, QKeySequence::Open);
+    actSave = add(
+        mnuFile, "&Save", [this] { Save1Click(); }, QKeySequence::Save);
+    actSaveAs = add(
+        mnuFile, "Save &As...", [this] { SaveAs1Click(); }, QKeySequence::SaveAs);
+    actNew = add(
+        mnuFile, "&New", [this] { New1Click(); }, QKeySequence::New);
+
+    mnuEdit = menuBar()->addMenu("&Edit");
+    actUndo = add(
+        mnuEdit, "&Undo", [this] { rtEdit->undo(); }, QKeySequence::Undo);
+    actRedo = add(
+        mnuEdit, "&Redo", [this] { rtEdit->redo(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    mnuEdit->addSeparator();
+    actCut = add(mnuEdit, "&Cut", [this] { rtEdit->cut(); });
+    actCopy = add(mnuEdit, "C&opy", [this] { rtEdit->copy(); });
+    actPaste = add(mnuEdit, "&Paste", [this] { rtEdit->paste(); });
+    mnuEdit->addSeparator();
+    actFind = add(
+        mnuEdit, "&Find...",
+        [this] {
+            findBar->show();
+            txtFind->setFocus();
+            txtFind->selectAll();
+        },
+        QKeySequence::Find);
+    actGoToLine = add(
+        mnuEdit, "&Go to line...", [this] { GoToLine1Click(); }, QKeySequence(Qt::CTRL | Qt::Key_G));
+    mnuEdit->addSeparator();
+    actFont = add(mnuEdit, "&Font...", [this] { Font1Click(); });
+
+    mnuView = menuBar()->addMenu("View");
+    actHighlight = add(mnuView, "&Highlight", [this] { Highlight1Click(); });
+    actWordWrap = add(mnuView, "&WordWrap", [this] { WordWrap1Click(); });
+    actWordWrap->setCheckable(true);
+    actWordWrap->setChecked(true);
+
+    popup = new QMenu(this);
+    popup->setAccessibleName("Editor commands");
+    actSendWord = popup->addAction("Send word at cursor", this, [this] { Sendwordatcursor1Click(); });
+    actSendWord->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    actSendWord->setShortcutContext(Qt::WindowShortcut);
+    addAction(actSendWord); // the shortcut works without the menu open
+    popup->addSeparator();
+    QAction* cut = popup->addAction("Cut", this, [this] { rtEdit->cut(); });
+    QAction* copy = popup->addAction("Copy", this, [this] { rtEdit->copy(); });
+    QAction* paste = popup->addAction("Paste", this, [this] { rtEdit->paste(); });
+    // The pane's own Ctrl+X/C/V do these; the menu only shows the keys.
+    cut->setShortcut(QKeySequence::Cut);
+    copy->setShortcut(QKeySequence::Copy);
+    paste->setShortcut(QKeySequence::Paste);
+    for (QAction* a : {cut, copy, paste})
+        a->setShortcutContext(Qt::WidgetShortcut);
+}
+
+bool TfrmEdit::IsModified() const {
+    return rtEdit->document()->isModified();
+}
+
+std::string TfrmEdit::StartFolder() const {
+    std::string base = filePath_.empty() && links.currentFileName ? links.currentFileName() : filePath_;
+    if (base.empty()) return {};
+    return std::filesystem::path(base).parent_path().string();
+}
+
+void TfrmEdit::UpdateTitle() {
+    QString title = "ZUR Editor";
+    if (!filePath_.empty()) title += " - " + NameOf(filePath_);
+    if (IsModified()) title += " *";
+    setWindowTitle(title);
+}
+
+void TfrmEdit::UpdateCaret() {
+    QTextCursor c = rtEdit->textCursor();
+    lblCaret->setText(QString("Line %1, Col %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
+}
+
+int TfrmEdit::CaretLine() const {
+    QTextCursor c = rtEdit->textCursor();
+    return rtEdit->document()->findBlock(c.selectionStart()).blockNumber();
+}
+
+bool TfrmEdit::MayDiscardChanges() {
+    if (!IsModified()) return true;
+    const std::string name = filePath_.empty() ? std::string("Untitled") : NameOf(filePath_).toStdString();
+    switch (askSaveChanges(filePath_.empty() ? name : filePath_)) {
+    case SaveAnswer::Save:
+        return Save1Click();
+    case SaveAnswer::Discard:
+        return true;
+    case SaveAnswer::Cancel:
+        break;
+    }
+    return false;
+}
+
+void TfrmEdit::SetFile(const std::string& path) {
+    filePath_ = path;
+    if (links.setCurrentFileName && !path.empty()) links.setCurrentFileName(path);
+    UpdateTitle();
+}
+
+void TfrmEdit::ShowText(const std::vector<std::string>& lines) {
+    QStringList shown;
+    shown.reserve(static_cast<qsizetype>(lines.size()));
+    for (const auto& line : lines)
+        shown << (format_.utf8 ? QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()))
+                               : QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
+    if (format_.finalLineEnd) shown << QString();
+    rtEdit->clear();
+    QTextCharFormat plain;
+    plain.setFontWeight(QFont::Normal);
+    plain.setFontItalic(false);
+    plain.setFontUnderline(false);
+    plain.setForeground(ToQColor(Colours::WindowText, rtEdit->palette()));
+    rtEdit->setCurrentCharFormat(plain);
+    rtEdit->setPlainText(shown.join('\n'));
+}
+
+bool TfrmEdit::OpenFile(const std::string& path) {
+    std::string bytes;
+    try {
+        bytes = ReadTextFile(path);
+    } catch (const std::exception& e) {
+        dialogs_.ShowMessage("Cannot open " + Shown(path).toStdString() + ": " + e.what());
+        return false;
+    }
+    if (auto why = BinaryReason(bytes)) {
+        dialogs_.ShowMessage("Cannot open " + Shown(path).toStdString() + ": " + *why);
+        return false;
+    }
+    TextFileContent content = SplitTextFile(bytes);
+    bytes.clear();
+    format_ = content.format;
+    ShowText(content.lines);
+    SetFile(path);
+    ColourAll();
+    rtEdit->document()->clearUndoRedoStacks();
+    rtEdit->document()->setModified(false);
+    rtEdit->moveCursor(QTextCursor::Start);
+    UpdateTitle();
+    staBar->showMessage(
+        QString("%1 lines, %2").arg(content.lines.size()).arg(format_.utf8 ? "UTF-8" : "Latin-1"), 5000);
+    return true;
+}
+
+void TfrmEdit::Open1Click() {
+    if (!MayDiscardChanges()) return;
+    const std::string path = pickOpenFile(StartFolder());
+    if (path.empty()) return;
+    OpenFile(path);
+}
+
+bool TfrmEdit::OpenAt(const std::string& path, int line) {
+    if (path != filePath_ || IsModified()) {
+        if (path != filePath_ && !MayDiscardChanges()) return false;
+        if (path != filePath_ && !OpenFile(path)) return false;
+    }
+    QTextBlock b = rtEdit->document()->findBlockByNumber(std::max(0, line - 1));
+    if (!b.isValid()) b = rtEdit->document()->lastBlock();
+    QTextCursor c(b);
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    rtEdit->setTextCursor(c);
+    rtEdit->ensureCursorVisible();
+    return true;
+}
+
+std::vector<std::string> TfrmEdit::LinesAsBytes() const {
+    std::vector<std::string> out;
+    const QTextDocument& doc = *rtEdit->document();
+    // Text beyond Latin-1 in a Latin-1 file can only be kept as UTF-8.
+    bool utf8 = format_.utf8;
+    if (!utf8) {
+        for (QTextBlock b = doc.begin(); b.isValid() && !utf8; b = b.next())
+            for (QChar c : b.text())
+                if (c.unicode() > 0xFF) {
+                    utf8 = true;
+                    break;
+                }
+    }
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        QString t = b.text();
+        t.replace(QChar::LineSeparator, '\n');
+        const QByteArray bytes = utf8 ? t.toUtf8() : t.toLatin1();
+        out.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    }
+    return out;
+}
+
+bool TfrmEdit::WriteTo(const std::string& path) {
+    std::vector<std::string> lines = LinesAsBytes();
+    TextFileFormat f = format_;
+    if (!f.utf8) {
+        const QTextDocument& doc = *rtEdit->document();
+        for (QTextBlock b = doc.begin(); b.isValid() && !f.utf8; b = b.next())
+            for (QChar c : b.text())
+                if (c.unicode() > 0xFF) f.utf8 = true;
+    }
+    // The pane shows a final line end as an empty last line.
+    if (f.finalLineEnd && !lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    } else {
+        f.finalLineEnd = false;
+    }
+    if (auto why = WriteWholeFile(path, JoinTextFile(lines, f))) {
+        dialogs_.ShowMessage("Cannot save " + Shown(path).toStdString() + ": " + *why);
+        return false;
+    }
+    format_ = f;
+    SetFile(path);
+    rtEdit->document()->setModified(false);
+    UpdateTitle();
+    staBar->showMessage("Saved " + Shown(path), 5000);
+    return true;
+}
+
+bool TfrmEdit::Save1Click() {
+    if (filePath_.empty()) return SaveAs1Click();
+    return WriteTo(filePath_);
+}
+
+bool TfrmEdit::SaveAs1Click() {
+    const std::string path = pickSaveFile(StartFolder());
+    if (path.empty()) return false;
+    if (filePath_.empty()) {
+        // A new text starts in the house style.
+        format_ = TextFileFormat{};
+    }
+    return WriteTo(path);
+}
+
+void TfrmEdit::New1Click() {
+    if (!MayDiscardChanges()) return;
+    rtEdit->clear();
+    rtEdit->document()->clearUndoRedoStacks();
+    rtEdit->document()->setModified(false);
+    filePath_.clear();
+    format_ = TextFileFormat{};
+    UpdateTitle();
+}
+
+void TfrmEdit::Font1Click() {
+    QFont f = rtEdit->font();
+    if (pickFont(f)) rtEdit->setFont(f);
+}
+
+void TfrmEdit::WordWrap1Click() {
+    // The menu toggles the tick itself; a call from elsewhere toggles it here.
+    if (sender() != actWordWrap) actWordWrap->setChecked(!actWordWrap->isChecked());
+    rtEdit->setLineWrapMode(actWordWrap->isChecked() ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+}
+
+void TfrmEdit::ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<int>& blockStarts) {
+    if (runs.empty()) return;
+    QTextDocument& doc = *rtEdit->document();
+    const QPalette palette = rtEdit->palette();
+    // CR LF positions to the document's: one less for every paragraph break before.
+    std::size_t block = 0;
+    auto toQt = [&](int pos) {
+        while (block + 1 < blockStarts.size() && blockStarts[block + 1] <= pos)
+            ++block;
+        return pos - static_cast<int>(block);
+    };
+    QTextCursor c(&doc);
+    c.beginEditBlock();
+    std::size_t i = 0;
+    while (i < runs.size()) {
+        // Neighbouring runs of the same look become one format change.
+        ColourRun run = runs[i++];
+        while (i < runs.size() && runs[i].start == run.end && runs[i].style == run.style &&
+               runs[i].colour == run.colour)
+            run.end = runs[i++].end;
+        if (run.end <= run.start) continue;
+        QTextCharFormat f;
+        f.setFontWeight((run.style & Styles::Bold) ? QFont::Bold : QFont::Normal);
+        f.setFontItalic((run.style & Styles::Italic) != 0);
+        f.setFontUnderline((run.style & Styles::Underline) != 0);
+        f.setForeground(ToQColor(run.colour, palette));
+        const int start = toQt(run.start);
+        const int end = toQt(run.end);
+        c.setPosition(start);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(f);
+    }
+    c.endEditBlock();
+}
+
+void TfrmEdit::ColourAll() {
+    const bool wasModified = IsModified();
+    ColouringText t = ColouringTextOf(*rtEdit->document());
+    ApplyRuns(::ColourAll(t.text, colouring_, Rules()), t.blockStarts);
+    // Colouring changes no text.
+    rtEdit->document()->setModified(wasModified);
+}
+
+void TfrmEdit::Highlight1Click() {
+    ColourAll();
+}
+
+void TfrmEdit::ColourWordAtCaret() {
+    QTextDocument& doc = *rtEdit->document();
+    const int caret = rtEdit->textCursor().selectionStart();
+    const QTextBlock b = doc.findBlock(caret);
+    // The word before the caret lies in the caret's paragraph; the break before it is all the
+    // colouring needs to see of the text before.
+    std::string local = b.blockNumber() > 0 ? "\r\n" : "";
+    const int lead = static_cast<int>(local.size());
+    for (QChar ch : b.text())
+        local += ColouringByte(ch);
+    const int p = lead + (caret - b.position());
+    const ColourRun run = ColourWord(local, p, colouring_, Rules());
+    const int start = std::max(run.start, lead) - lead + b.position();
+    const int end = run.end - lead + b.position();
+    if (end > start) ApplyRuns({ColourRun{start, end, run.style, run.colour}}, {0});
+}
+
+bool TfrmEdit::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == rtEdit && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Space && !rtEdit->document()->isEmpty()) {
+            QTextCursor c = rtEdit->textCursor();
+            c.beginEditBlock();
+            const int anchor = c.anchor(), position = c.position();
+            ColourWordAtCaret();
+            // The space and the look of the word before it are one step to undo.
+            c.setPosition(anchor);
+            c.setPosition(position, QTextCursor::KeepAnchor);
+            c.insertText(key->text().isEmpty() ? QString(" ") : key->text());
+            c.endEditBlock();
+            rtEdit->setTextCursor(c);
+            return true;
+        }
+        switch (key->key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+        case Qt::Key_Clear:
+            colouring_.InComment = false;
+            break;
+        default:
+            break;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & Qt::ShiftModifier)) {
+            // A soft line break would be no line of the file.
+            rtEdit->textCursor().insertBlock();
+            return true;
+        }
+    }
+    if (watched == txtFind && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            findBar->hide();
+            rtEdit->setFocus();
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & Qt::ShiftModifier)) {
+            FindNext(true);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmEdit::FindNext(bool backwards) {
+    const QString what = txtFind->text();
+    if (what.isEmpty()) return;
+    QTextDocument::FindFlags flags;
+    if (backwards) flags |= QTextDocument::FindBackward;
+    if (!rtEdit->find(what, flags)) {
+        // Wrap around once.
+        QTextCursor c = rtEdit->textCursor();
+        c.movePosition(backwards ? QTextCursor::End : QTextCursor::Start);
+        rtEdit->setTextCursor(c);
+        if (!rtEdit->find(what, flags)) staBar->showMessage("\"" + what + "\" not found", 3000);
+    }
+}
+
+void TfrmEdit::GoToLine1Click() {
+    const int count = rtEdit->document()->blockCount();
+    const int line = askLine(rtEdit->textCursor().blockNumber() + 1, count);
+    if (line <= 0) return;
+    QTextCursor c(rtEdit->document()->findBlockByNumber(std::min(line, count) - 1));
+    rtEdit->setTextCursor(c);
+    rtEdit->ensureCursorVisible();
+}
+
+void TfrmEdit::Sendwordatcursor1Click() {
+    const std::vector<std::string> lines = LinesAsBytes();
+    const int caretLine = CaretLine();
+    if (caretLine < 0 || static_cast<std::size_t>(caretLine) >= lines.size()) return;
+    const std::string& line = lines[static_cast<std::size_t>(caretLine)];
+    if (line.empty()) return;
+    const int kind = DefinerKind(line, table_, definerWords_);
+    const auto definition =
+        DefinitionFromLine(lines, static_cast<std::size_t>(caretLine), kind, terminators_);
+    if (links.sendLines) links.sendLines(definition, filePath_, caretLine);
+}
+
+void TfrmEdit::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) colouring_.InComment = false;
+}
+
+void TfrmEdit::closeEvent(QCloseEvent* event) {
+    // Closing the editor only hides it; its text stays for the next show.
+    event->accept();
 }

@@ -1,9 +1,136 @@
 #pragma once
-#include <QMainWindow>
+#include "editor/Colouring.h"
+#include "editor/TextFile.h"
+#include "platform/Dialogs.h"
+#include "terminal/SharedValues.h"
 
-// ZUR Editor
+#include <QMainWindow>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QStatusBar;
+class QTextDocument;
+class QTextEdit;
+class QToolBar;
+
+// What the editor needs of the rest of the program; Program wires these to the terminal window.
+struct EditorLinks {
+    std::function<std::string()> currentFileName;
+    std::function<void(const std::string&)> setCurrentFileName;
+    // Sends the lines (taken from the editor's file from line firstLine on) through the engine.
+    std::function<void(const std::vector<std::string>& lines, const std::string& file, int firstLine)>
+        sendLines;
+};
+
+// ZUR Editor: opens, colours, saves and sends Forth source.
 class TfrmEdit : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmEdit(QWidget* parent = nullptr);
+    TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
+             const std::array<std::string, DefinerCount>& definerWords,
+             const std::array<std::uint8_t, DefinerCount>& terminators, Dialogs& dialogs,
+             QWidget* parent = nullptr);
+
+    EditorLinks links;
+    LibraryWordTest isLibraryWord;
+
+    enum class SaveAnswer { Save, Discard, Cancel };
+    // Dialogs; tests put scripted answers in their place.
+    std::function<std::string(const std::string& startFolder)> pickOpenFile;
+    std::function<std::string(const std::string& startFolder)> pickSaveFile;
+    std::function<SaveAnswer(const std::string& name)> askSaveChanges;
+    std::function<bool(QFont&)> pickFont;
+    std::function<int(int current, int count)> askLine; // 1-based; 0 when cancelled
+
+    // Commands, public so that tests drive them as the menus do.
+    void Open1Click();
+    bool Save1Click();
+    bool SaveAs1Click();
+    void New1Click();
+    void Font1Click();
+    void Highlight1Click();
+    void ColourAll(); // the whole pane, as Highlight does
+    void WordWrap1Click();
+    void Sendwordatcursor1Click();
+    void GoToLine1Click();
+    void FindNext(bool backwards = false);
+
+    // Opens the file (asking about unsaved changes first) and selects its 1-based line.
+    bool OpenAt(const std::string& path, int line);
+    bool OpenFile(const std::string& path);
+    // Asks about unsaved changes; false when the user cancelled.
+    bool MayDiscardChanges();
+
+    bool IsUntitled() const { return filePath_.empty(); }
+    const std::string& FilePath() const { return filePath_; }
+    bool IsModified() const;
+    int CaretLine() const; // 0-based
+    std::vector<std::string> LinesAsBytes() const;
+
+    QTextEdit* rtEdit = nullptr;
+    QStatusBar* staBar = nullptr;
+    QLabel* lblCaret = nullptr;
+    QToolBar* findBar = nullptr;
+    QLineEdit* txtFind = nullptr;
+    QMenu* mnuFile = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QMenu* mnuView = nullptr;
+    QMenu* popup = nullptr;
+    QAction* actOpen = nullptr;
+    QAction* actSave = nullptr;
+    QAction* actSaveAs = nullptr;
+    QAction* actNew = nullptr;
+    QAction* actUndo = nullptr;
+    QAction* actRedo = nullptr;
+    QAction* actCut = nullptr;
+    QAction* actCopy = nullptr;
+    QAction* actPaste = nullptr;
+    QAction* actFind = nullptr;
+    QAction* actGoToLine = nullptr;
+    QAction* actFont = nullptr;
+    QAction* actHighlight = nullptr;
+    QAction* actWordWrap = nullptr;
+    QAction* actSendWord = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void BuildMenus();
+    void ShowText(const std::vector<std::string>& lines);
+    void ColourWordAtCaret();
+    void ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<int>& blockStarts);
+    bool WriteTo(const std::string& path);
+    void SetFile(const std::string& path);
+    void UpdateTitle();
+    void UpdateCaret();
+    std::string StartFolder() const;
+    static QString ToQtName(const std::string& name);
+    ColouringRules Rules() const { return {table_, isLibraryWord}; }
+
+    const WordTypeTable& table_;
+    ColouringState& colouring_;
+    const std::array<std::string, DefinerCount>& definerWords_;
+    const std::array<std::uint8_t, DefinerCount>& terminators_;
+    Dialogs& dialogs_;
+    std::string filePath_; // the file the pane holds; empty while untitled
+    TextFileFormat format_;
 };
+
+// The pane's text as the colouring sees it: every paragraph break as CR LF, every character as
+// one byte (those beyond Latin-1 as a printable stand-in), with the CR LF position at which each
+// paragraph starts.
+struct ColouringText {
+    std::string text;
+    std::vector<int> blockStarts;
+};
+ColouringText ColouringTextOf(const QTextDocument& doc);

@@ -360,6 +360,10 @@ void TfrmTerm::FormResize() {
 }
 
 void TfrmTerm::closeEvent(QCloseEvent* event) {
+    if (mayClose && !mayClose()) {
+        event->ignore();
+        return;
+    }
     RunCommand(services_.dialogs, [this] { services_.serial.Close(); });
     RunCommand(services_.dialogs, [this] { WriteSettings(); });
     event->accept();

@@ -110,6 +110,9 @@ public:
     std::function<bool(QColor&)> pickColour;
     std::function<bool(QColor&)> pickFontColour;
 
+    // Asked before the program ends (unsaved editor text); false keeps it running.
+    std::function<bool()> mayClose;
+
     ComPort& Com() { return *com_; }
 
     // Controls, named as the program knows them.

@@ -1,0 +1,95 @@
+#include "editor/TextFile.h"
+
+namespace {
+
+constexpr char Bom[] = "\xEF\xBB\xBF";
+
+} // namespace
+
+bool IsValidUtf8(const std::string& bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        int follow = 0;
+        unsigned minimum = 0, code = 0;
+        if ((c & 0xE0) == 0xC0) {
+            follow = 1, minimum = 0x80, code = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            follow = 2, minimum = 0x800, code = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            follow = 3, minimum = 0x10000, code = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i <= static_cast<std::size_t>(follow)) return false; // cut short
+        for (int k = 1; k <= follow; ++k) {
+            const unsigned char f = p[i + static_cast<std::size_t>(k)];
+            if ((f & 0xC0) != 0x80) return false;
+            code = (code << 6) | (f & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are no UTF-8.
+        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return false;
+        i += static_cast<std::size_t>(follow) + 1;
+    }
+    return true;
+}
+
+std::optional<std::string> BinaryReason(const std::string& bytes) {
+    if (bytes.find('\0') != std::string::npos) return "it holds NUL bytes, so it is no text file";
+    return std::nullopt;
+}
+
+TextFileContent SplitTextFile(const std::string& bytes) {
+    TextFileContent out;
+    std::size_t i = 0;
+    if (bytes.compare(0, 3, Bom) == 0) {
+        out.format.byteOrderMark = true;
+        i = 3;
+    }
+    out.format.utf8 = IsValidUtf8(bytes);
+    bool endSeen = false;
+    std::string line;
+    out.format.finalLineEnd = false;
+    for (; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c != '\r' && c != '\n') {
+            line += c;
+            continue;
+        }
+        LineEnd end = LineEnd::Lf;
+        if (c == '\r') {
+            end = LineEnd::Cr;
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                end = LineEnd::CrLf;
+                ++i;
+            }
+        }
+        if (!endSeen) out.format.lineEnd = end;
+        endSeen = true;
+        out.lines.push_back(std::move(line));
+        line.clear();
+    }
+    if (!line.empty()) {
+        out.lines.push_back(std::move(line));
+    } else if (!out.lines.empty()) {
+        out.format.finalLineEnd = true;
+    }
+    return out;
+}
+
+std::string JoinTextFile(const std::vector<std::string>& lines, const TextFileFormat& format) {
+    const char* end = format.lineEnd == LineEnd::CrLf ? "\r\n" : format.lineEnd == LineEnd::Lf ? "\n" : "\r";
+    std::string out;
+    if (format.byteOrderMark) out += Bom;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (i + 1 < lines.size() || format.finalLineEnd) out += end;
+    }
+    return out;
+}

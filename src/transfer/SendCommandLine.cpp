@@ -1,0 +1,91 @@
+#include "transfer/SendCommandLine.h"
+
+#include "platform/IniFile.h"
+
+SendCommandLine ParseSendCommandLine(const std::vector<std::string>& args) {
+    SendCommandLine cl;
+    bool optionsDone = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        if (optionsDone || arg.empty() || arg[0] != '-' || arg == "-") {
+            cl.files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsDone = true;
+            continue;
+        }
+        std::optional<std::string> inlineValue;
+        if (std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string::npos) {
+            inlineValue = arg.substr(eq + 1);
+            arg.resize(eq);
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue) return *inlineValue;
+            if (i + 1 >= args.size()) throw UsageError("option " + arg + " needs a value");
+            return args[++i];
+        };
+        auto flag = [&](bool& target) {
+            if (inlineValue) throw UsageError("option " + arg + " takes no value");
+            target = true;
+        };
+        if (arg == "--port") {
+            cl.port = value();
+            if (cl.port->empty()) throw UsageError("--port needs a port name");
+        } else if (arg == "--baud") {
+            std::string text = value();
+            std::optional<std::int32_t> n = IniFile::ParseInteger(text);
+            if (!n || *n <= 0) throw UsageError("--baud needs a positive whole number, not \"" + text + "\"");
+            cl.baud = *n;
+        } else if (arg == "--lib") {
+            cl.libraries.push_back(value());
+        } else if (arg == "--settings") {
+            cl.settingsFolder = value();
+        } else if (arg == "--simple") {
+            flag(cl.simple);
+        } else if (arg == "--debug") {
+            flag(cl.debug);
+        } else if (arg == "--help" || arg == "-h") {
+            flag(cl.help);
+        } else {
+            throw UsageError("unknown option " + arg);
+        }
+    }
+    if (!cl.help && cl.files.empty()) throw UsageError("no file to send");
+    if (cl.simple && !cl.libraries.empty()) throw UsageError("--lib has no effect with --simple");
+    return cl;
+}
+
+std::string SendUsageText() {
+    return R"(Usage: kpsend [--port COMn|DEVICE] [--baud N] [--simple] [--lib FILE]... [--settings DIR]
+              [--debug] FILE...
+Sends source files to the board line by line, as the terminal window's Send Text File does:
+the automation command first, then each line with the reply handshake; a word the board does
+not know is fetched from the library and sent first. Files go in the order given.
+
+Options (each overrides the settings files):
+  --port COMn|DEVICE  the port: a number of the port list, or a device such as /dev/ttyUSB0
+  --baud N            the baud rate
+  --simple            simple mode: wait only for the end-of-line character, no library
+  --lib FILE          load a library file before the first file (as "Add single file");
+                      may be given more than once
+  --settings DIR      the folder of KelpoTED.ini, KelpoTerm.ini and KPwordTypes.txt
+                      (default: the terminal program's own settings folder)
+  --debug             the per-line trace
+  --help              this text
+
+Settings read: port, baud rate, data and stop bits, SID values, definer words (KelpoTED.ini),
+the transfer settings (KelpoTerm.ini) and the word types (KPwordTypes.txt). Only the [SID]
+default entry of KelpoTED.ini is written back, with the SID number the board was told last.
+
+The message pane's text goes to standard output, one message per line; when standard error
+is a terminal it shows a progress line (file, lines sent / lines, rate).
+
+Exit status:
+  0    every file was sent to its end
+  1    the board refused a line, or a word is in no library ("FILE:LINE: reason" on stderr)
+  2    the board stopped answering, or the port was lost ("FILE:LINE: reason" on stderr)
+  3    bad usage, unreadable settings or file, or the port could not be opened
+  130  interrupted by Ctrl+C: the run ended as Cancel ends it (the loading end string went out)
+)";
+}

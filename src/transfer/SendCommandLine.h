@@ -1,0 +1,36 @@
+#pragma once
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The command line of kpsend, the command-line sender.
+struct SendCommandLine {
+    std::optional<std::string> port; // "COMn" or a device path
+    std::optional<int> baud;
+    bool simple = false;
+    std::vector<std::string> libraries; // loaded before the first file, in this order
+    std::optional<std::string> settingsFolder;
+    bool debug = false;
+    bool help = false;
+    std::vector<std::string> files;
+};
+
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Arguments without the program's name. Throws UsageError naming what is wrong.
+SendCommandLine ParseSendCommandLine(const std::vector<std::string>& args);
+
+std::string SendUsageText();
+
+// Exit statuses of kpsend.
+namespace SendExit {
+constexpr int Sent = 0;     // every file went to its end
+constexpr int Refused = 1;  // the board refused a line, or a word is in no library
+constexpr int NoAnswer = 2; // time-out, or the port was lost
+constexpr int Usage = 3;    // usage, settings, a file or the port could not be used
+constexpr int Interrupted = 130;
+} // namespace SendExit

@@ -1,0 +1,26 @@
+#pragma once
+#include "transfer/SendProgress.h"
+
+#include <cstdint>
+#include <functional>
+
+struct SendContext;
+
+// What the simple-mode sender tells its caller while it runs.
+struct SimpleSendHooks {
+    std::function<void(std::int32_t lines)> started; // show the bar: position 0, maximum lines
+    std::function<void(std::int32_t line0)> lineSent;
+};
+
+struct SimpleSendResult {
+    SendOutcome outcome = SendOutcome::Sent;
+    std::int32_t lastLine = -1; // 0-based index of the line the board was given last
+};
+
+// Ticks of the reply timer one simple-mode line may wait for the end-of-line character.
+constexpr std::int32_t SimpleLineTicks = 600;
+
+// Sends CurrentFileName line by line, waiting after each line only for the end-of-line
+// character, with no library and no handshake beyond it. Throws (for the command's message box)
+// when there is no file or it cannot be read, and when a setting does not convert.
+SimpleSendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks = {});

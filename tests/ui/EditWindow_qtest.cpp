@@ -1,0 +1,306 @@
+#include "editor/ui/EditWindow.h"
+#include "support/TestProgram.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+QTextCharFormat FormatAt(QTextEdit* edit, int qtPos) {
+    QTextCursor c(edit->document());
+    c.setPosition(qtPos);
+    c.setPosition(qtPos + 1, QTextCursor::KeepAnchor);
+    return c.charFormat();
+}
+
+void PutCaret(QTextEdit* edit, int line, int column = 0) {
+    QTextCursor c(edit->document()->findBlockByNumber(line));
+    c.setPosition(c.position() + column);
+    edit->setTextCursor(c);
+}
+
+struct Sent {
+    std::vector<std::string> lines;
+    std::string file;
+    int firstLine = -1;
+    int calls = 0;
+};
+
+} // namespace
+
+class EditWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+
+    // The editor of a fresh program, its sends recorded instead of run.
+    static TfrmEdit& Editor(TestProgram& t, Sent& sent) {
+        TfrmEdit& e = *t.program->frmEdit;
+        e.links.sendLines = [&sent](const std::vector<std::string>& lines, const std::string& file,
+                                    int first) {
+            sent.lines = lines;
+            sent.file = file;
+            sent.firstLine = first;
+            ++sent.calls;
+        };
+        return e;
+    }
+
+private slots:
+    void startsWithTheTwoLinesAndWordWrapToggles() {
+        TestProgram t;
+        Sent sent;
+        TfrmEdit& e = Editor(t, sent);
+        QCOMPARE(e.rtEdit->toPlainText(), QString("\nUse this editor at your own risk."));
+        QVERIFY(!e.IsModified());
+        QVERIFY(e.actWordWrap->isChecked());
+        e.actWordWrap->trigger();
+        QVERIFY(!e.actWordWrap->isChecked());
+        QCOMPARE(e.rtEdit->lineWrapMode(), QTextEdit::NoWrap);
+        e.actWordWrap->trigger();
+        QVERIFY(e.actWordWrap->isChecked());
+        QCOMPARE(e.rtEdit->lineWrapMode(), QTextEdit::WidgetWidth);
+    }
+
+    void openSetsTheCurrentFileColoursAndKeepsBytesOnSave() {
+        struct Case {
+            const char* name;
+            std::string bytes;
+        };
+        const std::vector<Case> cases = {
+            {"crlf.fth", ": sq dup * ;\r\n( a comment )\r\n"},
+            {"lf.fth", ": sq dup * ;\n\\ tail\n"},
+            {"latin1.fth", ": gr\xFC\xDF \xE9 ;\r\n"},
+            {"utf8.fth", ": gr\xC3\xBC\xC3\x9F ;\n"},
+            {"nofinal.fth", ": a ;\r\n: b ;"},
+        };
+        for (const auto& c : cases) {
+            TestProgram t;
+            Sent sent;
+            TfrmEdit& e = Editor(t, sent);
+            const std::string path = Path(c.name);
+            WriteBytes(path, c.bytes);
+            e.pickOpenFile = [&](const std::string&) { return path; };
+            e.Open1Click();
+            QCOMPARE(QString::fromStdString(t.term().CurrentFileName()), QString::fromStdString(path));
+            QVERIFY2(e.windowTitle().contains(c.name), c.name);
+            QVERIFY(!e.IsModified());
+            // ":" is a keyword of the shipped table: coloured at once.
+            QVERIFY2(FormatAt(e.rtEdit, 0).fontWeight() == QFont::Bold, c.name);
+            std::filesystem::remove(path);
+            QVERIFY(e.Save1Click());
+            QCOMPARE(ReadBytes(path), c.bytes);
+        }
+    }
+
+    void latin1TextShowsItsCharacters() {
+        TestProgram t;
+        Sent sent;
+        TfrmEdit& e = Editor(t, sent);
+        const std::string path = Path("shown.fth");
+        WriteBytes(path, "\xFC\r\n");
+        QVERIFY(e.OpenFile(path));
+        QCOMPARE(e.rtEdit->document()->firstBlock().text(), QString(QChar(0xFC)));
+        WriteBytes(path, "\xC3\xBC\r\n");
+        QVERIFY(e.OpenFile(path));
+        QCOMPARE(e.rtEdit->document()->firstBlock().text(), QString(QChar(0xFC)));
+    }
+
+    void newThenSaveAsksForANameAndMakesItCurrent() {
+        TestProgram t;
+        Sent sent;
+        TfrmEdit& e = Editor(t, sent);
+        const std::string old = Path("old.fth");
+        WriteBytes(old, ": old ;\r\n");
+        QVERIFY(e.OpenFile(old));
+        e.New1Click();
+        QVERIFY(e.IsUntitled());
+        QTest::keyClicks(e.rtEdit, ": new ;");
+        QVERIFY(e.IsModified());
+        QVERIFY(e.windowTitle().endsWith("*"));
+        const std::string chosen = Path("new.fth");
+        int asked = 0;
+        std::string startFolder;
+        e.pickSaveFile = [&](const std::string& start) {
+            ++asked;
+            startFolder = start;
+            return chosen;
+        };
+        QVERIFY(e.Save1Click());
+        QCOMPARE(asked, 1);
+        QCOMPARE(startFolder, dir.path().toStdString());      // the folder of the current file
+        QCOMPARE(ReadBytes(old), std::string(": old ;\r\n")); // the old file is left alone
+        QCOMPARE(ReadBytes(chosen), std::string(": new ;"));
+        QCOMPARE(t.term().CurrentFileName(), chosen);
+        QVERIFY(!e.IsModified());
+    }
+
+    void unsavedChangesAreAskedAboutAtOpenAndExit() {
+        TestProgram t;
+        Sent sent;
+        TfrmEdit& e = Editor(t, sent);
+        std::vector<std::string> questions;
+        TfrmEdit::SaveAnswer answer = TfrmEdit::SaveAnswer::Cancel;
+        e.askSaveChanges = [&](const std::string& name) {
+            questions.push_back(name);
+            return answer;
+        };
+        // Nothing changed: no question, the program may end.
+        QVERIFY(t.term().mayClose());
+        QVERIFY(questions.empty());
+
+        QTest::keyClicks(e.rtEdit, "dup");
+        QVERIFY(!t.term().mayClose()); // Cancel keeps the program running
+        QCOMPARE(questions.size(), std::size_t(1));
+
+        int opened = 0;
+        e.pickOpenFile = [&](const std::string&) {
+            ++opened;
+            return std::string();
+        };
+        e.Open1Click(); // Cancel again: no open dialog
+        QCOMPARE(opened, 0);
+        answer = TfrmEdit::SaveAnswer::Discard;
+        e.Open1Click();
+        QCOMPARE(opened, 1);
+        QVERIFY(t.term().mayClose());
+    }
+
+    void filesThatCannotBeOpenedKeepThePane() {
+        TestProgram t;
+        Sent sent;
+        TfrmEdit& e = Editor(t, sent);
+        QTest::keyClicks(e.rtEdit, "keep me");
+        const QString before = e.rtEdit->toPlainText();
+        const std::string nul = Path("nul.bin");
+        WriteBytes(nul, std::string("ab\0cd", 5));
+        const std::string folder = Path("folder");
+        std::filesystem::create_directory(folder);
+        for (const std::string& path : {Path("missing.fth"), nul, folder}) {
+            t.dialogs.messages.clear();
+            QVERIFY(!e.OpenFile(path));
+            QCOMPARE(t.dialogs.messages.size(), std::size_t(1));
+            QVERIFY(t.dialogs.messages[0].find(path) != std::string::npos);
+            QCOMPARE(e.rtEdit->toPlainText(), before);
+        }
+        // A save that fails says so and keeps the text as unsaved.
+        e.pickSaveFile = [&](const std::string&) { return Path("no/such/folder/x.fth"); };
+        t.dialogs.messages.clear();
+        QVERIFY(!e.Save1Click());
+        QCOMPARE(t.dialogs.messages.size(), std::size_t(1));
+        QVERIFY(e.IsModified());
+    }
+
+    void sendWordAtCursorGathersTheDefinition() {
+        TestProgram t;
+        Sent sent;
+        TfrmEdit& e = Editor(t, sent);
+        const std::string path = Path("defs.fth");
+        WriteBytes(path, ": one 1 ;\r\n: sq\r\n  dup * ;\r\nvariable v\r\n\r\n1 2 + .\r\n");
+        QVERIFY(e.OpenFile(path));
+        struct Case {
+            int line;
+            int column;
+            std::vector<std::string> lines;
+        };
+        const std::vector<Case> cases = {
+            {0, 0, {": one 1 ;"}},         // the caret at the very start of the text
+            {1, 2, {": sq", "  dup * ;"}}, // over two lines to the terminator
+            {3, 4, {"variable v"}},        // terminator 13: the line alone
+            {5, 1, {"1 2 + ."}},           // no definer word: the line alone
+        };
+        for (const auto& c : cases) {
+            PutCaret(e.rtEdit, c.line, c.column);
+            sent = {};
+            e.actSendWord->trigger();
+            QCOMPARE(sent.calls, 1);
+            QCOMPARE(sent.lines, c.lines);
+            QCOMPARE(sent.file, path);
+            QCOMPARE(sent.firstLine, c.line);
+        }
+        PutCaret(e.rtEdit, 4); // an empty line sends nothing
+        sent = {};
+        e.actSendWord->trigger();
+        QCOMPARE(sent.calls, 0);
+    }
+
+    void typingColoursTheWordBeforeTheSpace() {
+        TestProgram t;
+        Sent sent;
+        TfrmEdit& e = Editor(t, sent);
+        e.New1Click();
+        QTest::keyClicks(e.rtEdit, ": sq ( n ) dup");
+        QCOMPARE(e.rtEdit->toPlainText(), QString(": sq ( n ) dup"));
+        QCOMPARE(FormatAt(e.rtEdit, 0).fontWeight(), QFont::Bold);   // ":" a keyword
+        QCOMPARE(FormatAt(e.rtEdit, 2).fontWeight(), QFont::Normal); // "sq"
+        // "(" opens a comment: its words, keywords too, take the comment's look up to ")".
+        for (int at : {5, 7, 9}) {
+            QVERIFY(FormatAt(e.rtEdit, at).fontItalic());
+            QCOMPARE(FormatAt(e.rtEdit, at).foreground().color(), QColor(0, 128, 0));
+        }
+
+        // The colouring of a word goes with its space: every undo step changes the text.
+        QTextDocument* doc = e.rtEdit->document();
+        int steps = 0;
+        while (doc->isUndoAvailable() && steps < 100) {
+            const QString before = e.rtEdit->toPlainText();
+            e.rtEdit->undo();
+            QVERIFY2(e.rtEdit->toPlainText() != before, qPrintable(before));
+            ++steps;
+        }
+        QCOMPARE(e.rtEdit->toPlainText(), QString());
+    }
+
+    void openAtSelectsTheLine() {
+        TestProgram t;
+        Sent sent;
+        TfrmEdit& e = Editor(t, sent);
+        const std::string path = Path("lines.fth");
+        WriteBytes(path, "one\r\ntwo\r\nthree\r\n");
+        QVERIFY(e.OpenAt(path, 2));
+        QCOMPARE(e.rtEdit->textCursor().selectedText(), QString("two"));
+        QCOMPARE(e.CaretLine(), 1);
+        QVERIFY(e.OpenAt(path, 3)); // the same file: no reload, just the line
+        QCOMPARE(e.rtEdit->textCursor().selectedText(), QString("three"));
+    }
+
+    void highlightRecoloursWithoutMarkingAChange() {
+        TestProgram t;
+        Sent sent;
+        TfrmEdit& e = Editor(t, sent);
+        const std::string path = Path("h.fth");
+        WriteBytes(path, "x : y\r\n");
+        QVERIFY(e.OpenFile(path));
+        QTextCursor c(e.rtEdit->document());
+        c.setPosition(2);
+        c.setPosition(3, QTextCursor::KeepAnchor);
+        QTextCharFormat plain;
+        plain.setFontWeight(QFont::Normal);
+        c.mergeCharFormat(plain);
+        e.rtEdit->document()->setModified(false);
+        e.actHighlight->trigger();
+        QCOMPARE(FormatAt(e.rtEdit, 2).fontWeight(), QFont::Bold);
+        QVERIFY(!e.IsModified());
+    }
+};
+
+QTEST_MAIN(EditWindowTest)
+#include "EditWindow_qtest.moc"
