@@ -1,7 +1,9 @@
 #pragma once
 #include "editor/Colouring.h"
 #include "editor/WordTypes.h"
+#include "library/LibraryIndex.h"
 #include "terminal/SharedValues.h"
+#include "transfer/SendState.h"
 #include <string>
 
 // Program-wide state, created once in main and handed by reference to the windows. A test
@@ -13,6 +15,8 @@ struct Workbench {
     ForthValues forth;
     WordTypeTable wordTypes; // filled once, by the word-types window's creation
     ColouringState colouring;
+    SendState send;  // shared by every sender
+    Library library; // the loaded library files and their index
 
     std::string SettingsPath(const std::string& name) const { return settingsFolder + name; }
 };

@@ -21,7 +21,8 @@ struct ManagerTest : ::testing::Test, SendFixture {
 
     void Define(const std::string& name, std::int32_t type, std::vector<std::string> text,
                 const std::string& ends = ";") {
-        if (library.LoadedLibraries.empty()) library.LoadedLibraries.push_back("/lib/core.fth+1.1.2026 10:00:00");
+        if (library.LoadedLibraries.empty())
+            library.LoadedLibraries.push_back("/lib/core.fth+1.1.2026 10:00:00");
         TLibIndex entry;
         entry.Name = name;
         entry.Ends = ends;
@@ -57,7 +58,7 @@ TEST_F(ManagerTest, RefreshListsTheInitialsInBoldBlue) {
         int p;
         const char* words;
     } clicks[] = {
-        {0, "ALPHA\r\n"},          {1, "ALPHA\r\n"}, {2, ""}, {3, "BETA\r\nBRAVO\r\n"},
+        {0, "ALPHA\r\n"},         {1, "ALPHA\r\n"}, {2, ""}, {3, "BETA\r\nBRAVO\r\n"},
         {4, "BETA\r\nBRAVO\r\n"}, {5, ""},          {6, ""}, {99, ""},
     };
     for (const auto& c : clicks) {
@@ -83,16 +84,16 @@ TEST_F(ManagerTest, WordsAppearInTheirTypesLook) {
     Define("BRAVO", 3, {"variable bravo"}, "#13");
     Define("BIG", 40, {"big"}); // no such entry
     Define("BAD", -1, {"bad"});
-    Define("BETA", 1, {": beta ;"}); // a reloaded file: listed once
+    Define("BETA", 1, {": beta ;"});             // a reloaded file: listed once
     Define("BETA", 3, {"variable beta"}, "#13"); // another type: listed again
     manager.Refresh();
     manager.ShowWordsFor("B");
     ASSERT_EQ(left.Text(), "BAD\r\nBETA\r\nBETA\r\nBIG\r\nBRAVO\r\n");
-    EXPECT_TRUE(Looks(left, 0, 5, Styles::None, Colours::WindowText));    // type -1
-    EXPECT_TRUE(Looks(left, 5, 11, Styles::Bold, Colours::Red));          // BETA 01
-    EXPECT_TRUE(Looks(left, 11, 17, Styles::Italic, Colours::Teal));      // BETA 03
-    EXPECT_TRUE(Looks(left, 17, 22, Styles::None, Colours::WindowText));  // type 40
-    EXPECT_TRUE(Looks(left, 22, 29, Styles::Italic, Colours::Teal));      // BRAVO
+    EXPECT_TRUE(Looks(left, 0, 5, Styles::None, Colours::WindowText));   // type -1
+    EXPECT_TRUE(Looks(left, 5, 11, Styles::Bold, Colours::Red));         // BETA 01
+    EXPECT_TRUE(Looks(left, 11, 17, Styles::Italic, Colours::Teal));     // BETA 03
+    EXPECT_TRUE(Looks(left, 17, 22, Styles::None, Colours::WindowText)); // type 40
+    EXPECT_TRUE(Looks(left, 22, 29, Styles::Italic, Colours::Teal));     // BRAVO
     std::int32_t type = 0;
     ASSERT_TRUE(manager.IsLibraryWord("beta", type));
     EXPECT_EQ(type, 1); // the lower type sorts first

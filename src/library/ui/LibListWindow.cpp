@@ -72,6 +72,9 @@ TfrmLibList::TfrmLibList(const Library& library, const SendState& send, Dialogs&
     txtMask->setFixedWidth(58);
     lblMask->setBuddy(txtMask);
     ToolBar1->addWidget(txtMask);
+    // The bar's own overflow button shows when the window is narrow.
+    if (auto* more = ToolBar1->findChild<QToolButton*>("qt_toolbar_ext_button"))
+        more->setAccessibleName("More tools");
     connect(btnExit, &QToolButton::clicked, this, [this] { btnExitClick(); });
     connect(btnFile, &QToolButton::clicked, this, [this] { btnFileClick(); });
     connect(btnDir, &QToolButton::clicked, this, [this] { btnDirClick(); });
@@ -97,7 +100,8 @@ TfrmLibList::TfrmLibList(const Library& library, const SendState& send, Dialogs&
         return FileNameFromQt(QDir::toNativeSeparators(chosen));
     };
     chooseFolder = [this](const std::string& start) -> std::optional<std::string> {
-        QString chosen = QFileDialog::getExistingDirectory(this, "Add directory using mask", FileNameToQt(start));
+        QString chosen =
+            QFileDialog::getExistingDirectory(this, "Add directory using mask", FileNameToQt(start));
         if (chosen.isEmpty()) return std::nullopt;
         return FileNameFromQt(QDir::toNativeSeparators(chosen));
     };

@@ -41,8 +41,8 @@ public:
     std::function<std::optional<std::string>(const std::string& filter)> dlgOpen;
     std::function<std::optional<std::string>(const std::string& startFolder)> chooseFolder;
 
-    std::string LastLibDir;   // the last directory directive built
-    std::string LastFolder;   // where the folder chooser starts once a folder was chosen
+    std::string LastLibDir; // the last directory directive built
+    std::string LastFolder; // where the folder chooser starts once a folder was chosen
 
     QToolBar* ToolBar1 = nullptr;
     QToolButton* btnExit = nullptr;

@@ -28,8 +28,8 @@ QString LibraryCaption(const std::string& line) {
 
 } // namespace
 
-TfrmLibMan::TfrmLibMan(const Library& library, SendState& send, const WordTypeTable& wordTypes, Dialogs& dialogs,
-                       QWidget* parent)
+TfrmLibMan::TfrmLibMan(const Library& library, SendState& send, const WordTypeTable& wordTypes,
+                       Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent), dialogs_(dialogs) {
     setObjectName("frmLibMan");
     setWindowTitle("Library Manager");
@@ -70,6 +70,9 @@ TfrmLibMan::TfrmLibMan(const Library& library, SendState& send, const WordTypeTa
     ToolButton3 = button("ToolButton3", QStyle::SP_BrowserReload, "Refresh");
     connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
     connect(ToolButton3, &QToolButton::clicked, this, [this] { ToolButton3Click(); });
+    // The bar's own overflow button shows when the window is narrow.
+    if (auto* more = ToolBar1->findChild<QToolButton*>("qt_toolbar_ext_button"))
+        more->setAccessibleName("More tools");
     column->addWidget(ToolBar1);
 
     rtTop = new ChoicePane(ChoicePane::Steps::Words, central);

@@ -6,8 +6,8 @@ Program::Program(Workbench& bench, Services& services) {
     frmTransfer =
         std::make_unique<TfrmTransfer>(bench.SettingsPath(SettingsFiles::Transfer), services.dialogs);
     AboutBox = std::make_unique<TAboutBox>();
-    frmLibMan = std::make_unique<TfrmLibMan>();
-    frmLibList = std::make_unique<TfrmLibList>();
+    frmLibMan = std::make_unique<TfrmLibMan>(bench.library, bench.send, bench.wordTypes, services.dialogs);
+    frmLibList = std::make_unique<TfrmLibList>(bench.library, bench.send, services.dialogs);
     frmEdit = std::make_unique<TfrmEdit>(bench.wordTypes, bench.colouring, bench.forth.DefinerWords,
                                          bench.forth.DefinerTerminators, services.dialogs);
     frmWordTypes = std::make_unique<TfrmWordTypes>(
@@ -19,6 +19,22 @@ Program::Program(Workbench& bench, Services& services) {
     frmEdit->links.setCurrentFileName = [term](const std::string& path) { term->SetCurrentFileName(path); };
     TfrmEdit* edit = frmEdit.get();
     frmTerm->mayClose = [edit] { return edit->MayDiscardChanges(); };
+    TfrmLibMan* libMan = frmLibMan.get();
+    TfrmLibList* libList = frmLibList.get();
+    frmEdit->isLibraryWord = [libMan](const std::string& word) {
+        std::int32_t type = 0;
+        return libMan->Manager().IsLibraryWord(word, type);
+    };
+    LibraryPeers libraryPeers;
+    libraryPeers.currentFileName = frmEdit->links.currentFileName;
+    libraryPeers.setCurrentFileName = frmEdit->links.setCurrentFileName;
+    TfrmWordTypes* wordTypes = frmWordTypes.get();
+    libraryPeers.showWordTypes = [wordTypes] { ShowAndRaise(wordTypes); };
+    libraryPeers.refreshManager = [libMan] { libMan->RefreshLibraryManager(); };
+    libraryPeers.libraryCleared = [libMan] { libMan->Manager().LibraryCleared(); };
+    libraryPeers.librariesChanged = [libList] { libList->ShowLibraries(); };
+    frmLibMan->SetPeers(libraryPeers);
+    frmLibList->SetPeers(libraryPeers);
     frmTerm->SetPeers({frmTransfer.get(), AboutBox.get(), frmLibMan.get(), frmLibList.get(), frmEdit.get()});
 }
 
