@@ -1,4 +1,5 @@
 #include "platform/SettingsFolder.h"
+#include "platform/qt/FileNames.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtEventPump.h"
@@ -14,7 +15,7 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     Workbench bench;
-    bench.programFolder = QDir::toNativeSeparators(QApplication::applicationDirPath() + "/").toStdString();
+    bench.programFolder = PathFromQt(QDir::toNativeSeparators(QApplication::applicationDirPath() + "/"));
     bench.settingsFolder = FindSettingsFolder(bench.programFolder);
 
     QtClock clock;
@@ -24,6 +25,6 @@ int main(int argc, char* argv[]) {
     Services services{clock, pump, dialogs, serial};
 
     Program program(bench, services);
-    program.frmTerm->show();
+    program.Start();
     return QApplication::exec();
 }

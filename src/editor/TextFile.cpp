@@ -1,10 +1,5 @@
 #include "editor/TextFile.h"
-
-namespace {
-
-constexpr char Bom[] = "\xEF\xBB\xBF";
-
-} // namespace
+#include "platform/WholeFile.h"
 
 bool IsValidUtf8(const std::string& bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -48,7 +43,7 @@ std::optional<std::string> BinaryReason(const std::string& bytes) {
 TextFileContent SplitTextFile(const std::string& bytes) {
     TextFileContent out;
     std::size_t i = 0;
-    if (bytes.compare(0, 3, Bom) == 0) {
+    if (bytes.compare(0, 3, Utf8Bom) == 0) {
         out.format.byteOrderMark = true;
         i = 3;
     }
@@ -86,7 +81,7 @@ TextFileContent SplitTextFile(const std::string& bytes) {
 std::string JoinTextFile(const std::vector<std::string>& lines, const TextFileFormat& format) {
     const char* end = format.lineEnd == LineEnd::CrLf ? "\r\n" : format.lineEnd == LineEnd::Lf ? "\n" : "\r";
     std::string out;
-    if (format.byteOrderMark) out += Bom;
+    if (format.byteOrderMark) out += Utf8Bom;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out += lines[i];
         if (i + 1 < lines.size() || format.finalLineEnd) out += end;

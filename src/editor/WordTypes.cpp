@@ -7,8 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <streambuf>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -44,30 +43,32 @@ Span Trimmed(const std::string& word) {
     return {word.data() + b, e - b};
 }
 
-// One line of the file; a line ends at CR, LF or CR LF. False at the end of the file.
-bool ReadLine(std::streambuf& buf, std::string& line) {
-    using Traits = std::streambuf::traits_type;
-    line.clear();
-    Traits::int_type c = buf.sbumpc();
-    if (Traits::eq_int_type(c, Traits::eof())) return false;
-    for (; !Traits::eq_int_type(c, Traits::eof()); c = buf.sbumpc()) {
-        char ch = Traits::to_char_type(c);
-        if (ch == '\n') return true;
-        if (ch == '\r') {
-            if (Traits::eq_int_type(buf.sgetc(), Traits::to_int_type('\n'))) buf.sbumpc();
-            return true;
-        }
-        line += ch;
+// The file's lines in turn; a line ends at CR, LF or CR LF. Counts them, so that a failure can
+// say where it happened.
+class LineReader {
+public:
+    explicit LineReader(const std::string& text) : text_(text) {}
+    // False at the end of the file.
+    bool Next(std::string& line) {
+        if (at_ >= text_.size()) return false;
+        std::size_t end = text_.find_first_of("\r\n", at_);
+        if (end == std::string::npos) end = text_.size();
+        line.assign(text_, at_, end - at_);
+        at_ = end;
+        if (at_ < text_.size() && text_[at_++] == '\r' && at_ < text_.size() && text_[at_] == '\n') ++at_;
+        ++number_;
+        return true;
     }
-    return true;
-}
+    int Number() const { return number_; }
 
-std::optional<int> ReadCount(std::streambuf& buf, int limit) {
-    std::string line;
-    if (!ReadLine(buf, line)) return std::nullopt;
-    auto n = IniFile::ParseInteger(line);
-    if (!n || *n < 1 || *n > limit) return std::nullopt;
-    return *n;
+private:
+    const std::string& text_;
+    std::size_t at_ = 0;
+    int number_ = 0;
+};
+
+std::string Shown(const std::string& cell) {
+    return "\"" + cell + "\"";
 }
 
 } // namespace
@@ -211,29 +212,58 @@ void WriteWordTypesHelp(RichPane& pane) {
         MessageLog(std::string(l.text) + "\r", l.style, Colours::WindowText, pane);
 }
 
-bool LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, std::istream& in) {
-    table.Clear();
-    std::streambuf* buf = in.rdbuf();
-    if (!buf) return false;
+std::string WordTypesLoad::Message(const std::string& path) const {
+    if (ok) return {};
+    if (missing) return WordTypesMissingMessage;
+    std::string where = FileNameText(path) + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": ";
+    return "The word types could not be loaded.\r" + where + reason;
+}
 
-    auto columns = ReadCount(*buf, MaxGridColumns);
-    if (!columns) return false;
+WordTypesLoad LoadWordTypesText(WordTypeGrid& grid, WordTypeTable& table, std::string text) {
+    WordTypesLoad result;
+    table.Clear();
+    result.byteOrderMark = StripUtf8Bom(text);
+    LineReader in(text);
+    auto fail = [&](std::string reason) {
+        result.line = in.Number();
+        result.reason = std::move(reason);
+        return result;
+    };
+    std::string line;
+
+    if (!in.Next(line)) return fail("the file is empty");
+    auto columns = IniFile::ParseInteger(line);
+    if (!columns || *columns < 1 || *columns > MaxGridColumns)
+        return fail("the column count " + Shown(line) + " is no number from 1 to " +
+                    std::to_string(MaxGridColumns));
     grid.SetColCount(*columns);
-    auto rows = ReadCount(*buf, MaxGridRows);
-    if (!rows) return false;
+    if (!in.Next(line)) return fail("the file ends before the row count");
+    auto rows = IniFile::ParseInteger(line);
+    if (!rows || *rows < 1 || *rows > MaxGridRows)
+        return fail("the row count " + Shown(line) + " is no number from 1 to " +
+                    std::to_string(MaxGridRows));
+    if (static_cast<long long>(*columns) * *rows > MaxGridCells)
+        return fail(std::to_string(*columns) + " columns of " + std::to_string(*rows) +
+                    " rows are more than " + std::to_string(MaxGridCells) + " cells");
     grid.SetRowCount(*rows);
 
-    std::string line;
     for (int c = 0; c < *columns; ++c) {
         for (int r = 0; r < *rows; ++r) {
-            if (!ReadLine(*buf, line)) return false;
+            if (!in.Next(line)) {
+                result.line = in.Number() + 1;
+                result.reason = "the file ends before the cell of column " + std::to_string(c) + ", row " +
+                                std::to_string(r);
+                return result;
+            }
             grid.SetCell(c, r, line);
             if (r < 1 || c > 4 || !WordTypeTable::IsEntry(r)) continue;
             TwordTypes entry = table.Entry(r);
             switch (c) {
             case 0: {
                 auto n = IniFile::ParseInteger(line);
-                if (!n) return false;
+                if (!n)
+                    return fail("the Type of row " + std::to_string(r) + ", " + Shown(line) +
+                                ", is no number");
                 entry.typeNumber = *n;
                 break;
             }
@@ -255,20 +285,31 @@ bool LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, std::istream& in) {
             table.SetEntry(r, entry);
         }
     }
-    return true;
+    result.ok = true;
+    return result;
 }
 
-bool LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+WordTypesLoad LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, std::istream& in) {
+    std::ostringstream text;
+    if (in.rdbuf() && in.peek() != std::istream::traits_type::eof()) text << in.rdbuf();
+    return LoadWordTypesText(grid, table, text.str());
+}
+
+WordTypesLoad LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, const std::string& path) {
+    WholeFileRead file = ReadWholeFile(path);
+    if (!file.Ok()) {
         table.Clear();
-        return false;
+        WordTypesLoad result;
+        result.missing = file.status == WholeFileRead::Status::Missing;
+        result.reason = file.error;
+        return result;
     }
-    return LoadWordTypes(grid, table, in);
+    return LoadWordTypesText(grid, table, std::move(file.data));
 }
 
-std::string WordTypesText(const WordTypeGrid& grid) {
-    std::string out = std::to_string(grid.ColCount()) + "\r\n" + std::to_string(grid.RowCount()) + "\r\n";
+std::string WordTypesText(const WordTypeGrid& grid, bool byteOrderMark) {
+    std::string out = (byteOrderMark ? std::string(Utf8Bom) : std::string()) +
+                      std::to_string(grid.ColCount()) + "\r\n" + std::to_string(grid.RowCount()) + "\r\n";
     for (int c = 0; c < grid.ColCount(); ++c) {
         for (int r = 0; r < grid.RowCount(); ++r) {
             for (char ch : grid.Cell(c, r))
@@ -279,9 +320,9 @@ std::string WordTypesText(const WordTypeGrid& grid) {
     return out;
 }
 
-void SaveWordTypes(const WordTypeGrid& grid, const std::string& path) {
-    if (WriteWholeFile(path, WordTypesText(grid)))
-        throw WordTypesWriteError("Cannot write file \"" + path + "\"");
+void SaveWordTypes(const WordTypeGrid& grid, const std::string& path, bool byteOrderMark) {
+    if (auto error = WriteWholeFile(path, WordTypesText(grid, byteOrderMark)))
+        throw WordTypesWriteError(*error);
 }
 
 WordTypesFiles FindWordTypesFiles(const std::string& settingsCopy, const std::string& programFolder) {

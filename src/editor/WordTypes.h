@@ -85,8 +85,9 @@ private:
 };
 
 // Counts beyond these are taken for a damaged file: they would only exhaust memory.
-constexpr int MaxGridColumns = 32;
+constexpr int MaxGridColumns = 256;
 constexpr int MaxGridRows = 1000;
+constexpr int MaxGridCells = 64000;
 
 inline const char* const WordTypesMissingMessage =
     "KPwordTypes.txt file missing. This needs to go in the\rApplication directory";
@@ -98,16 +99,31 @@ void PutHeadingAndNumbers(WordTypeGrid& grid);
 // The eight styled lines of the window's help pane.
 void WriteWordTypesHelp(RichPane& pane);
 
+// How a load went: where it stopped and why, so that the user is told, and so that a save does
+// not silently put a partial grid over a file that was only read in part.
+struct WordTypesLoad {
+    bool ok = false;
+    bool missing = false;       // no file of that name at all
+    int line = 0;               // the file's line (from 1) where the load stopped; 0 for none
+    std::string reason;         // what failed, when not ok
+    bool byteOrderMark = false; // the file began with one; a save puts it back
+    explicit operator bool() const { return ok; }
+    // The text to show: the missing-file message, or "path:line: reason" below a heading.
+    std::string Message(const std::string& path) const;
+};
+
 // Reads the file into the grid and the table, which is emptied first. Any failure (no file,
-// a count or a "Type" cell that is no number, a count beyond the limits above, the file ending
-// before its last cell) stops the load where it happened and gives false; what was read stays.
-// Rows beyond 32 go into the grid only.
-bool LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, const std::string& path);
-bool LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, std::istream& in);
+// something other than a regular file, more than MaxWholeFileSize, a count or a "Type" cell that
+// is no number, counts beyond the limits above, the file ending before its last cell) stops the
+// load where it happened; what was read stays. A leading UTF-8 byte-order mark is skipped.
+// Rows beyond 32 and columns beyond the fifth go into the grid only.
+WordTypesLoad LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, const std::string& path);
+WordTypesLoad LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, std::istream& in);
+WordTypesLoad LoadWordTypesText(WordTypeGrid& grid, WordTypeTable& table, std::string text);
 
 // The file's text for a grid, CR LF after every line. A line break inside a cell would shift
 // every later cell of the file, so it is written as a blank.
-std::string WordTypesText(const WordTypeGrid& grid);
+std::string WordTypesText(const WordTypeGrid& grid, bool byteOrderMark = false);
 
 class WordTypesWriteError : public std::runtime_error {
 public:
@@ -115,8 +131,8 @@ public:
 };
 
 // Writes through a temporary file renamed over the old one, so a failure leaves the old file
-// whole. Throws WordTypesWriteError.
-void SaveWordTypes(const WordTypeGrid& grid, const std::string& path);
+// whole. Throws WordTypesWriteError, naming the file.
+void SaveWordTypes(const WordTypeGrid& grid, const std::string& path, bool byteOrderMark = false);
 
 // Where the word types are read from and saved to: the settings folder's copy when it exists,
 // else the copy shipped with the program; saving always goes to the settings folder.

@@ -1,11 +1,18 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+class Dialogs;
+class WordTypeTable;
 struct SendState;
+struct TerminalFlags;
 
 constexpr std::int32_t IndexCapacity = 50000;
+
+inline const char* const IndexFullMessage =
+    "Sorry maximum number of index entries reached\rreduce number of library includes";
 
 struct TLibIndex {
     std::string Name; // upper-cased; empty when the definer word ended its line
@@ -24,18 +31,49 @@ struct TSearchResult {
 };
 
 // The loaded library: the text of every library file, the files, and the index of their
-// definitions in the order they were added.
+// definitions in the order they were added. Add entries with AddIndexEntry or IndexLines and
+// empty it with EmptyLibrary (or ClearLibrary), so that the lookup table stays in step.
 struct Library {
     std::vector<std::string> LibraryLines;
-    std::vector<std::string> LoadedLibraries;      // "path+date time", one per file
-    std::vector<std::string> LibraryPaths;         // the path of each file, parallel to the above
-    std::vector<std::int32_t> LibraryFirstLines;   // where each file starts in LibraryLines
-    std::vector<TLibIndex> LibraryIndex;           // size() is IndexCount, at most IndexCapacity
+    std::vector<std::string> LoadedLibraries;    // "path+date time", one per file
+    std::vector<std::string> LibraryPaths;       // the path of each file, parallel to the above
+    std::vector<std::int32_t> LibraryFirstLines; // where each file starts in LibraryLines
+    std::vector<TLibIndex> LibraryIndex;         // size() is IndexCount, at most IndexCapacity
+
+    // Name -> position of the newest entry with that name, covering entries 0 .. NamesCovered-1.
+    // FindWord falls back to the scan when the index was changed behind its back.
+    std::unordered_map<std::string, std::int32_t> NewestByName;
+    std::int32_t NamesCovered = 0;
+
+    // Characters LibraryLines may hold in all (LibraryTextLimit in the program).
+    std::size_t TextLimit = 64u * 1024u * 1024u;
 
     std::int32_t IndexCount() const { return static_cast<std::int32_t>(LibraryIndex.size()); }
 };
 
-// The newest entry whose Name equals the word upper-cased and trimmed.
+// ASCII upper case, as every comparison of names uses.
+std::string UpperName(const std::string& word);
+
+// Counts the entry unless the index is full; false (and nothing stored) when it is.
+bool AddIndexEntry(Library& library, TLibIndex entry);
+
+// Enters every definition of LibraryLines from firstLine to the last line: one entry for each
+// word that FindKeyword knows, named by the word after it. Once the index is full, each further
+// definer shows IndexFullMessage and sets CancelRequested; indexing stops after any line at
+// whose end CancelRequested is set.
+void IndexLines(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber,
+                std::int32_t firstLine, std::int32_t sid, TerminalFlags& flags, Dialogs& dialogs);
+
+// The newest entry whose Name equals the word upper-cased and trimmed (codes 32 and below).
+// The result is left as it was when there is none.
 bool FindWord(const Library& library, const std::string& word, TSearchResult& result);
-// Replaces SendLines with the definition's lines; StackDepth is left alone.
+
+// Replaces SendLines with the definition's lines: one line for an end marker "#13", else up to
+// and including the first line holding the end marker, or up to the last line of LibraryLines
+// when no line does (an empty marker included). SendPos 0, SendEnd the count, SendSid the
+// entry's; SendOrigin names the library file and line. StackDepth is left alone. A result that
+// no longer fits the library (cleared since) loads no line.
 void LoadDefinition(const Library& library, const TSearchResult& found, SendState& send);
+
+// Empties lines, files, index and lookup table; the capacity stays allocated.
+void EmptyLibrary(Library& library);

@@ -1,11 +1,9 @@
 #include "library/SourceFile.h"
 
+#include "platform/WholeFile.h"
+
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -28,60 +26,32 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b) {
     return true;
 }
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
-std::string SizeText(std::size_t bytes) {
-    return std::to_string(bytes / (1024u * 1024u)) + " MB";
-}
-
 } // namespace
 
 SourceRead ReadSourceFile(const std::string& path) {
     SourceRead r;
-    std::error_code ec;
-    fs::file_status st = fs::status(fs::path(path), ec);
-    if (ec || !fs::exists(st)) {
+    WholeFileRead file = ReadWholeFile(path, SourceFileLimit);
+    switch (file.status) {
+    case WholeFileRead::Status::Ok:
+        break;
+    case WholeFileRead::Status::Missing:
         r.error = "no such file";
         return r;
-    }
-    if (fs::is_directory(st)) {
-        r.error = "it is a folder";
+    case WholeFileRead::Status::NotRegular: {
+        std::error_code ec;
+        r.error = fs::is_directory(fs::path(path), ec) ? "it is a folder" : "not a regular file";
         return r;
     }
-    if (!fs::is_regular_file(st)) {
-        r.error = "not a regular file";
+    case WholeFileRead::Status::TooLarge:
+        r.error = "larger than " + std::to_string(SourceFileLimit / (1024u * 1024u)) + " MB";
+        return r;
+    case WholeFileRead::Status::Unreadable:
+        r.error = file.error;
         return r;
     }
-    std::uintmax_t size = fs::file_size(fs::path(path), ec);
-    if (ec) {
-        r.error = ec.message();
-        return r;
-    }
-    if (size > SourceFileLimit) {
-        r.error = "larger than " + SizeText(SourceFileLimit);
-        return r;
-    }
-    errno = 0;
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(path.c_str(), "rb"));
-    if (!f) {
-        r.error = errno ? std::strerror(errno) : "cannot be opened";
-        return r;
-    }
-    // The size can change between the check and the read; the bound holds for what is read.
-    std::string text;
-    text.resize(static_cast<std::size_t>(size) + 1);
-    std::size_t got = std::fread(text.data(), 1, text.size(), f.get());
-    if (std::ferror(f.get())) {
-        r.error = std::strerror(errno ? errno : EIO);
-        return r;
-    }
-    if (got > size) {
-        r.error = "it grew while it was read";
-        return r;
-    }
-    text.resize(got);
+    std::string& text = file.data;
+    // Windows editors put a byte-order mark in front; sent to the board it would spoil line 1.
+    StripUtf8Bom(text);
     if (text.find('\0') != std::string::npos) {
         r.error = "not a text file (it holds a NUL character)";
         return r;

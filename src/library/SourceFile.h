@@ -19,6 +19,7 @@ struct SourceRead {
 
 // Reads a regular file as 8-bit text, split at CR LF, CR or LF. FIFOs, devices, folders, files
 // beyond SourceFileLimit, lines beyond SourceLineLimit and text holding a NUL byte are refused.
+// A leading UTF-8 byte-order mark is dropped.
 SourceRead ReadSourceFile(const std::string& path);
 
 // A name beginning with a drive letter and a colon, with two backslashes (a network share) or

@@ -1,5 +1,25 @@
 #include "terminal/ComPort.h"
 
+#include <cerrno>
+#include <cstring>
+
+std::string DeviceLostMessage(const std::string& port, const std::string& error) {
+    std::string message = port + " went away; the port has been closed.";
+    // A pty answers the DTR calls with ENOTTY, and a read that finds the device gone leaves
+    // whatever errno held before (EAGAIN from the last empty read, most often).
+    const std::string noCause[] = {"",
+                                   "Success",
+                                   "No error",
+                                   "Unknown error",
+                                   std::strerror(EAGAIN),
+                                   std::strerror(ENOTTY),
+                                   "Resource temporarily unavailable",
+                                   "Inappropriate ioctl for device"};
+    for (const std::string& text : noCause)
+        if (error == text) return message;
+    return message + " Error: " + error;
+}
+
 ComPort::ComPort(SerialLink& link, EventPump& pump, Dialogs& dialogs, TickTimer& writeTimer)
     : link_(link), pump_(pump), dialogs_(dialogs), writeTimer_(writeTimer) {
     link_.OnRxChar([this] { VaComm1RxChar(); });
@@ -8,6 +28,8 @@ ComPort::ComPort(SerialLink& link, EventPump& pump, Dialogs& dialogs, TickTimer&
 }
 
 void ComPort::writeToCom(const std::string& text) {
+    // Nothing written raises no transmitter event to wait for.
+    if (text.empty()) return;
     link_.WriteText(text);
     WriteTicks = 0;
     writeTimer_.SetEnabled(true);

@@ -15,7 +15,8 @@ public:
     ComPort(SerialLink& link, EventPump& pump, Dialogs& dialogs, TickTimer& writeTimer);
 
     // Writes the text unchanged (callers add the CR), then waits for the transmitter as long as
-    // no transmitter-empty event has been seen in this run, at most 15 write-timer ticks.
+    // no transmitter-empty event has been seen in this run, at most 15 write-timer ticks. An
+    // empty text returns at once.
     void writeToCom(const std::string& text);
 
     // Event handlers of the link and the write timer.

@@ -2,6 +2,8 @@
 
 #include "platform/IniFile.h"
 
+#include <algorithm>
+
 namespace {
 
 // The file holds colours as signed 32-bit numbers: system colours are the negative ones.
@@ -103,4 +105,40 @@ void WriteMainSettings(IniFile& ini, const MainSettingsValues& v) {
 std::string FolderPart(const std::string& path) {
     std::size_t cut = path.find_last_of("/\\:");
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+WindowPlace KeepOnScreen(const WindowPlace& place, const std::vector<WindowPlace>& screens) {
+    if (screens.empty()) return place;
+    // 64 bits: a stored width may be anything up to the largest integer.
+    auto overlap = [](std::int64_t a, std::int64_t aLength, std::int64_t b, std::int64_t bLength) {
+        return std::max<std::int64_t>(0, std::min(a + aLength, b + bLength) - std::max(a, b));
+    };
+    auto holds = [](const WindowPlace& s, int x, int y) {
+        return x >= s.left && x - s.left < s.width && y >= s.top && y - s.top < s.height;
+    };
+    // The screen that holds the window's corner, else the one it overlaps most, else the primary.
+    const WindowPlace* screen = nullptr;
+    for (const WindowPlace& s : screens)
+        if (!screen && holds(s, place.left, place.top)) screen = &s;
+    const WindowPlace* most = &screens.front();
+    std::int64_t best = 0;
+    for (const WindowPlace& s : screens) {
+        std::int64_t area = overlap(place.left, std::max(place.width, 0), s.left, s.width) *
+                            overlap(place.top, std::max(place.height, 0), s.top, s.height);
+        if (area > best) {
+            best = area;
+            most = &s;
+        }
+    }
+    if (!screen) screen = most;
+    if (screen->width <= 0 || screen->height <= 0) return place;
+    WindowPlace out;
+    out.width = std::clamp(place.width, 1, screen->width);
+    out.height = std::clamp(place.height, 1, screen->height);
+    const int seenWide = std::min(out.width, OnScreenWidth);
+    const int seenHigh = std::min(out.height, OnScreenHeight);
+    out.left =
+        std::clamp(place.left, screen->left + seenWide - out.width, screen->left + screen->width - seenWide);
+    out.top = std::clamp(place.top, screen->top, screen->top + screen->height - seenHigh);
+    return out;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class IniFile;
 
@@ -58,6 +59,13 @@ MainSettingsValues ReadMainSettings(const IniFile& ini);
 // Writes the 51 entries in their fixed order; entries already there keep their place and the
 // spelling of their key, everything else in the file stays as it is.
 void WriteMainSettings(IniFile& ini, const MainSettingsValues& values);
+
+// A stored place made usable on the screens at hand (their available areas, the primary one
+// first): no larger than the screen it lies mostly on (the primary when on none), and at least
+// partly on that screen, its top edge (the title bar) inside it.
+WindowPlace KeepOnScreen(const WindowPlace& place, const std::vector<WindowPlace>& screens);
+constexpr int OnScreenWidth = 100; // what stays visible at least (less of a smaller window)
+constexpr int OnScreenHeight = 50;
 
 // The folder part of a path, with its trailing separator; empty when the path holds none.
 std::string FolderPart(const std::string& path);

@@ -21,7 +21,8 @@ void PaneBatch::Show(const std::string& text, const View& pane) {
         c.text = std::move(tail);
     }
 
-    ShowTextPlan plan = PlanShowText(text);
+    ShowTextPlan plan = PlanShowText(text, afterCr_);
+    afterCr_ = plan.endsInCr;
     std::size_t erase = std::min(plan.erase, c.text.size());
     c.text.resize(c.text.size() - erase);
     if (!c.replaceAll) c.erase = std::min(c.erase + (plan.erase - erase), pane.length());

@@ -29,5 +29,6 @@ public:
 
 private:
     bool pending_ = false;
+    bool afterCr_ = false;
     Change change_;
 };

@@ -16,6 +16,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What the user is told when the open device fails under the program. Error texts that name no
+// cause (left over from an earlier call, or the "try again" of a read that found the device
+// gone) are not passed on.
+std::string DeviceLostMessage(const std::string& port, const std::string& error);
+
 // The serial component as the program uses it. Events are delivered on the GUI thread while it
 // processes events, never from another thread. Fixed line settings: no parity, no flow control,
 // DTR and RTS cleared when the port opens, input flushed right after open.
@@ -42,8 +47,10 @@ public:
 
     void OnRxChar(std::function<void()> f) { rxChar_ = std::move(f); }
     void OnTxEmpty(std::function<void()> f) { txEmpty_ = std::move(f); }
-    // The open device failed under us (unplugged): the link has closed itself already.
-    void OnDeviceLost(std::function<void(const std::string&)> f) { deviceLost_ = std::move(f); }
+    // The open device failed under us (unplugged): the link has closed itself already. port names
+    // the port and its device; error is the system's text for the failure, possibly empty.
+    using DeviceLostHandler = std::function<void(const std::string& port, const std::string& error)>;
+    void OnDeviceLost(DeviceLostHandler f) { deviceLost_ = std::move(f); }
 
 protected:
     void RaiseRxChar() {
@@ -52,11 +59,11 @@ protected:
     void RaiseTxEmpty() {
         if (txEmpty_) txEmpty_();
     }
-    void RaiseDeviceLost(const std::string& why) {
-        if (deviceLost_) deviceLost_(why);
+    void RaiseDeviceLost(const std::string& port, const std::string& error) {
+        if (deviceLost_) deviceLost_(port, error);
     }
 
 private:
     std::function<void()> rxChar_, txEmpty_;
-    std::function<void(const std::string&)> deviceLost_;
+    DeviceLostHandler deviceLost_;
 };

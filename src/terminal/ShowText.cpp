@@ -1,6 +1,6 @@
 #include "terminal/ShowText.h"
 
-ShowTextPlan PlanShowText(const std::string& text) {
+ShowTextPlan PlanShowText(const std::string& text, bool afterCr) {
     ShowTextPlan plan;
     // Backspaces: one that meets a character of its own piece removes it; one at the front of
     // what is left reaches back into the pane.
@@ -15,14 +15,17 @@ ShowTextPlan PlanShowText(const std::string& text) {
             ++plan.erase;
         }
     }
-    // Line ends: every lone CR gets its LF and every lone LF its CR; each piece on its own.
+    // Line ends: every lone CR gets its LF and every lone LF its CR.
     std::string& out = plan.insert;
     out.reserve(kept.size() + kept.size() / 8);
-    for (std::size_t i = 0; i < kept.size(); ++i) {
+    std::size_t from = 0;
+    if (plan.erase == 0 && afterCr && !kept.empty() && kept[0] == '\n') from = 1;
+    for (std::size_t i = from; i < kept.size(); ++i) {
         char c = kept[i];
         if (c == '\n' && (i == 0 || kept[i - 1] != '\r')) out += '\r';
         out += c;
         if (c == '\r' && (i + 1 == kept.size() || kept[i + 1] != '\n')) out += '\n';
     }
+    plan.endsInCr = kept.empty() ? plan.erase == 0 && afterCr : kept.back() == '\r';
     return plan;
 }

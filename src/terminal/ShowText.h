@@ -8,9 +8,12 @@
 struct ShowTextPlan {
     std::size_t erase = 0;
     std::string insert;
+    bool endsInCr = false; // the pane now ends in the line break of a CR still waiting for its LF
 };
 
-ShowTextPlan PlanShowText(const std::string& text);
+// afterCr: the pane ends in the line break of a CR whose LF may still come. Serial lines often
+// split CR LF across two reads; that LF then belongs to the break already shown.
+ShowTextPlan PlanShowText(const std::string& text, bool afterCr = false);
 
 // Panes longer than this are cut down to their last CutKeep characters before new text shows.
 constexpr std::size_t PaneLimit = 32000;

@@ -23,7 +23,7 @@ struct ReplyTimerOn {
 };
 } // namespace
 
-SimpleSendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks) {
+SendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks) {
     const std::string path = ctx.host.CurrentFileName();
     if (path.empty()) throw std::runtime_error(" ** no File selected to send **");
     SourceRead read = ReadSourceFile(path);
@@ -39,12 +39,14 @@ SimpleSendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks) 
     Log(ctx, "\rSending File ", Styles::None, Colours::Green);
     Log(ctx, path, Styles::None, Colours::WindowText);
 
-    SimpleSendResult result;
+    SendResult result;
+    result.lastLine.file = path;
     bool stopped = false;
     try {
         for (std::int32_t i = 0; i < count; ++i) {
             ctx.com.writeToCom(lines[static_cast<std::size_t>(i)] + "\r");
-            result.lastLine = i;
+            result.lastLine.line = i;
+            result.anyLine = true;
             if (hooks.lineSent) hooks.lineSent(i);
             if (ctx.transfer.EolDelOn()) ctx.clock.SleepMs(ctx.transfer.EolDelMs());
 

@@ -12,15 +12,11 @@ struct SimpleSendHooks {
     std::function<void(std::int32_t line0)> lineSent;
 };
 
-struct SimpleSendResult {
-    SendOutcome outcome = SendOutcome::Sent;
-    std::int32_t lastLine = -1; // 0-based index of the line the board was given last
-};
-
 // Ticks of the reply timer one simple-mode line may wait for the end-of-line character.
 constexpr std::int32_t SimpleLineTicks = 600;
 
 // Sends CurrentFileName line by line, waiting after each line only for the end-of-line
 // character, with no library and no handshake beyond it. Throws (for the command's message box)
-// when there is no file or it cannot be read, and when a setting does not convert.
-SimpleSendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks = {});
+// when there is no file or it cannot be read, and when a setting does not convert. The result
+// names the line the board was given last (file and 0-based line).
+SendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks = {});

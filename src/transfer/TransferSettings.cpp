@@ -18,11 +18,19 @@ const char* const Section = "Transfer";
 TransferValues ReadTransferSettings(const IniFile& ini) {
     TransferValues v;
     v.chEolChar = ini.ReadBool(Section, "chEolChar", v.chEolChar);
+    v.EolChar = ini.ReadString(Section, "EolChar", v.EolChar);
     v.chOnError = ini.ReadBool(Section, "chOnError", v.chOnError);
     v.OnErrorCh = ini.ReadString(Section, "OnErrorCh", v.OnErrorCh);
     v.EOPstrCH = ini.ReadBool(Section, "EOPstrCH", v.EOPstrCH);
     v.EOPstr = ini.ReadString(Section, "EOPstr", v.EOPstr);
     v.chEolDel = ini.ReadBool(Section, "chEolDel", v.chEolDel);
+    v.EolDel = ini.ReadString(Section, "EolDel", v.EolDel);
+    for (int i = 0; i < AutomationRowCount; ++i) {
+        const std::string n = std::to_string(i + 1);
+        v.File[i] = ini.ReadString(Section, "File" + n, v.File[i]);
+        v.Send[i] = ini.ReadString(Section, "Send" + n, v.Send[i]);
+        v.Wait[i] = ini.ReadString(Section, "Wait" + n, v.Wait[i]);
+    }
     v.ActiveXfer = ini.ReadBool(Section, "ActiveXfer", v.ActiveXfer);
     return v;
 }

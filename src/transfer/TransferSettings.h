@@ -73,9 +73,8 @@ struct TransferValues {
     bool operator==(const TransferValues&) const = default;
 };
 
-// Only seven keys are taken back at start-up: the four boxes of "End of line action", the error
-// character, the loading end string and "Activate transfer options". The fourteen other fields
-// start from their fixed values every time.
+// All 21 keys are taken back at start-up, each missing one giving its first-start value: a user
+// who set the end-of-line character, the delay or the automation rows and pressed Ok keeps them.
 TransferValues ReadTransferSettings(const IniFile& ini);
 
 // All 21 keys of section Transfer, in their fixed order.

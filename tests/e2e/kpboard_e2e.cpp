@@ -3,9 +3,11 @@
 // hanging it.
 #include "support/BoardProcess.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -26,8 +28,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto Patience = 10s;
-constexpr char Ack = '\x06';
-constexpr char Enq = '\x05';
+constexpr std::string_view Accepted = "\x06\r\n";
 
 int MillisLeft(Clock::time_point deadline) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -57,23 +58,25 @@ public:
         ASSERT_EQ(write(port_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     }
 
-    // Everything up to and including the first byte that is one of `stops`; a failure and what
-    // did arrive when none comes in time.
-    std::string ReadThrough(const std::string& stops) {
+    // Everything up to and including the first answer (ACK or ENQ, then CR LF); a failure and
+    // what did arrive when none comes in time.
+    std::string Reply() {
         const auto deadline = Clock::now() + Patience;
         for (;;) {
-            if (auto at = pending_.find_first_of(stops); at != std::string::npos) {
-                std::string got = pending_.substr(0, at + 1);
-                pending_.erase(0, at + 1);
+            std::size_t end = std::string::npos;
+            for (const char* answer : {"\x06\r\n", "\x05\r\n"})
+                if (auto at = pending_.find(answer); at != std::string::npos) end = std::min(end, at + 3);
+            if (end != std::string::npos) {
+                std::string got = pending_.substr(0, end);
+                pending_.erase(0, end);
                 return got;
             }
             if (!ReadSome(deadline)) {
-                ADD_FAILURE() << "no reply in time; got: " << ::testing::PrintToString(pending_);
+                ADD_FAILURE() << "no answer in time; got: " << ::testing::PrintToString(pending_);
                 return std::exchange(pending_, {});
             }
         }
     }
-    std::string Reply() { return ReadThrough(std::string{Ack, Enq}); }
     std::string Send(const std::string& line) {
         Write(line + "\r");
         return Reply();
@@ -104,19 +107,30 @@ private:
     std::string pending_;
 };
 
-// The host's reading of a refusal: the word after the last space before the ENQ.
+// The host's reading of a refusal: the word after the last blank before the ENQ.
 std::string RefusedWord(const std::string& reply) {
-    if (reply.empty() || reply.back() != Enq) return "<no ENQ>";
-    std::string text = reply.substr(0, reply.size() - 1);
+    if (!reply.ends_with("\x05\r\n")) return "<no ENQ>";
+    std::string text = reply.substr(0, reply.size() - 3);
     return text.substr(text.rfind(' ') + 1);
 }
 
-TEST(Kpboard, DefinitionOverSeveralLinesIsAcceptedLineByLine) {
+TEST(Kpboard, AnswersOnTheLineItWasGiven) {
+    struct Case {
+        const char* line;
+        const char* answer;
+    } cases[] = {
+        {": sq", ": sq \x06\r\n"}, // a definition over several lines, each accepted
+        {"dup *", "dup * \x06\r\n"},
+        {";", "; \x06\r\n"},
+        {"7 sq .", "7 sq . 49 \x06\r\n"},
+        {"", " \x06\r\n"},
+        {"cr 1 . cr 2 .", "cr 1 . cr 2 . \r\n1 \r\n2 \x06\r\n"}, // LF printed goes out as CR LF
+        {"foo", "foo Undefined word foo\x05\r\n"},
+        {"1 2 foo", "1 2 foo Undefined word foo\x05\r\n"},
+    };
     BoardRun board;
-    EXPECT_EQ(board.Send(": sq"), ": sq\r\r\n\x06");
-    EXPECT_EQ(board.Send("dup *"), "dup *\r\r\n\x06");
-    EXPECT_EQ(board.Send(";"), ";\r\r\n\x06");
-    EXPECT_EQ(board.Send("3 sq ."), "3 sq .\r9 \r\n\x06");
+    for (const Case& c : cases)
+        EXPECT_EQ(board.Send(c.line), c.answer) << c.line;
 }
 
 TEST(Kpboard, RefusedLineNamesTheWordBeforeEnqAndTheForthRecovers) {
@@ -134,11 +148,11 @@ TEST(Kpboard, RefusedLineNamesTheWordBeforeEnqAndTheForthRecovers) {
     BoardRun board;
     for (const Case& c : cases) {
         for (std::size_t i = 0; i + 1 < c.lines.size(); ++i)
-            EXPECT_TRUE(board.Send(c.lines[i]).ends_with(Ack)) << c.lines[i];
+            EXPECT_TRUE(board.Send(c.lines[i]).ends_with(Accepted)) << c.lines[i];
         std::string reply = board.Send(c.lines.back());
         EXPECT_EQ(RefusedWord(reply), c.word) << ::testing::PrintToString(reply);
         // Interpreting again, with the stacks emptied as after an abort.
-        EXPECT_EQ(board.Send("depth ."), "depth .\r0 \r\n\x06") << c.lines.back();
+        EXPECT_EQ(board.Send("depth ."), "depth . 0 \x06\r\n") << c.lines.back();
     }
 }
 
@@ -149,20 +163,67 @@ TEST(Kpboard, CrLfAndCrLfEachEndOneLine) {
     for (int i = 0; i < 3; ++i)
         got += board.Reply();
     got += board.Send("4 .");
-    // The LF of the CR LF is echoed when the board reads it, after the first line's answer.
-    EXPECT_EQ(got, "1 .\r1 \r\n\x06"
-                   "\n"
-                   "2 .\n2 \r\n\x06"
-                   "3 .\r3 \r\n\x06"
-                   "4 .\r4 \r\n\x06");
+    EXPECT_EQ(got, "1 . 1 \x06\r\n"
+                   "2 . 2 \x06\r\n"
+                   "3 . 3 \x06\r\n"
+                   "4 . 4 \x06\r\n");
+}
+
+TEST(Kpboard, LineSplitAcrossWritesIsEchoedAsItComes) {
+    BoardRun board;
+    board.Write(": sq d");
+    EXPECT_EQ(board.ReadFor(150ms), ": sq d"); // no answer before the line ends
+    board.Write("up *x\b ;\r");
+    EXPECT_EQ(board.Reply(), "up *x\b \b ; \x06\r\n"); // a backspace rubs out
+    EXPECT_EQ(board.Send("3 sq ."), "3 sq . 9 \x06\r\n");
+}
+
+TEST(Kpboard, LineOfSixteenKilobytes) {
+    const std::size_t capacity = 16384;
+    std::string line;
+    while (line.size() + 7 + 4 <= capacity)
+        line += "1 drop ";
+    line.append(capacity - 4 - line.size(), ' ');
+    line += "42 .";
+    ASSERT_EQ(line.size(), capacity);
+    BoardRun board;
+    // What lies beyond the line's capacity is dropped unechoed, like a full input buffer.
+    EXPECT_EQ(board.Send(line + " 99 ."), line + " 42 \x06\r\n");
+    EXPECT_EQ(board.Send("depth ."), "depth . 0 \x06\r\n");
 }
 
 TEST(Kpboard, WorkbenchLinesAndTheSidVariable) {
     BoardRun board;
     for (const char* command : {"LOADF", "LOADB", "LOADH", ";ss"})
-        EXPECT_EQ(board.Send(command), std::string(command) + "\r\r\n\x06");
-    EXPECT_EQ(board.Send("3 SID !"), "3 SID !\r\r\n\x06");
-    EXPECT_EQ(board.Send("SID @ ."), "SID @ .\r3 \r\n\x06");
+        EXPECT_EQ(board.Send(command), std::string(command) + " \x06\r\n");
+    EXPECT_EQ(board.Send("3 SID !"), "3 SID ! \x06\r\n");
+    EXPECT_EQ(board.Send("SID @ ."), "SID @ . 3 \x06\r\n");
+}
+
+TEST(Kpboard, CommentLinesAreAccepted) {
+    BoardRun board;
+    // As a load sends them: a library's comments and its directive lines.
+    for (const char* line :
+         {"// a comment", "// #library \"core.fth\" sid=2", "//----", "   // indented", "//"})
+        EXPECT_EQ(board.Send(line), std::string(line) + " \x06\r\n");
+    // Inside a definition, and after code on a line.
+    EXPECT_TRUE(board.Send(": two // the number two").ends_with(Accepted));
+    EXPECT_TRUE(board.Send("// nothing ; here").ends_with(Accepted));
+    EXPECT_TRUE(board.Send("2 ;").ends_with(Accepted));
+    EXPECT_EQ(board.Send("two . // 3 ."), "two . // 3 . 2 \x06\r\n");
+}
+
+TEST(Kpboard, AcknowledgeLineOfTheSendDirectiveIsTakenSilently) {
+    BoardRun board;
+    // The directive's text, then its acknowledge line, neither waited on by the host.
+    board.Write("1 .\r\n\x06\r\n");
+    EXPECT_EQ(board.Reply(), "1 . 1 \x06\r\n");
+    EXPECT_EQ(board.ReadFor(200ms), "");
+    EXPECT_EQ(board.Send("2 ."), "2 . 2 \x06\r\n");
+    // With CR alone, and while the Forth is busy with the line before.
+    board.Write("3 .\r\x06\r4 .\r");
+    EXPECT_EQ(board.Reply(), "3 . 3 \x06\r\n");
+    EXPECT_EQ(board.Reply(), "4 . 4 \x06\r\n");
 }
 
 TEST(Kpboard, GoesSilentAfterNLinesAndRecordsEveryByte) {
@@ -170,8 +231,8 @@ TEST(Kpboard, GoesSilentAfterNLinesAndRecordsEveryByte) {
     std::filesystem::remove(record);
     {
         BoardRun board({"--silent-after", "2", "--record", record.string()});
-        EXPECT_EQ(board.Send("1 ."), "1 .\r1 \r\n\x06");
-        EXPECT_EQ(board.Send("2 ."), "2 .\r2 \r\n\x06");
+        EXPECT_EQ(board.Send("1 ."), "1 . 1 \x06\r\n");
+        EXPECT_EQ(board.Send("2 ."), "2 . 2 \x06\r\n");
         board.Write("3 .\r4 .\r");
         EXPECT_EQ(board.ReadFor(300ms), "");
 
@@ -192,18 +253,18 @@ TEST(Kpboard, GoesSilentAfterNLinesAndRecordsEveryByte) {
 TEST(Kpboard, DelayHoldsEachLineBack) {
     BoardRun board({"--delay", "200"});
     auto start = Clock::now();
-    EXPECT_EQ(board.Send("1 ."), "1 .\r1 \r\n\x06");
+    EXPECT_EQ(board.Send("1 ."), "1 . 1 \x06\r\n");
     EXPECT_GE(Clock::now() - start, 200ms);
 }
 
 TEST(Kpboard, HostMayCloseAndReopenThePort) {
     BoardRun board;
-    EXPECT_EQ(board.Send("1 ."), "1 .\r1 \r\n\x06");
+    EXPECT_EQ(board.Send("1 ."), "1 . 1 \x06\r\n");
     board.Write("5 .\r"); // and leave before the answer
     board.ClosePort();
     board.Open();
-    EXPECT_EQ(board.Reply(), "5 .\r5 \r\n\x06");
-    EXPECT_EQ(board.Send("6 ."), "6 .\r6 \r\n\x06");
+    EXPECT_EQ(board.Reply(), "5 . 5 \x06\r\n");
+    EXPECT_EQ(board.Send("6 ."), "6 . 6 \x06\r\n");
 }
 
 TEST(Kpboard, EndsCleanlyAndReapsItsForth) {
@@ -225,7 +286,8 @@ TEST(Kpboard, EndsCleanlyAndReapsItsForth) {
         ASSERT_TRUE(children >> forth) << "cannot see kpboard's child";
         if (*c.busyWith) {
             board.Write(c.busyWith);
-            EXPECT_EQ(board.ReadFor(100ms), c.busyWith); // the echo, and no answer
+            EXPECT_EQ(board.ReadFor(100ms), std::string(c.busyWith, std::strlen(c.busyWith) - 1) + " ")
+                << "the echo, a blank and no answer";
         }
 
         c.end(board);

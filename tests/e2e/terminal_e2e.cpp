@@ -99,8 +99,14 @@ TEST_F(TerminalOverPty, TypedLineIsAnsweredByTheBoard) {
     Connect();
     QTest::keyClicks(term().mmoTerm, "2 3 + .");
     QTest::keyClick(term().mmoTerm, Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return Pane().find("5") != std::string::npos; })) << Pane();
-    EXPECT_NE(Pane().find("2 3 + ."), std::string::npos); // the board's echo, not ours
+    ASSERT_TRUE(WaitFor([&] { return Pane().find('\n') != std::string::npos; })) << Pane();
+    // One line: the board's echo (not ours), its output and the answer mark, however the pane
+    // shows that.
+    const std::string pane = Pane();
+    const std::string line = pane.substr(0, pane.find('\n'));
+    EXPECT_TRUE(line.starts_with("2 3 + . 5 ")) << ::testing::PrintToString(pane);
+    EXPECT_LE(line.size(), std::string("2 3 + . 5 ").size() + 4) << ::testing::PrintToString(pane);
+    EXPECT_EQ(pane.substr(pane.find('\n') + 1), "") << ::testing::PrintToString(pane);
     EXPECT_TRUE(WaitFor([&] { return Slurp(record) == "2 3 + .\r"; })) << Slurp(record);
     EXPECT_TRUE(dialogs.messages.empty());
 }
@@ -111,7 +117,7 @@ TEST_F(TerminalOverPty, ResendModeSendsTheChosenLine) {
     QTest::keyClick(term().mmoTerm, Qt::Key_Up);
     ASSERT_EQ(term().EditLine, 3);
     QTest::keyClick(term().mmoTerm, Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return Pane().find("15") != std::string::npos; })) << Pane();
+    ASSERT_TRUE(WaitFor([&] { return Pane().find("7 8 + . 15 ") != std::string::npos; })) << Pane();
     EXPECT_TRUE(WaitFor([&] { return Slurp(record) == "7 8 + .\r"; })) << Slurp(record);
 }
 

@@ -1,4 +1,5 @@
 #include "editor/WordTypes.h"
+#include "platform/WholeFile.h"
 #include "support/FakeRichPane.h"
 #include "support/FileSizeLimit.h"
 
@@ -7,6 +8,10 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -26,7 +31,7 @@ std::string FileText(const std::vector<std::vector<std::string>>& columns) {
     return out;
 }
 
-bool Load(WordTypeGrid& grid, WordTypeTable& table, const std::string& text) {
+WordTypesLoad Load(WordTypeGrid& grid, WordTypeTable& table, const std::string& text) {
     std::istringstream in(text);
     return LoadWordTypes(grid, table, in);
 }
@@ -267,7 +272,8 @@ TEST(WordTypesLoad, BrokenCountsAndShortFilesAreRefused) {
         {"five\r\n30\r\n", 5, 30},
         {"-5\r\n30\r\n", 5, 30},
         {"0\r\n30\r\n", 5, 30},
-        {"33\r\n30\r\n", 5, 30},     // more columns than MaxGridColumns
+        {"257\r\n30\r\n", 5, 30},    // more columns than MaxGridColumns
+        {"256\r\n251\r\n", 256, 30}, // more cells than MaxGridCells
         {"5\r\n1000000\r\n", 5, 30}, // a million rows is a damaged file, not a grid
         {"5\r\n-1\r\n", 5, 30},
         {"2\r\nrows\r\n", 2, 30},                    // the column count is taken before the row count fails
@@ -286,6 +292,67 @@ TEST(WordTypesLoad, BrokenCountsAndShortFilesAreRefused) {
     EXPECT_EQ(grid.Cell(1, 0), "Begins");
     EXPECT_EQ(grid.Cell(1, 1), "");
     EXPECT_EQ(table.Entry(1).typeNumber, 1);
+}
+
+TEST(WordTypesLoad, AFailureNamesTheLineAndWhatFailed) {
+    std::vector<std::string> types = {"Type", "1", "x2"};
+    std::vector<std::string> other(3, "x");
+    struct Case {
+        std::string text;
+        int line;
+        const char* reason; // a part of it
+    } cases[] = {
+        {"", 0, "empty"},
+        {"five\r\n", 1, "\"five\""},
+        {"5\r\n", 1, "row count"},
+        {"5\r\n0\r\n", 2, "\"0\""},
+        {FileText({types, other, other, other, other}), 5, "Type of row 2, \"x2\""},
+        {"1\r\n3\r\nType\r\n1\r\n", 5, "column 0, row 2"},
+    };
+    for (const Case& c : cases) {
+        WordTypeGrid grid = FreshGrid();
+        WordTypeTable table;
+        WordTypesLoad load = Load(grid, table, c.text);
+        EXPECT_FALSE(load.ok) << c.text;
+        EXPECT_FALSE(load.missing);
+        EXPECT_EQ(load.line, c.line) << c.text;
+        EXPECT_NE(load.reason.find(c.reason), std::string::npos) << load.reason;
+        EXPECT_EQ(load.Message("/x/KPwordTypes.txt"),
+                  "The word types could not be loaded.\r/x/KPwordTypes.txt" +
+                      (c.line ? ":" + std::to_string(c.line) : std::string()) + ": " + load.reason);
+    }
+}
+
+TEST(WordTypesLoad, AByteOrderMarkIsSkippedAndWrittenBack) {
+    WordTypeGrid written = FreshGrid();
+    written.SetCell(1, 1, ":");
+    const std::string text = WordTypesText(written, true);
+    EXPECT_EQ(text.rfind("\xEF\xBB\xBF"
+                         "5\r\n30\r\nType\r\n",
+                         0),
+              0u);
+    WordTypeGrid grid;
+    WordTypeTable table;
+    WordTypesLoad load = Load(grid, table, text);
+    ASSERT_TRUE(load.ok) << load.reason;
+    EXPECT_TRUE(load.byteOrderMark);
+    EXPECT_EQ(grid, written);
+    EXPECT_TRUE(table.FindKeyword(":"));
+    EXPECT_FALSE(Load(grid, table, WordTypesText(written)).byteOrderMark);
+}
+
+TEST(WordTypesLoad, ColumnsBeyondTheFifthAreKept) {
+    WordTypeGrid wide(40, 30);
+    PutHeadingAndNumbers(wide);
+    for (int c = 5; c < 40; ++c)
+        for (int r = 0; r < 30; ++r)
+            wide.SetCell(c, r, "c" + std::to_string(c) + "r" + std::to_string(r));
+    wide.SetCell(1, 1, ":");
+    WordTypeGrid grid;
+    WordTypeTable table;
+    ASSERT_TRUE(Load(grid, table, WordTypesText(wide)));
+    EXPECT_EQ(grid, wide);
+    EXPECT_EQ(table.Entry(1).beginMarker, ":");
 }
 
 TEST(WordTypesLoad, RowsBeyond32GoIntoTheGridOnly) {
@@ -308,12 +375,21 @@ TEST(WordTypesLoad, RowsBeyond32GoIntoTheGridOnly) {
     EXPECT_FALSE(table.FindWordType("w33", 0, 1000));
 }
 
+long Pid() {
+#ifdef _WIN32
+    return 0;
+#else
+    return static_cast<long>(::getpid());
+#endif
+}
+
 class WordTypesOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
         auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir = fs::temp_directory_path() / (std::string("kelpo-wt-") + info->name() + "-" +
-                                           std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+                                           std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                                           "-" + std::to_string(Pid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -398,6 +474,27 @@ TEST_F(WordTypesOnDisk, AFailedSaveThrowsAndLeavesTheOldFileWhole) {
     EXPECT_EQ(FilesInDir(), 2u); // the file and the "occupied" folder; no temporary left
 }
 
+#ifndef _WIN32
+TEST_F(WordTypesOnDisk, OnlyARegularFileOfSaneSizeIsRead) {
+    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.txt");
+    std::ofstream(dir / "huge.txt") << "5\r\n30\r\n";
+    fs::resize_file(dir / "huge.txt", MaxWholeFileSize + 1);
+    for (const char* name : {"fifo.txt", "zero.txt", "huge.txt"}) {
+        std::string path = (dir / name).string();
+        WordTypeGrid grid;
+        WordTypeTable table;
+        WordTypesLoad load = LoadWordTypes(grid, table, path);
+        EXPECT_FALSE(load.ok);
+        EXPECT_FALSE(load.missing); // it is there: not the missing-file message
+        EXPECT_NE(load.Message(path).find(path), std::string::npos) << load.Message(path);
+    }
+    WordTypeGrid grid;
+    WordTypeTable table;
+    EXPECT_TRUE(LoadWordTypes(grid, table, (dir / "none.txt").string()).missing);
+}
+#endif
+
 TEST_F(WordTypesOnDisk, TheSettingsCopyWinsOverTheShippedOne) {
     fs::path program = dir / "bin";
     fs::path settings = dir / "settings";
@@ -440,7 +537,7 @@ TEST(WordTypesShipped, TheShippedFileKnowsForth) {
     }
     for (const char* notKeyword : {"if", "then", "dup", ";"})
         EXPECT_FALSE(table.FindKeyword(notKeyword)) << notKeyword;
-    Case comments[] = {{"(", ")"}, {"\\", "#13"}, {"//", "#13"}};
+    Case comments[] = {{"(", ")"}, {"\\", "#13"}, {"//", "#13"}, {".(", ")"}};
     for (const Case& k : comments) {
         auto e = table.FindCommentBegin(k.word);
         ASSERT_TRUE(e) << k.word;

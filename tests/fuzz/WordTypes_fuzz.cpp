@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PutHeadingAndNumbers(grid);
     WordTypeTable table;
     std::istringstream in(text);
-    bool loaded = LoadWordTypes(grid, table, in);
+    bool loaded = LoadWordTypes(grid, table, in).ok;
     if (grid.ColCount() < 1 || grid.ColCount() > MaxGridColumns || grid.RowCount() < 1 ||
         grid.RowCount() > MaxGridRows)
         std::abort();

@@ -41,13 +41,15 @@ TEST(SettingsFolder, ChoosesByTheFacts) {
 }
 
 #ifndef _WIN32 // setenv and a Unix-style HOME
+#include <unistd.h>
+
 // The facts as the real environment gives them, with the folders in a scratch place.
 class SettingsFolderOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
-        root =
-            fs::temp_directory_path() /
-            ("kelpo-folder-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        root = fs::temp_directory_path() /
+               ("kelpo-folder-" + std::to_string(::getpid()) + "-" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(root);
         fs::create_directories(root / "bin");
         for (const char* name : {"KELPOTERM_HOME", "XDG_CONFIG_HOME"}) {

@@ -48,7 +48,8 @@ class WholeFileOnDisk : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("kelpo-whole-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("kelpo-whole-" + std::to_string(::getpid()) + "-" +
+               std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

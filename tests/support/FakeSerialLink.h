@@ -41,9 +41,9 @@ public:
 
     // Queues text as if the device had sent it; the receive event follows through the pump.
     void Receive(const std::string& text);
-    void LoseDevice(const std::string& why) {
+    void LoseDevice(const std::string& port, const std::string& error = "") {
         open = false;
-        RaiseDeviceLost(why);
+        RaiseDeviceLost(port, error);
     }
 
     std::vector<PortEntry> ports;

@@ -43,6 +43,16 @@ TEST_F(ComFixture, NoTransmitterEventTimesOutAfterFifteenTicks) {
     EXPECT_FALSE(timer2->Enabled());
 }
 
+TEST_F(ComFixture, AnEmptyWriteReturnsAtOnce) {
+    link.txEmptyEvents = false;
+    com.writeToCom("");
+    EXPECT_EQ(pump.calls, 0u);
+    EXPECT_EQ(clock.NowMs(), 0);
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_FALSE(timer2->Enabled());
+    EXPECT_EQ(link.written, "");
+}
+
 TEST_F(ComFixture, WriteErrorsLeaveBeforeTheWait) {
     link.open = false;
     EXPECT_THROW(com.writeToCom("x"), SerialError);
@@ -72,4 +82,12 @@ TEST_F(ComFixture, AReceiveEventWithNothingWaitingShowsAnEmptyText) {
     pump.ProcessOnce();
     EXPECT_EQ(shows, 1);
     EXPECT_EQ(com.ReceiveBuffer, "");
+}
+
+TEST(DeviceLostMessage, NamesTheErrorOnlyWhenItSaysWhy) {
+    const std::string gone = "COM4 (/dev/ttyUSB0) went away; the port has been closed.";
+    EXPECT_EQ(DeviceLostMessage("COM4 (/dev/ttyUSB0)", "Input/output error"),
+              gone + " Error: Input/output error");
+    for (const char* noCause : {"", "Resource temporarily unavailable", "Inappropriate ioctl for device"})
+        EXPECT_EQ(DeviceLostMessage("COM4 (/dev/ttyUSB0)", noCause), gone) << noCause;
 }

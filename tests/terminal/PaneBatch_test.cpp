@@ -7,9 +7,10 @@
 namespace {
 
 // The pane as showing every piece at once would leave it (line breaks as '\n').
-void ShowDirectly(std::string& pane, const std::string& text) {
+void ShowDirectly(std::string& pane, const std::string& text, bool& afterCr) {
     if (pane.size() > PaneLimit) pane = pane.substr(pane.size() - CutKeep);
-    ShowTextPlan plan = PlanShowText(text);
+    ShowTextPlan plan = PlanShowText(text, afterCr);
+    afterCr = plan.endsInCr;
     pane.resize(pane.size() - std::min(plan.erase, pane.size()));
     for (char c : plan.insert)
         if (c != '\r') pane += c;
@@ -34,6 +35,7 @@ TEST(PaneBatch, BatchedPiecesLeaveThePaneAsShowingEachAtOnceWould) {
     const char alphabet[] = "ab \r\n\b\b";
     for (int round = 0; round < 60; ++round) {
         std::string direct, batched;
+        bool afterCr = false;
         PaneBatch batch;
         int pieces = 1 + static_cast<int>(rng() % 40);
         for (int i = 0; i < pieces; ++i) {
@@ -42,7 +44,7 @@ TEST(PaneBatch, BatchedPiecesLeaveThePaneAsShowingEachAtOnceWould) {
             std::string piece;
             for (std::size_t k = 0; k < size; ++k)
                 piece += alphabet[rng() % (sizeof alphabet - 1)];
-            ShowDirectly(direct, piece);
+            ShowDirectly(direct, piece, afterCr);
             batch.Show(piece, ViewOf(batched));
             if (rng() % 4 == 0) Apply(batched, batch.Take());
         }
@@ -71,8 +73,9 @@ TEST(PaneBatch, CutsWhenTheShownTextPassesTheLimitWithPendingTextCounted) {
         std::string first(pending, 'x');
         batch.Show(first, ViewOf(pane));
         batch.Show("d", ViewOf(pane));
-        ShowDirectly(direct, first);
-        ShowDirectly(direct, "d");
+        bool afterCr = false;
+        ShowDirectly(direct, first, afterCr);
+        ShowDirectly(direct, "d", afterCr);
         Apply(pane, batch.Take());
         EXPECT_EQ(pane, direct) << pending;
         EXPECT_EQ(pane.size(), pending == 2 ? PaneLimit + 1 : CutKeep + 1) << pending;

@@ -2,16 +2,22 @@
 #include "terminal/ShowText.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 // Shows a piece the way the terminal window does: through PaneBatch onto a pane held as a string
 // (line breaks as '\n', as the widget keeps them).
-void Show(std::string& pane, const std::string& text) {
-    PaneBatch batch;
-    batch.Show(text, {[&pane] { return pane.size(); },
-                      [&pane](std::size_t n, std::size_t skip) { return pane.substr(pane.size() - skip - n, n); }});
+void Show(std::string& pane, const std::string& text, PaneBatch& batch) {
+    batch.Show(text,
+               {[&pane] { return pane.size(); },
+                [&pane](std::size_t n, std::size_t skip) { return pane.substr(pane.size() - skip - n, n); }});
     PaneBatch::Change c = batch.Take();
     pane = c.replaceAll ? c.text : pane.substr(0, pane.size() - c.erase) + c.text;
+}
+
+void Show(std::string& pane, const std::string& text) {
+    PaneBatch batch;
+    Show(pane, text, batch);
 }
 } // namespace
 
@@ -42,11 +48,28 @@ TEST(ShowText, ActsOnBackspacesAndLineEnds) {
     }
 }
 
-TEST(ShowText, SplitPiecesEachCompleteTheirOwnLineEnds) {
-    std::string pane;
-    Show(pane, "line\r");
-    Show(pane, "\nnext");
-    EXPECT_EQ(pane, "line\n\nnext"); // shows as one more line break
+TEST(ShowText, ALineEndSplitAcrossReadsCountsOnce) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+        std::string expected;
+    } cases[] = {
+        {"CR LF whole", {"line\r\nnext"}, "line\nnext"},
+        {"CR, then LF", {"line\r", "\nnext"}, "line\nnext"},
+        {"an empty read between", {"line\r", "", "\nnext"}, "line\nnext"},
+        {"CR, then CR LF: two breaks", {"a\r", "\r\nb"}, "a\n\nb"},
+        {"CR, then two LFs", {"a\r", "\n\nb"}, "a\n\nb"},
+        {"LF, then LF: two breaks", {"a\n", "\nb"}, "a\n\nb"},
+        {"text between CR and LF", {"a\r", "x", "\nb"}, "a\nx\nb"},
+        {"a backspace between", {"a\r", "\b", "\nb"}, "a\nb"},
+    };
+    for (const Case& c : cases) {
+        std::string pane;
+        PaneBatch batch;
+        for (const std::string& piece : c.pieces)
+            Show(pane, piece, batch);
+        EXPECT_EQ(pane, c.expected) << c.name;
+    }
 }
 
 TEST(ShowText, LongPanesAreCutToTheirLastCharactersFirst) {

@@ -158,7 +158,7 @@ INSTANTIATE_TEST_SUITE_P(LineEnds, LoadSendFileLines,
                                            SplitCase{"a\r\nb", {"a", "b"}},
                                            SplitCase{"a\r\n\r\nb", {"a", "", "b"}},
                                            SplitCase{"a\n\rb", {"a", "", "b"}}, SplitCase{"\n", {""}},
-                                           SplitCase{"x", {"x"}},
+                                           SplitCase{"x", {"x"}}, SplitCase{"\xEF\xBB\xBF: a ;", {": a ;"}},
                                            SplitCase{"\xe9t\xe9 \x01\r\n", {"\xe9t\xe9 \x01"}}));
 
 TEST_F(SendStateTest, LoadSendFileLogsTheNameAsGiven) {

@@ -44,9 +44,9 @@ struct Simple : ::testing::Test, SendFixture {
 
 TEST_F(Simple, TenLinesAnsweredEndWithTheCompletionAndTheClosingCharacter) {
     File("ten.fth", Lines(10));
-    SimpleSendResult r = SendFileSimple(ctx, hooks);
+    SendResult r = SendFileSimple(ctx, hooks);
     EXPECT_EQ(r.outcome, SendOutcome::Sent);
-    EXPECT_EQ(r.lastLine, 9);
+    EXPECT_EQ(r.lastLine.line, 9);
     EXPECT_EQ(link.written, Written(10) + "\x06\r");
     EXPECT_EQ(startedWith, 10);
     EXPECT_EQ(progress.size(), 10u);
@@ -64,9 +64,9 @@ TEST_F(Simple, SilentBoardAfterTheThirdLineTimesOutAndClosesTheTransfer) {
     File("f.fth", Lines(6));
     answered = 3;
     std::int64_t before = clock.NowMs();
-    SimpleSendResult r = SendFileSimple(ctx, hooks);
+    SendResult r = SendFileSimple(ctx, hooks);
     EXPECT_EQ(r.outcome, SendOutcome::TimeOut);
-    EXPECT_EQ(r.lastLine, 3);
+    EXPECT_EQ(r.lastLine.line, 3);
     EXPECT_EQ(link.written, "line1\rline2\rline3\rline4\r\x06\r");
     EXPECT_GE(clock.NowMs() - before, 6000);
     std::string text = host.pane.Text();
@@ -78,7 +78,7 @@ TEST_F(Simple, WithoutTheEndOfLineCharacterEveryLineWaitsItsFullTime) {
     File("f.fth", Lines(3));
     transfer.values.chEolChar = false;
     std::int64_t before = clock.NowMs();
-    SimpleSendResult r = SendFileSimple(ctx, hooks);
+    SendResult r = SendFileSimple(ctx, hooks);
     EXPECT_EQ(r.outcome, SendOutcome::Sent);
     EXPECT_EQ(link.written, "line1\rline2\rline3\r");
     EXPECT_GE(clock.NowMs() - before, 3 * 6000);
@@ -97,7 +97,7 @@ TEST_F(Simple, CancelDuringTheSecondLineStopsAfterItsWait) {
         if (++linesSeen == 2) pump.Post([this] { flags.CancelRequested = true; });
         link.Receive("\x06");
     };
-    SimpleSendResult r = SendFileSimple(ctx, hooks);
+    SendResult r = SendFileSimple(ctx, hooks);
     EXPECT_EQ(r.outcome, SendOutcome::Cancelled);
     EXPECT_EQ(link.written, "line1\rline2\r\x06\r");
     EXPECT_TRUE(host.pane.Text().ends_with("\r\n Cancel recieved Sending \x06"));
@@ -110,7 +110,7 @@ TEST_F(Simple, CancelWithoutTheEndOfLineCharacterStillStops) {
         if (++linesSeen == 1) pump.Post([this] { flags.CancelRequested = true; });
         (void)text;
     };
-    SimpleSendResult r = SendFileSimple(ctx, hooks);
+    SendResult r = SendFileSimple(ctx, hooks);
     EXPECT_EQ(r.outcome, SendOutcome::Cancelled);
     EXPECT_EQ(link.written, "line1\r");
 }
@@ -124,9 +124,9 @@ TEST_F(Simple, PortLostDuringAWaitEndsTheRunAtOnce) {
             link.Receive("\x06");
     };
     std::int64_t before = clock.NowMs();
-    SimpleSendResult r = SendFileSimple(ctx, hooks);
+    SendResult r = SendFileSimple(ctx, hooks);
     EXPECT_EQ(r.outcome, SendOutcome::PortLost);
-    EXPECT_EQ(r.lastLine, 1);
+    EXPECT_EQ(r.lastLine.line, 1);
     EXPECT_LT(clock.NowMs() - before, 6000);
 }
 
@@ -139,7 +139,7 @@ TEST_F(Simple, BytesGoOutAsReadWhateverTheLineEnds) {
 
 TEST_F(Simple, EmptyFileSendsOnlyTheClosingCharacter) {
     File("empty.fth", "");
-    SimpleSendResult r = SendFileSimple(ctx, hooks);
+    SendResult r = SendFileSimple(ctx, hooks);
     EXPECT_EQ(r.outcome, SendOutcome::Sent);
     EXPECT_EQ(startedWith, 0);
     EXPECT_EQ(link.written, "\x06\r");

@@ -38,7 +38,7 @@ TEST(TransferSettings, ReadersConvertAtEachUse) {
     EXPECT_EQ(s.Row(1).mask, "*.MWB"); // a bad wait does not spoil the rest of its row
 }
 
-TEST(TransferSettings, OnlySevenKeysAreTakenBack) {
+TEST(TransferSettings, EveryKeyIsTakenBack) {
     EXPECT_EQ(ReadTransferSettings(IniFile{}), TransferValues{});
     IniFile ini =
         IniFile::Parse("[transfer]\nchEolChar=0\nEolChar=13\nchOnError=0\nOnErrorCh=21\nEOPstrCH=0\n"
@@ -51,7 +51,22 @@ TEST(TransferSettings, OnlySevenKeysAreTakenBack) {
     expected.EOPstr = "bye";
     expected.chEolDel = true;
     expected.ActiveXfer = false;
+    expected.EolChar = "13";
+    expected.EolDel = "7";
+    expected.File[0] = "*.TXT";
+    expected.Send[0] = "RUN";
+    expected.Wait[0] = "9";
     EXPECT_EQ(ReadTransferSettings(ini), expected);
+    // Written whole by Ok, read back whole: nothing drifts.
+    TransferValues odd;
+    odd.EolChar = "13";
+    odd.EolDel = "";
+    odd.File = {"*.A", "*.B", "*.C", "*.D"};
+    odd.Send = {"1", "2", "3", "4"};
+    odd.Wait = {"10", "x", "30", "-1"};
+    IniFile written;
+    WriteTransferSettings(written, odd);
+    EXPECT_EQ(ReadTransferSettings(written), odd);
     // A word where a box is kept gives the box's default.
     TransferValues words =
         ReadTransferSettings(IniFile::Parse("[Transfer]\nchEolDel=on\nchEolChar=off\nEOPstr=\n"));

@@ -1,11 +1,13 @@
 #include "editor/ui/EditWindow.h"
+#include "editor/ui/ErrorLinks.h"
 #include "support/TestProgram.h"
+#include "terminal/MessageLog.h"
 
 #include <QAction>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextEdit>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,14 +25,14 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-QTextCharFormat FormatAt(QTextEdit* edit, int qtPos) {
+QTextCharFormat FormatAt(QPlainTextEdit* edit, int qtPos) {
     QTextCursor c(edit->document());
     c.setPosition(qtPos);
     c.setPosition(qtPos + 1, QTextCursor::KeepAnchor);
     return c.charFormat();
 }
 
-void PutCaret(QTextEdit* edit, int line, int column = 0) {
+void PutCaret(QPlainTextEdit* edit, int line, int column = 0) {
     QTextCursor c(edit->document()->findBlockByNumber(line));
     c.setPosition(c.position() + column);
     edit->setTextCursor(c);
@@ -74,10 +76,10 @@ private slots:
         QVERIFY(e.actWordWrap->isChecked());
         e.actWordWrap->trigger();
         QVERIFY(!e.actWordWrap->isChecked());
-        QCOMPARE(e.rtEdit->lineWrapMode(), QTextEdit::NoWrap);
+        QCOMPARE(e.rtEdit->lineWrapMode(), QPlainTextEdit::NoWrap);
         e.actWordWrap->trigger();
         QVERIFY(e.actWordWrap->isChecked());
-        QCOMPARE(e.rtEdit->lineWrapMode(), QTextEdit::WidgetWidth);
+        QCOMPARE(e.rtEdit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     }
 
     void openSetsTheCurrentFileColoursAndKeepsBytesOnSave() {
@@ -280,6 +282,39 @@ private slots:
         QCOMPARE(e.CaretLine(), 1);
         QVERIFY(e.OpenAt(path, 3)); // the same file: no reload, just the line
         QCOMPARE(e.rtEdit->textCursor().selectedText(), QString("three"));
+    }
+
+    void aFailureLineInTheMessagePaneOpensItsLine() {
+        TestProgram t;
+        Sent sent;
+        TfrmEdit& e = Editor(t, sent);
+        const std::string path = Path("blink.fth");
+        WriteBytes(path, ": a ;\r\n: b ;\r\n: c ;\r\n");
+        MessageLog("\rLoading  blink.fth", Styles::None, Colours::Green, t.term().Messages());
+        MessageLog("\r" + path + ":2: Time out - no responce form target", Styles::None, Colours::Red,
+                   t.term().Messages());
+        auto* links = t.term().rtMessages->findChild<ErrorLinks*>();
+        QVERIFY(links);
+        QTextDocument* doc = t.term().rtMessages->document();
+        const int failure = doc->findBlockByNumber(doc->blockCount() - 1).position() + 3;
+        const int loading = doc->findBlockByNumber(doc->blockCount() - 2).position() + 3;
+        QVERIFY(!links->OpenLineAt(loading)); // no location on that line
+        QVERIFY(links->OpenLineAt(failure));
+        QCOMPARE(e.FilePath(), path);
+        QCOMPARE(e.rtEdit->textCursor().selectedText(), QString(": b ;"));
+        // With unsaved changes, the question comes first; Cancel keeps the text.
+        QTest::keyClicks(e.rtEdit, "x");
+        int asked = 0;
+        e.askSaveChanges = [&](const std::string&) {
+            ++asked;
+            return TfrmEdit::SaveAnswer::Cancel;
+        };
+        const std::string other = Path("other.fth");
+        WriteBytes(other, "one\r\n");
+        MessageLog("\r" + other + ":1: Word not in library", Styles::None, Colours::Red, t.term().Messages());
+        QVERIFY(links->OpenLineAt(doc->findBlockByNumber(doc->blockCount() - 1).position()));
+        QCOMPARE(asked, 1);
+        QCOMPARE(e.FilePath(), path);
     }
 
     void highlightRecoloursWithoutMarkingAChange() {

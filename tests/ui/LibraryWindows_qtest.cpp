@@ -3,6 +3,7 @@
 #include "support/TempFolder.h"
 #include "support/TestProgram.h"
 #include "terminal/MainSettings.h"
+#include "transfer/SendState.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -30,6 +31,35 @@ void Define(Library& library, const std::string& name, std::int32_t type,
 QString Plain(const QTextEdit* pane) {
     return pane->toPlainText();
 }
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::string Messages(TestProgram& t) {
+    return t.term().rtMessages->toPlainText().toStdString();
+}
+
+// The library list with its dialogs answered from a script.
+struct ListUnderTest {
+    TestProgram t;
+    TfrmLibList& list = *t.program->frmLibList;
+    std::vector<std::string> folderStarts;
+    std::vector<std::string> filters;
+    ListUnderTest(std::optional<std::string> file, std::optional<std::string> folder) {
+        list.dlgOpen = [this, file](const std::string& filter) {
+            filters.push_back(filter);
+            return file;
+        };
+        list.chooseFolder = [this, folder](const std::string& start) {
+            folderStarts.push_back(start);
+            return folder;
+        };
+    }
+};
 
 } // namespace
 
@@ -197,6 +227,137 @@ private slots:
         QCOMPARE(t.dialogs.messages, (std::vector<std::string>{"A send is running - cancel it first"}));
         QCOMPARE(t.bench.library.IndexCount(), 1);
         QCOMPARE(Plain(l.rtLibNames), QString("/lib/core.fth+1.1.2026 10:00:00"));
+    }
+
+    void addSingleFileTwice() {
+        TempFolder dir;
+        const std::string path = dir.Write("core.fth", "// squares\r\n: sq dup * ;\r\n");
+        ListUnderTest u(path, std::nullopt);
+        u.list.btnFileClick();
+        QCOMPARE(u.filters, (std::vector<std::string>{"All Files|*.*|Forth Files|*.fth"}));
+        QCOMPARE(u.t.term().CurrentFileName(), path);
+        QCOMPARE(u.t.bench.library.LoadedLibraries.size(), std::size_t(1));
+        QVERIFY(Plain(u.list.rtLibNames).startsWith(QString::fromStdString(path + "+")));
+        QCOMPARE(Plain(u.t.program->frmLibMan->rtTop), QString("S  "));
+
+        u.list.btnFileClick();
+        QCOMPARE(Count(Messages(u.t), "Skipping Library " + path + " already loaded"), 1);
+        QCOMPARE(u.t.bench.library.LoadedLibraries.size(), std::size_t(1));
+        QCOMPARE(Plain(u.list.rtLibNames).count('\n'), 0);
+    }
+
+    void cancelledDialogsDoNothing() {
+        ListUnderTest u(std::nullopt, std::nullopt);
+        u.t.term().SetCurrentFileName("/somewhere/main.fth");
+        u.list.btnFileClick();
+        u.list.btnDirClick();
+        QCOMPARE(u.t.term().CurrentFileName(), std::string("/somewhere/main.fth"));
+        QVERIFY(u.t.bench.library.LoadedLibraries.empty());
+        QVERIFY(u.list.LastLibDir.empty());
+        QVERIFY(u.t.dialogs.messages.empty());
+    }
+
+    // Only the mask's extension counts; entries that are folders are reported, not loaded.
+    void directoryMasks() {
+        TempFolder dir;
+        dir.Write("a.fth", ": a1 ;\r\n");
+        dir.Write("b.fth", ": b1 ;\r\n");
+        dir.Write("lib1.fth", ": l1 ;\r\n");
+        dir.Write("notes.txt", ": n1 ;\r\n");
+        dir.Write("sub.fth/inner.fth", ": i1 ;\r\n");
+        const struct {
+            const char* mask;
+            std::size_t loaded;
+            int notFound;
+        } cases[] = {{"*.fth", 3, 1}, {"lib*.fth", 3, 1}, {"*", 4, 1}, {"*.txt", 1, 0}};
+        for (const auto& c : cases) {
+            ListUnderTest u(std::nullopt, dir.Dir().substr(0, dir.Dir().size() - 1));
+            u.list.txtMask->setText(c.mask);
+            u.list.btnDirClick();
+            QVERIFY2(u.t.bench.library.LoadedLibraries.size() == c.loaded, c.mask);
+            QVERIFY2(Count(Messages(u.t), "Library File not found !! ") == c.notFound, c.mask);
+            QCOMPARE(u.list.LastLibDir, "\"" + dir.Dir() + c.mask + "\"");
+            QCOMPARE(Plain(u.list.rtLibNames).count('\n') + 1, int(c.loaded));
+        }
+    }
+
+    // The chooser starts beside the current file until a folder has been chosen, then there.
+    void folderChooserStart() {
+        TempFolder dir;
+        ListUnderTest u(std::nullopt, dir.Path("x"));
+        u.t.term().SetCurrentFileName("/work/src/main.fth");
+        u.list.btnDirClick();
+        u.t.term().SetCurrentFileName("/elsewhere/other.fth");
+        u.list.btnDirClick();
+        QCOMPARE(u.folderStarts, (std::vector<std::string>{"/work/src/", dir.Path("x")}));
+    }
+
+    void removeFilesEmptiesEverything() {
+        TempFolder dir;
+        const std::string path = dir.Write("core.fth", ": sq dup * ;\r\n");
+        ListUnderTest u(path, std::nullopt);
+        u.list.btnFileClick();
+        TfrmLibMan& m = *u.t.program->frmLibMan;
+        m.rtTopChosen(0);
+        m.rtLeftChosen(0);
+        QCOMPARE(Plain(m.rtRight), QString(": sq dup * ;\n"));
+        u.t.bench.send.StackDepth = 2;
+        u.list.ToolButton2Click();
+        QCOMPARE(u.t.bench.library.IndexCount(), 0);
+        QCOMPARE(u.t.bench.send.StackDepth, 0);
+        QCOMPARE(Plain(u.list.rtLibNames), QString());
+        QCOMPARE(Plain(m.rtTop) + Plain(m.rtLeft) + Plain(m.rtRight), QString());
+        std::int32_t type = 0;
+        QVERIFY(!m.Manager().IsLibraryWord("sq", type));
+    }
+
+    // A file name beyond ASCII reaches the file system as the system spells it and the pane
+    // shows it as the user named it.
+    void nonAsciiFileName() {
+        TempFolder dir;
+        const std::string path = dir.Write("Gr\xC3\xB6\xC3\x9F"
+                                           "e.fth",
+                                           ": gross 1 ;\r\n");
+        ListUnderTest u(path, std::nullopt);
+        u.list.btnFileClick();
+        QCOMPARE(u.t.bench.library.IndexCount(), 1);
+        QVERIFY(Plain(u.list.rtLibNames)
+                    .contains(QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                                "e.fth+")));
+        u.t.program->frmLibMan->rtTopChosen(0);
+        u.t.program->frmLibMan->rtLeftChosen(0);
+        QVERIFY(u.t.program->frmLibMan->lbl1->text().contains(QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                                                                "e.fth")));
+    }
+
+    // A full index, long names and a large folder: every file loaded once, every word listed.
+    void largeLibraries() {
+        TempFolder dir;
+        std::string big;
+        for (int i = 0; i < IndexCapacity + 1; ++i)
+            big += ": w" + std::to_string(i) + " 1 ;\r\n";
+        const std::string longName(200, 'L');
+        big += ": " + longName + " ;\r\n";
+        const std::string path = dir.Write("big.fth", big);
+        ListUnderTest u(path, std::nullopt);
+        u.list.btnFileClick();
+        QCOMPARE(u.t.bench.library.IndexCount(), IndexCapacity);
+        QCOMPARE(u.t.program->frmLibMan->Manager().WordList().Count(), std::size_t(IndexCapacity));
+        QVERIFY(!u.t.dialogs.messages.empty()); // the index-full box, from the indexer
+
+        TempFolder many;
+        for (int i = 0; i < 2000; ++i)
+            many.Write("f" + std::to_string(i) + ".fth",
+                       ": m" + std::to_string(i) + " ;\r\n: " + longName + " ;\r\n");
+        ListUnderTest v(std::nullopt, many.Dir().substr(0, many.Dir().size() - 1));
+        v.list.btnDirClick();
+        QCOMPARE(v.t.bench.library.LoadedLibraries.size(), std::size_t(2000));
+        QCOMPARE(Plain(v.list.rtLibNames).count('\n'), 1999);
+        TfrmLibMan& m = *v.t.program->frmLibMan;
+        QCOMPARE(m.Manager().WordList().Count(), std::size_t(2001)); // the long name once
+        QCOMPARE(Plain(m.rtTop), QString("L  M  "));
+        m.rtTopChosen(0);
+        QCOMPARE(Plain(m.rtLeft), QString::fromStdString(longName + "\n"));
     }
 };
 

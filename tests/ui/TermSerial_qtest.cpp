@@ -1,12 +1,16 @@
 #include "support/TestProgram.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QWheelEvent>
 
 namespace {
 std::vector<PortEntry> ThreePorts() {
@@ -40,7 +44,7 @@ QStringList Items(QComboBox* c) {
 class TermSerialTest : public QObject {
     Q_OBJECT
 private slots:
-    void portListIsSortedAsTextWithNoSelectionAfterRefresh() {
+    void portListIsSortedAsTextAndARefreshKeepsThePortChosen() {
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         QCOMPARE(Items(w.cboPort), (QStringList{"<none>", "COM1", "COM10", "COM2"}));
@@ -48,13 +52,18 @@ private slots:
         QCOMPARE(w.cboPort->currentIndex(), 1); // creation selects the first port
         t.serial.SetPortNumber(10);
         t.serial.open = true;
+        w.cboPort->setCurrentIndex(1);
         w.actRefreshPorts->trigger();
-        QCOMPARE(w.cboPort->currentIndex(), -1);
+        QCOMPARE(w.cboPort->currentText(), QString("COM10")); // the port in use, still listed
         QVERIFY(t.serial.open); // a refresh touches neither the port nor its number
         QCOMPARE(t.serial.number, 10);
         QCOMPARE(w.PortNumberOfEntry(3), 2);
         QCOMPARE(w.PortNumberOfEntry(0), 0);
         QCOMPARE(w.PortNumberOfEntry(17), 0);
+        t.serial.ports.erase(t.serial.ports.begin() + 1); // COM10 unplugged
+        w.actRefreshPorts->trigger();
+        QCOMPARE(w.cboPort->currentIndex(), -1);
+        QCOMPARE(t.serial.number, 10);
     }
 
     void connectWithoutAPortAsksForOne() {
@@ -87,20 +96,95 @@ private slots:
         QVERIFY(!w.spdConnect->isChecked());
     }
 
-    void aFailedOpenShowsTheErrorAndLeavesTheButtonDown() {
+    void aFailedOpenShowsTheErrorAndTheButtonStaysUp() {
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         Pick(w.cboPort, "COM2");
+        Pick(w.cboStopBits, "2");
         t.serial.openError = "Cannot open COM2 (/dev/ttyUSB0): Permission denied";
         PressConnect(w);
         QCOMPARE(t.dialogs.messages,
                  std::vector<std::string>{"Cannot open COM2 (/dev/ttyUSB0): Permission denied"});
         QVERIFY(!t.serial.open);
-        QVERIFY(w.spdConnect->isChecked()); // the known quirk: pressed, although closed
+        QVERIFY(!w.spdConnect->isChecked());
         t.serial.openError.reset();
-        PressConnect(w); // the next press flips it up, finds the port closed and opens it
+        PressConnect(w);
         QVERIFY(t.serial.open);
         QVERIFY(w.spdConnect->isChecked());
+        // A reopen after a line-setting change that fails leaves it up too.
+        t.serial.openError = "Cannot open COM2 (/dev/ttyUSB0): No such file or directory";
+        Pick(w.cboBaudRate, "19200");
+        QVERIFY(!t.serial.open);
+        QVERIFY(!w.spdConnect->isChecked());
+        QCOMPARE(t.dialogs.messages.size(), 2u);
+    }
+
+    void theAccessibleToggleAndPressConnectAsAClickDoes() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        Pick(w.cboPort, "COM1");
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(w.spdConnect);
+        QVERIFY(button && button->actionInterface());
+        QAccessibleActionInterface* actions = button->actionInterface();
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(t.serial.open);
+        QVERIFY(w.spdConnect->isChecked());
+        actions->doAction(QAccessibleActionInterface::toggleAction());
+        QVERIFY(!t.serial.open);
+        QVERIFY(!w.spdConnect->isChecked());
+        actions->doAction(QAccessibleActionInterface::pressAction()); // an animated click
+        QTRY_VERIFY(t.serial.open);
+        QVERIFY(w.spdConnect->isChecked());
+        QCOMPARE(t.serial.openCount, 2);
+    }
+
+    void aWheelNotchOverAListChangesNothing() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        w.show();
+        Connect(w);
+        for (QComboBox* list : {w.cboPort, w.cboBaudRate, w.cboStopBits, w.cboDataBits}) {
+            int before = list->currentIndex();
+            for (int delta : {-120, 120}) {
+                // The wheel reaches the list's line edit first where it has one.
+                QWidget* under = list->lineEdit() ? static_cast<QWidget*>(list->lineEdit()) : list;
+                QPointF at(5, 5);
+                QWheelEvent wheel(at, under->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                                  Qt::NoModifier, Qt::NoScrollPhase, false);
+                QApplication::sendEvent(under, &wheel);
+            }
+            QCOMPARE(list->currentIndex(), before);
+            QVERIFY(list->focusPolicy() != Qt::WheelFocus);
+        }
+        QCOMPARE(t.serial.openCount, 1);
+        QCOMPARE(t.serial.closeCount, 0);
+        QVERIFY(t.dialogs.messages.empty());
+    }
+
+    void theBaudListTakesOnlyItsRates() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        w.show();
+        Pick(w.cboBaudRate, "38400");
+        Connect(w);
+        w.cboBaudRate->lineEdit()->setFocus();
+        w.cboBaudRate->lineEdit()->selectAll();
+        QTest::keyClicks(w.cboBaudRate->lineEdit(), "abc");
+        QTest::keyClick(w.cboBaudRate->lineEdit(), Qt::Key_Return);
+        QCOMPARE(w.cboBaudRate->currentText(), QString("38400"));
+        QCOMPARE(t.serial.baud, 38400);
+        // Typed and left unfinished, a text that is no rate still is none at the next connect.
+        w.cboBaudRate->setEditText("xyz");
+        PressConnect(w);
+        PressConnect(w);
+        QVERIFY(t.serial.open);
+        QCOMPARE(t.serial.baud, 38400);
+        w.cboBaudRate->lineEdit()->selectAll();
+        QTest::keyClicks(w.cboBaudRate->lineEdit(), "115200");
+        QTest::keyClick(w.cboBaudRate->lineEdit(), Qt::Key_Return);
+        QCOMPARE(t.serial.baud, 115200); // a listed rate typed is a choice
+        QVERIFY(t.dialogs.messages.empty());
     }
 
     void choosingNoneWhileConnectedClosesThePort() {
@@ -111,7 +195,8 @@ private slots:
         Pick(w.cboPort, "<none>");
         QVERIFY(!t.serial.open);
         QVERIFY(!w.spdConnect->isChecked());
-        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"COM0 does not exist"});
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"No port selected: the port is closed"});
+        QCOMPARE(t.serial.openCount, 1);
     }
 
     void oneAndAHalfStopBitsAreRefused() {
@@ -191,11 +276,11 @@ private slots:
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         t.serial.Receive("2 3 + . 5  ok\r");
-        t.serial.Receive("\nx\b");
+        t.serial.Receive("\nx\b"); // a CR LF split across two reads is one line end
         t.pump.ProcessOnce();
         t.pump.ProcessOnce();
-        QVERIFY(w.mmoTerm->toPlainText().isEmpty()); // shown at the next repaint, in one change
-        QTRY_COMPARE(w.mmoTerm->toPlainText(), QString("2 3 + . 5  ok\n\n"));
+        t.pump.ProcessOnce(); // the second piece waits for the pane's next update
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("2 3 + . 5  ok\n"));
         QCOMPARE(w.mmoTerm->textCursor().position(), w.mmoTerm->document()->characterCount() - 1);
         QCOMPARE(w.Com().ReceiveBuffer, std::string("2 3 + . 5  ok\r\nx\b"));
     }
@@ -281,11 +366,11 @@ private slots:
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         Connect(w);
-        t.serial.LoseDevice("COM1 (ttyS0: Input/output error)");
+        t.serial.LoseDevice("COM1 (/dev/ttyS0)", "Resource temporarily unavailable");
         QCoreApplication::processEvents();
         QVERIFY(!w.spdConnect->isChecked());
-        QCOMPARE(t.dialogs.messages.size(), 1u);
-        QVERIFY(t.dialogs.messages[0].find("COM1") != std::string::npos);
+        QCOMPARE(t.dialogs.messages,
+                 std::vector<std::string>{"COM1 (/dev/ttyS0) went away; the port has been closed."});
     }
 };
 

@@ -6,8 +6,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTest>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -109,6 +114,60 @@ private slots:
         // What was applied is what is written back: the defaults, system colour included.
         QVERIFY(ReadMainSettings(written) == MainSettingsValues{});
         QCOMPARE(written.ReadInteger("Window", "Colour", 0), -16777211);
+    }
+
+    void theSettingsApplyAtStartWhetherOrNotTheWindowIsActivated() {
+        const std::string file = "[Comms]\r\nBaud=12\r\nPort=2\r\nStopBits=0\r\n[Form]\r\nwidthTERM=500\r\n"
+                                 "heightTERM=400\r\nleftTERM=40\r\ntopTERM=50\r\nshowLM=0\r\n";
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", file}});
+        TfrmTerm& w = t.term();
+        t.program->Start(); // as main does; no activation has been delivered yet
+        QCOMPARE(w.cboBaudRate->currentText(), QString("115200"));
+        QCOMPARE(w.cboPort->currentText(), QString("COM2"));
+        QCOMPARE(t.serial.number, 2);
+        QCOMPARE(Outer(&w), QRect(40, 50, 500, 400));
+        QVERIFY(!t.program->frmLibMan->isVisible());
+        QVERIFY(t.program->frmLibList->isVisible());
+        w.FormActivate(); // a later activation applies nothing again
+        QCOMPARE(Outer(&w), QRect(40, 50, 500, 400));
+        w.close();
+        IniFile written = IniFile::Load(MainFile(t));
+        QCOMPARE(written.ReadInteger("Comms", "Baud", -9), 12);
+        QCOMPARE(written.ReadInteger("Comms", "Port", -9), 2);
+        QCOMPARE(written.ReadInteger("Form", "widthTERM", -9), 500);
+    }
+
+    void settingsThatWereNeverReadAreNeverWritten() {
+        const std::string file = "[Comms]\r\nBaud=12\r\nPort=2\r\n";
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", file}});
+        t.term().show();
+        t.term().close(); // closed before the settings were applied
+        QCOMPARE(Slurp(MainFile(t)), file);
+        QVERIFY(t.dialogs.messages.empty());
+    }
+
+    void storedPlacesAreKeptOnTheScreen() {
+        const std::string file =
+            "[Form]\r\nleftTERM=5000\r\nwidthTERM=2147483647\r\nheightTERM=2147483647\r\n"
+            "leftLL=-9000\r\ntopLL=-9000\r\n";
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", file}});
+        TfrmTerm& w = t.term();
+        w.availableScreens = DefaultAvailableScreens; // the screen Qt reports, not the tests' desktop
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        t.program->Start();
+        for (QWidget* window :
+             {static_cast<QWidget*>(&w), static_cast<QWidget*>(t.program->frmLibList.get())}) {
+            QRect outer = Outer(window);
+            QVERIFY2(outer.width() <= screen.width() && outer.height() <= screen.height(),
+                     qPrintable(window->objectName()));
+            QVERIFY2(outer.intersected(screen).width() >= std::min(outer.width(), 100),
+                     qPrintable(window->objectName()));
+            QVERIFY2(outer.top() >= screen.top(), qPrintable(window->objectName()));
+        }
+        w.close();
+        IniFile written = IniFile::Load(MainFile(t));
+        QCOMPARE(written.ReadInteger("Form", "widthTERM", -9), screen.width());
+        QVERIFY(written.ReadInteger("Form", "leftTERM", -9) < screen.right());
     }
 
     void aHiddenWindowOpensWhereTheSettingsPutIt() {
@@ -227,7 +286,8 @@ private slots:
         QTest::newRow("StopBits=1: the message at activation") << "[Comms]\nStopBits=1\n" << 0;
         QTest::newRow("DataBits=0: four bits, no message") << "[Comms]\nDataBits=0\n" << 1;
         QTest::newRow("Port=5 with three entries") << "[Comms]\nPort=5\n" << 2;
-        QTest::newRow("Baud=15: no selection, rate 0") << "[Comms]\nBaud=15\n" << 3;
+        QTest::newRow("Baud=15: the default rate") << "[Comms]\nBaud=15\n" << 3;
+        QTest::newRow("Baud=-1: the default rate") << "[Comms]\nBaud=-1\n" << 3;
         QTest::newRow("empty definers, Term1=315") << "[Forth]\nDefine1=\nDefine6=\nTerm1=315\n" << 4;
         QTest::newRow("SID values") << "[SID]\ndefault=-2\ndelay=x\ntext=\n" << 5;
         QTest::newRow("Port=2 with the port open") << "[Comms]\nPort=2\n" << 6;
@@ -259,8 +319,8 @@ private slots:
             QCOMPARE(t.dialogs.messages, none);
             break;
         case 3:
-            QCOMPARE(w.cboBaudRate->currentIndex(), -1);
-            QCOMPARE(t.serial.baud, 0);
+            QCOMPARE(w.cboBaudRate->currentText(), QString("9600"));
+            QCOMPARE(t.serial.baud, 9600);
             QCOMPARE(t.serial.number, 1);
             break;
         case 4:
@@ -305,6 +365,63 @@ private slots:
         QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Cant update settings"});
         QCOMPARE(Slurp(MainFile(t)), old);
         QCOMPARE(QDir(t.folder.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
+    }
+
+    void aReadOnlyFileIsNotReplaced() {
+        const std::string old = "[Comms]\r\nBaud=3\r\n";
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", old}});
+        std::filesystem::permissions(MainFile(t), std::filesystem::perms::owner_read);
+        Start(t);
+        t.term().close();
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Cant update settings"});
+        QCOMPARE(Slurp(MainFile(t)), old);
+        QCOMPARE(std::filesystem::status(MainFile(t)).permissions(), std::filesystem::perms::owner_read);
+    }
+
+    void whatIsNoRegularFileIsNeitherReadNorReplaced_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("a FIFO") << true;
+        QTest::newRow("a link to /dev/zero") << false;
+    }
+    void whatIsNoRegularFileIsNeitherReadNorReplaced() {
+        QFETCH(bool, fifo);
+        TestProgram t(ThreePorts);
+        const std::string path = MainFile(t);
+        if (fifo)
+            QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+        else
+            std::filesystem::create_symlink("/dev/zero", path);
+        Start(t); // neither waits for a writer nor reads without end
+        QCOMPARE(t.dialogs.messages.size(), std::size_t(1));
+        QVERIFY(t.dialogs.messages[0].find(path) != std::string::npos);
+        QCOMPARE(t.term().cboBaudRate->currentText(), QString("9600"));
+        t.term().close();
+        QCOMPARE(t.dialogs.messages.back(), std::string("Cant update settings"));
+        QVERIFY(fifo ? std::filesystem::is_fifo(path) : std::filesystem::is_symlink(path));
+    }
+
+    void aByteOrderMarkKeepsTheFirstSection() {
+        const std::string bom = "\xEF\xBB\xBF";
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", bom + "[Comms]\r\nBaud=3\r\n"}});
+        Start(t);
+        QCOMPARE(t.term().cboBaudRate->currentIndex(), 3);
+        t.term().close();
+        const std::string out = Slurp(MainFile(t));
+        QVERIFY(out.rfind(bom + "[Comms]\r\n", 0) == 0);
+        QCOMPARE(out.find("[Comms]", 4), std::string::npos); // no second section appended
+    }
+
+    void aFileNameShowsThroughTheFileNameEncoding() {
+        const std::string path = "/home/u/Pr\xC3\xBC"
+                                 "fung/\xE2\x82\xAC.fth"; // UTF-8, as the system names it
+        TestProgram t(ThreePorts, {{"KelpoTED.ini", "[File]\r\nLastFile=" + path + "\r\n"}});
+        Start(t);
+        QCOMPARE(t.term().staPanels[0]->text(), QString::fromUtf8("/home/u/Pr\u00FCfung/\u20AC.fth"));
+        QCOMPARE(t.term().CurrentFileName(), path);
+        QCOMPARE(t.term().dlgOpenInitialDir, std::string("/home/u/Pr\xC3\xBC"
+                                                         "fung/"));
+        t.term().close();
+        QVERIFY(Slurp(MainFile(t)).find("LastFile=" + path + "\r\n") != std::string::npos);
     }
 #endif
 };

@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 #include <filesystem>
 #include <fstream>
 
@@ -112,7 +115,7 @@ private slots:
         QVERIFY(!std::filesystem::exists(TransferFile(t))); // reading creates nothing
     }
 
-    void onlySomeKeysComeBack_data() {
+    void everyKeyComesBack_data() {
         QTest::addColumn<QString>("file");
         QTest::newRow("all keys changed")
             << "[Transfer]\nchEolChar=0\nEolChar=13\nchOnError=0\nOnErrorCh=21\nEOPstrCH=0\nEOPstr="
@@ -120,21 +123,31 @@ private slots:
                "EolDel=7\nFile1=*.TXT\nSend1=RUN\nWait1=9\nFile4=*.F\nSend4=GO\nWait4=1\nActiveXfer=1\n";
         QTest::newRow("keys in other case")
             << "[TRANSFER]\nCHEOLCHAR=0\neolchar=13\nCHONERROR=0\nonerrorch=21\n"
-               "eopstrch=0\neopstr=bye\nCHEOLDEL=1\nsend1=RUN\n";
+               "eopstrch=0\neopstr=bye\nCHEOLDEL=1\neoldel=7\nfile1=*.TXT\nsend1=RUN\nWAIT1=9\n"
+               "FILE4=*.F\nSEND4=GO\nwait4=1\n";
+        QTest::newRow("behind a byte-order mark")
+            << "\xEF\xBB\xBF[Transfer]\nchEolChar=0\nEolChar=13\nchOnError=0\nOnErrorCh=21\nEOPstrCH=0\n"
+               "EOPstr=bye\nchEolDel=1\nEolDel=7\nFile1=*.TXT\nSend1=RUN\nWait1=9\nFile4=*.F\nSend4=GO\n"
+               "Wait4=1\n";
     }
-    void onlySomeKeysComeBack() {
+    void everyKeyComesBack() {
         QFETCH(QString, file);
         TestProgram t({}, {{"KelpoTerm.ini", file.toStdString()}});
         TfrmTransfer& d = *t.program->frmTransfer;
-        QCOMPARE(d.txtEolChar->text(), QString("6"));
-        QCOMPARE(d.txtEolDel->text(), QString("100"));
-        QCOMPARE(Texts(AutomationFields(d)), FixedAutomation);
+        QCOMPARE(d.txtEolChar->text(), QString("13"));
+        QCOMPARE(d.txtEolDel->text(), QString("7"));
+        QStringList automation = FixedAutomation;
+        for (auto [at, text] :
+             {std::pair{0, "*.TXT"}, {3, "*.F"}, {4, "RUN"}, {7, "GO"}, {8, "9"}, {11, "1"}})
+            automation[at] = text;
+        QCOMPARE(Texts(AutomationFields(d)), automation);
         QCOMPARE(d.txtOnErrCH->text(), QString("21"));
         QCOMPARE(d.txtEOPstr->text(), QString("bye"));
         QVERIFY(!d.chkEolChar->isChecked());
         QVERIFY(!d.chkOnError->isChecked());
         QVERIFY(!d.chkEOPstr->isChecked());
         QVERIFY(d.chkEolDel->isChecked());
+        QVERIFY(t.dialogs.messages.empty());
     }
 
     void aWordWhereABoxIsKeptGivesItsDefault() {
@@ -224,10 +237,11 @@ private slots:
                 "Send2=LOADH\r\nSend3=LOADH\r\nSend4=LOADF\r\n"
                 "Wait1=500\r\nWait2=500\r\nWait3=500\r\nWait4=soon\r\nActiveXfer=1\r\n"));
 
-        // The next start takes the box back, not the command.
+        // The next start takes back the box and the command alike.
         TestProgram again({}, {{"KelpoTerm.ini", out}});
         QVERIFY(again.program->frmTransfer->chkEolDel->isChecked());
-        QCOMPARE(again.program->frmTransfer->txtSend1->text(), QString("LOADB"));
+        QCOMPARE(again.program->frmTransfer->txtSend1->text(), QString("RUN"));
+        QCOMPARE(again.program->frmTransfer->txtWait4->text(), QString("soon"));
     }
 
     void aFailedWriteNamesTheFileAndTheDialogStaysOpen() {
@@ -244,6 +258,35 @@ private slots:
         QVERIFY(d.isVisible());
         QCOMPARE(d.txtEOPstr->text(), QString("bye"));
     }
+
+#ifndef _WIN32
+    void aReadOnlyFileIsNotReplaced() {
+        const std::string before = "[Transfer]\r\nEOPstr=mine\r\n";
+        TestProgram t({}, {{"KelpoTerm.ini", before}});
+        const std::string path = TransferFile(t);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_read);
+        TfrmTransfer& d = *t.program->frmTransfer;
+        d.show();
+        d.txtEOPstr->setText("bye");
+        d.btnOk->click();
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Unable to write to " + path});
+        QVERIFY(d.isVisible());
+        std::ifstream in(path, std::ios::binary);
+        QCOMPARE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), before);
+        QCOMPARE(std::filesystem::status(path).permissions(), std::filesystem::perms::owner_read);
+    }
+
+    void aFifoInPlaceOfTheFileIsNotOpened() {
+        QTemporaryDir dir;
+        const std::string path = dir.filePath("KelpoTerm.ini").toStdString();
+        QCOMPARE(::mkfifo(path.c_str(), 0600), 0); // opening it to read would wait for a writer
+        FakeDialogs dialogs;
+        TfrmTransfer d(path, dialogs);
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        QVERIFY(dialogs.messages[0].find(path) != std::string::npos);
+        QCOMPARE(d.txtEOPstr->text(), QString(";ss"));
+    }
+#endif
 };
 
 QTEST_MAIN(TransferWindowTest)

@@ -154,7 +154,7 @@ private slots:
         QCOMPARE(w.stgWordTypes->item(3, 2)->text(), QString("x")); // hiding keeps the grid
     }
 
-    void pickingAColourFillsTheCellWithoutAQuestion() {
+    void pickingAColourFillsTheCellAndCountsAsAChange() {
         FakeDialogs dialogs;
         WordTypeTable table;
         std::string path = WriteStandardFile();
@@ -177,9 +177,9 @@ private slots:
         ClickCell(*w.stgWordTypes, 6, 3); // not the colour column
         QCOMPARE(starts, (std::vector<ColourValue>{Colours::Black, Colours::Rgb(10, 20, 30)}));
 
-        QVERIFY(!w.WordTypesChanged);
-        w.close();
-        QVERIFY(dialogs.questions.empty());
+        QVERIFY(w.WordTypesChanged);
+        w.close(); // answered No: the file stays, the question comes again next time
+        QCOMPARE(dialogs.questions, std::vector<std::string>{"Data Changed - Save?"});
         QVERIFY(!w.isVisible());
         QCOMPARE(ReadFile(path), StandardFile());
 
@@ -222,6 +222,83 @@ private slots:
         QCOMPARE(dialogs.messages.size(), std::size_t(2));
         QVERIFY(w.isVisible());
         QVERIFY(w.WordTypesChanged);
+    }
+
+    void aFailedLoadIsNamedAndSaveAsksBeforeReplacingTheFile() {
+        std::string text = StandardFile();
+        const std::string bad = "\r\n3\r\n"; // the Type cell of row 3, line 6 of the file
+        text.replace(text.find(bad), bad.size(), "\r\nthree\r\n");
+        std::string path = Path("KPwordTypes.txt");
+        std::ofstream(path, std::ios::binary) << text;
+        FakeDialogs dialogs;
+        WordTypeTable table;
+        TfrmWordTypes w(table, {path, path}, dialogs);
+        QCOMPARE(dialogs.messages.size(), std::size_t(1));
+        QVERIFY(dialogs.messages[0].find(path + ":6: ") != std::string::npos);
+        QVERIFY(dialogs.messages[0].find("\"three\"") != std::string::npos);
+        QCOMPARE(w.stgWordTypes->item(2, 0)->text(), QString("three"));
+
+        dialogs.answers = {false};
+        w.ToolButton2->click();
+        QCOMPARE(dialogs.questions.size(), std::size_t(1));
+        QVERIFY(dialogs.questions[0].find(path + ":6: ") != std::string::npos);
+        QCOMPARE(ReadFile(path), text); // not replaced by the partial grid
+
+        dialogs.answers = {true};
+        w.ToolButton2->click();
+        QCOMPARE(dialogs.questions.size(), std::size_t(2));
+        QVERIFY(ReadFile(path) != text);
+        w.ToolButton2->click(); // the file now holds the grid: no more question
+        QCOMPARE(dialogs.questions.size(), std::size_t(2));
+    }
+
+    void aByteOrderMarkIsReadPastAndKept() {
+        std::string path = Path("KPwordTypes.txt");
+        std::ofstream(path, std::ios::binary) << "\xEF\xBB\xBF" + StandardFile();
+        FakeDialogs dialogs;
+        WordTypeTable table;
+        TfrmWordTypes w(table, {path, path}, dialogs);
+        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(table.FindKeyword(":")->endMarker, std::string(";"));
+        w.ToolButton2->click();
+        QCOMPARE(ReadFile(path), "\xEF\xBB\xBF" + StandardFile());
+    }
+
+    void moreThan32ColumnsAreShownAndWrittenBack() {
+        std::string text = StandardFile();
+        text.replace(0, 1, "40");
+        for (int c = 5; c < 40; ++c)
+            for (int r = 0; r < 30; ++r)
+                text += "c" + std::to_string(c) + "r" + std::to_string(r) + "\r\n";
+        std::string path = Path("KPwordTypes.txt");
+        std::ofstream(path, std::ios::binary) << text;
+        FakeDialogs dialogs;
+        WordTypeTable table;
+        TfrmWordTypes w(table, {path, path}, dialogs);
+        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(w.stgWordTypes->columnCount(), 40);
+        QCOMPARE(w.stgWordTypes->item(28, 39)->text(), QString("c39r29"));
+        w.ToolButton2->click();
+        QCOMPARE(ReadFile(path), text);
+    }
+
+    void allFiveColumnsShowAtTheDefaultSize() {
+        TestProgram t;
+        TfrmWordTypes& w = *t.program->frmWordTypes;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.size(), QSize(456, 326));
+        QHeaderView* header = w.stgWordTypes->horizontalHeader();
+        const int right = header->sectionViewportPosition(4) + header->sectionSize(4);
+        QVERIFY2(right <= w.stgWordTypes->viewport()->width(),
+                 qPrintable(QString("Colour column ends at %1 of %2")
+                                .arg(right)
+                                .arg(w.stgWordTypes->viewport()->width())));
+        const QFontMetrics metrics = w.stgWordTypes->fontMetrics();
+        for (int c = 0; c < 5; ++c) // and each is wide enough for its texts
+            for (int r = 0; r < w.stgWordTypes->rowCount(); ++r)
+                QVERIFY(header->sectionSize(c) >
+                        metrics.horizontalAdvance(w.stgWordTypes->item(r, c)->text()));
     }
 };
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cerrno>
 #include <poll.h>
+#include <string_view>
 #include <unistd.h>
 #include <vector>
 
@@ -13,9 +14,25 @@ constexpr char Ack = '\x06';
 constexpr char Enq = '\x05';
 constexpr auto ForthStartTimeout = std::chrono::seconds(10);
 
-// What the workbench sends around a transfer; the board takes them without the Forth.
-bool IsWorkbenchCommand(const std::string& line) {
-    return line == "LOADF" || line == "LOADB" || line == "LOADH" || line == ";ss";
+// The send directive follows its text with a line of one ACK, which the host does not wait
+// on: answering it would put the host's next wait one reply out of step.
+constexpr std::string_view AcknowledgeLine = "\x06";
+
+std::string_view Trimmed(std::string_view line) {
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    while (!line.empty() && blank(line.front()))
+        line.remove_prefix(1);
+    while (!line.empty() && blank(line.back()))
+        line.remove_suffix(1);
+    return line;
+}
+
+// What the workbench sends around a transfer, and comment lines (a load sends the library's
+// comments and directive lines as they stand): the board accepts them without the Forth, so
+// they are taken in the middle of a definition too.
+bool IsTakenWithoutForth(const std::string& line) {
+    std::string_view text = Trimmed(line);
+    return text == "LOADF" || text == "LOADB" || text == "LOADH" || text == ";ss" || text.starts_with("//");
 }
 
 void WriteAll(int fd, const char* data, std::size_t size) {
@@ -103,6 +120,8 @@ void Board::TakeInput() {
     while (phase_ == Phase::Reading && !silent_ && taken < fromHost_.size()) {
         if (!input_.Feed(fromHost_[taken++], toHost_)) continue;
         line_ = input_.TakeLine();
+        if (line_ == AcknowledgeLine) continue;
+        toHost_ += ' '; // as a Forth prompt does after the typed line
         phase_ = Phase::Waiting;
         lineDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.delayMs);
         if (options_.delayMs == 0) StartLine();
@@ -111,7 +130,7 @@ void Board::TakeInput() {
 }
 
 void Board::StartLine() {
-    if (IsWorkbenchCommand(line_)) {
+    if (IsTakenWithoutForth(line_)) {
         Answer(ForthReply{});
         return;
     }
@@ -141,8 +160,6 @@ bool Board::ForwardOutput() {
 void Board::Answer(const ForthReply& reply) {
     // gforth flushed the line's output before it wrote the reply, so all of it is in the pipe now.
     ForwardOutput();
-    toHost_ += "\r\n";
-    outputAfterCr_ = false;
     if (reply.accepted) {
         toHost_ += Ack;
     } else {
@@ -151,6 +168,8 @@ void Board::Answer(const ForthReply& reply) {
         toHost_ += reply.word;
         toHost_ += Enq;
     }
+    toHost_ += "\r\n";
+    outputAfterCr_ = false;
     phase_ = Phase::Reading;
     ++linesAnswered_;
     if (options_.silentAfter && linesAnswered_ >= *options_.silentAfter) {

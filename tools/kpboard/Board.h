@@ -8,9 +8,11 @@
 #include <string>
 
 // The board's behaviour on the master side of the pty: echo, one line at a time to the Forth,
-// and the handshake the host's loader waits for. After each line the board sends what the line
-// printed (LF turned into CR LF), then CR LF, then ACK, or for a line the Forth refused its
-// message, a space, the failing word and ENQ. It reads the host's bytes all the while, so none
+// and the handshake the host's loader waits for. It answers on the line it was given, as a
+// Forth prompt does: the echo of the line without its end, a blank, what the line printed (LF
+// turned into CR LF), then ACK, or for a line the Forth refused its message, a blank, the
+// failing word and ENQ; then CR LF. So "7 sq ." comes back as "7 sq . 49 " ACK CR LF and
+// "foo" as "foo Undefined word foo" ENQ CR LF. It reads the host's bytes all the while, so none
 // are lost while the Forth is busy; they are echoed and taken when the board gets to them.
 class Board {
 public:

@@ -29,6 +29,7 @@ constexpr char WordSeparator = '\x1f';
 // definition is left unrevealed and so is gone.
 constexpr std::string_view BootProgram = R"FORTH(
 variable SID
+: // ( -- ) postpone \ ; immediate
 create board-line LINE-SIZE allot
 s" /dev/fd/3" w/o open-file throw value board-ctl
 : board-emit ( c -- ) board-ctl emit-file throw ;

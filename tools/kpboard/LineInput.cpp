@@ -5,11 +5,14 @@ bool LineInput::Feed(char byte, std::string& echo) {
     afterCr_ = byte == '\r';
     switch (byte) {
     case '\r':
-        echo += byte;
         return true;
     case '\n':
-        echo += byte;
         return !afterCr;
+    case '\x05':
+    case '\x06':
+        // Kept in the line but never echoed: the host would take the echo for an answer.
+        if (line_.size() < capacity_) line_ += byte;
+        return false;
     case '\b':
     case '\x7f':
         if (!line_.empty()) {

@@ -4,11 +4,11 @@
 
 // The board's prompt: gathers the host's bytes into lines and says what to echo.
 //
-// Every byte is echoed as it is taken, the line end included and unchanged (a CR comes back as
-// a CR); the board sends CR LF itself once the line's output is done. CR, LF and CR LF each end
-// a line once: the LF of a CR LF is echoed but ends nothing. Backspace and DEL rub out the last
-// character (echoed as BS SP BS), as a typist at the terminal expects. Characters beyond the
-// line's capacity are dropped unechoed, like a full input buffer.
+// Every byte is echoed as it is taken, but not the line end: the board answers on the line it
+// was given and sends CR LF itself after the answer. CR, LF and CR LF each end a line once. Backspace and DEL
+// rub out the last character (echoed as BS SP BS), as a typist at the terminal expects. Characters beyond the
+// line's capacity are dropped unechoed, like a full input buffer. ACK and ENQ are taken into the
+// line but not echoed.
 class LineInput {
 public:
     explicit LineInput(std::size_t capacity) : capacity_(capacity) {}

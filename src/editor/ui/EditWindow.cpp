@@ -22,19 +22,15 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextEdit>
+#include <QPlainTextEdit>
 #include <QToolBar>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
 const char* const OpenFilter =
     "All Files (*.*);;Marrow BASIC (*.mwb);;Hex Files (*.hex);;Forth Files (*.fth)";
-// No source file comes near this; a bigger one is refused rather than frozen on.
-constexpr std::uintmax_t EditorFileLimit = 16u * 1024u * 1024u;
 
 // The colouring's one byte for a character: Latin-1 as it is, anything beyond as a printable
 // stand-in, so that positions stay one to one with the pane's.
@@ -50,27 +46,6 @@ QString NameOf(const std::string& path) {
 
 QString Shown(const std::string& path) {
     return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
-std::string ReadTextFile(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path p(path);
-    const auto status = fs::status(p, ec);
-    if (ec || !fs::exists(status)) throw std::runtime_error("it does not exist");
-    if (!fs::is_regular_file(status)) throw std::runtime_error("it is not a regular file");
-    const auto size = fs::file_size(p, ec);
-    if (ec) throw std::runtime_error(ec.message());
-    if (size > EditorFileLimit) throw std::runtime_error("it is larger than the editor's limit of 16 MB");
-    std::ifstream in(p, std::ios::binary);
-    if (!in) throw std::runtime_error("it cannot be read (permission denied?)");
-    std::ostringstream s;
-    s << in.rdbuf();
-    if (in.bad()) throw std::runtime_error("reading it failed");
-    std::string bytes = s.str();
-    if (bytes.size() > EditorFileLimit)
-        throw std::runtime_error("it is larger than the editor's limit of 16 MB");
-    return bytes;
 }
 
 } // namespace
@@ -98,17 +73,15 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
     setObjectName("frmEdit");
     resize(406, 474);
 
-    rtEdit = new QTextEdit(this);
+    rtEdit = new QPlainTextEdit(this);
     rtEdit->setObjectName("rtEdit");
     rtEdit->setAccessibleName("Source text");
-    rtEdit->setAcceptRichText(false);
-    rtEdit->setLineWrapMode(QTextEdit::WidgetWidth);
+    rtEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     rtEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     rtEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QFont font("Verdana");
     font.setPixelSize(13);
     rtEdit->setFont(font);
-    rtEdit->setTextColor(ToQColor(Colours::WindowText, rtEdit->palette()));
     rtEdit->setPlainText("\nUse this editor at your own risk.");
     rtEdit->document()->clearUndoRedoStacks();
     rtEdit->document()->setModified(false);
@@ -145,7 +118,7 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
     setStatusBar(staBar);
 
     BuildMenus();
-    connect(rtEdit, &QTextEdit::cursorPositionChanged, this, &TfrmEdit::UpdateCaret);
+    connect(rtEdit, &QPlainTextEdit::cursorPositionChanged, this, &TfrmEdit::UpdateCaret);
     connect(rtEdit->document(), &QTextDocument::modificationChanged, this, &TfrmEdit::UpdateTitle);
     connect(rtEdit, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& at) { popup->exec(rtEdit->viewport()->mapToGlobal(at)); });
@@ -320,15 +293,14 @@ void TfrmEdit::ShowText(const std::vector<std::string>& lines) {
 }
 
 bool TfrmEdit::OpenFile(const std::string& path) {
-    std::string bytes;
-    try {
-        bytes = ReadTextFile(path);
-    } catch (const std::exception& e) {
-        dialogs_.ShowMessage("Cannot open " + Shown(path).toStdString() + ": " + e.what());
+    WholeFileRead read = ReadWholeFile(path);
+    if (!read.Ok()) {
+        dialogs_.ShowMessage(read.error);
         return false;
     }
+    std::string bytes = std::move(read.data);
     if (auto why = BinaryReason(bytes)) {
-        dialogs_.ShowMessage("Cannot open " + Shown(path).toStdString() + ": " + *why);
+        dialogs_.ShowMessage("Cannot open " + FileNameText(path) + ": " + *why);
         return false;
     }
     TextFileContent content = SplitTextFile(bytes);
@@ -405,7 +377,7 @@ bool TfrmEdit::WriteTo(const std::string& path) {
         f.finalLineEnd = false;
     }
     if (auto why = WriteWholeFile(path, JoinTextFile(lines, f))) {
-        dialogs_.ShowMessage("Cannot save " + Shown(path).toStdString() + ": " + *why);
+        dialogs_.ShowMessage(*why);
         return false;
     }
     format_ = f;
@@ -449,7 +421,7 @@ void TfrmEdit::Font1Click() {
 void TfrmEdit::WordWrap1Click() {
     // The menu toggles the tick itself; a call from elsewhere toggles it here.
     if (sender() != actWordWrap) actWordWrap->setChecked(!actWordWrap->isChecked());
-    rtEdit->setLineWrapMode(actWordWrap->isChecked() ? QTextEdit::WidgetWidth : QTextEdit::NoWrap);
+    rtEdit->setLineWrapMode(actWordWrap->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
 void TfrmEdit::ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<int>& blockStarts) {

@@ -17,7 +17,7 @@ class QLineEdit;
 class QMenu;
 class QStatusBar;
 class QTextDocument;
-class QTextEdit;
+class QPlainTextEdit;
 class QToolBar;
 
 // What the editor needs of the rest of the program; Program wires these to the terminal window.
@@ -74,7 +74,7 @@ public:
     int CaretLine() const; // 0-based
     std::vector<std::string> LinesAsBytes() const;
 
-    QTextEdit* rtEdit = nullptr;
+    QPlainTextEdit* rtEdit = nullptr;
     QStatusBar* staBar = nullptr;
     QLabel* lblCaret = nullptr;
     QToolBar* findBar = nullptr;

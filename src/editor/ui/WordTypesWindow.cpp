@@ -1,9 +1,12 @@
 #include "editor/ui/WordTypesWindow.h"
 
 #include "platform/CommandGuard.h"
+#include "platform/WholeFile.h"
 #include "platform/qt/Latin1.h"
 #include "platform/qt/QtColours.h"
 #include "platform/qt/QtRichPane.h"
+
+#include <algorithm>
 
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -11,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -141,9 +145,9 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
     WordTypeGrid grid;
     PutHeadingAndNumbers(grid);
     WriteWordTypesHelp(*help_);
-    bool loaded = LoadWordTypes(grid, table, files_.load);
+    load_ = LoadWordTypes(grid, table, files_.load);
     ShowGrid(grid);
-    if (!loaded) dialogs_.ShowMessage(WordTypesMissingMessage);
+    if (!load_.ok) dialogs_.ShowMessage(load_.Message(files_.load));
     WordTypesChanged = false;
 }
 
@@ -159,6 +163,31 @@ void TfrmWordTypes::ShowGrid(const WordTypeGrid& grid) {
         for (int r = 1; r < grid.RowCount(); ++r)
             SetText(*stgWordTypes, r - 1, c, grid.Cell(c, r));
     }
+    FitColumns();
+}
+
+// Each column as wide as its texts; where the five of the table would still reach past the
+// grid's right edge (the default widths pushed the Colour column out of sight), they give up the
+// difference between them.
+void TfrmWordTypes::FitColumns() {
+    stgWordTypes->resizeColumnsToContents();
+    QHeaderView* header = stgWordTypes->horizontalHeader();
+    const int shown = std::min(stgWordTypes->columnCount(), 5);
+    int total = 0;
+    for (int c = 0; c < shown; ++c)
+        total += header->sectionSize(c);
+    const int excess = total - stgWordTypes->viewport()->width();
+    if (shown == 0 || excess <= 0 || !isVisible()) return;
+    const int each = (excess + shown - 1) / shown;
+    for (int c = 0; c < shown; ++c)
+        header->resizeSection(c, std::max(header->sectionSize(c) - each, header->minimumSectionSize()));
+}
+
+void TfrmWordTypes::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (columnsFitted_) return; // later shows keep what the user made of them
+    columnsFitted_ = true;
+    FitColumns();
 }
 
 WordTypeGrid TfrmWordTypes::Grid() const {
@@ -183,13 +212,22 @@ void TfrmWordTypes::ToolButton2Click() {
 }
 
 bool TfrmWordTypes::Save() {
+    // A grid that holds only part of an existing file would replace all of it.
+    if (!load_.ok && !load_.missing && !dialogs_.AskYesNo(ReplaceQuestion())) return false;
     bool saved = false;
     RunCommand(dialogs_, [this, &saved] {
-        SaveWordTypes(Grid(), files_.save);
+        SaveWordTypes(Grid(), files_.save, load_.byteOrderMark);
         WordTypesChanged = false;
         saved = true;
     });
+    if (saved) load_ = WordTypesLoad{true, false, 0, {}, load_.byteOrderMark};
     return saved;
+}
+
+std::string TfrmWordTypes::ReplaceQuestion() const {
+    std::string where = FileNameText(files_.load) + (load_.line > 0 ? ":" + std::to_string(load_.line) : "");
+    return "The word types were not loaded whole (" + where + ": " + load_.reason + ").\rSaving replaces " +
+           FileNameText(files_.save) + " with the grid as it is shown. Save anyway?";
 }
 
 void TfrmWordTypes::stgWordTypesClick() {
@@ -199,6 +237,7 @@ void TfrmWordTypes::stgWordTypesClick() {
     if (!chosen) return;
     lastColour_ = *chosen;
     SetText(*stgWordTypes, row, ColourColumn, std::to_string(static_cast<std::int32_t>(*chosen)));
+    WordTypesChanged = true; // a picked colour is as much an edit as a typed one
 }
 
 void TfrmWordTypes::stgWordTypesSetEditText() {

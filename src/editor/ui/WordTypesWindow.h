@@ -49,12 +49,17 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ShowGrid(const WordTypeGrid& grid);
-    bool Save(); // false when the file could not be written; the error has been shown
+    bool Save(); // false when the file was not written; the error has been shown
+    std::string ReplaceQuestion() const;
+    void FitColumns();
 
     WordTypesFiles files_;
+    WordTypesLoad load_;
+    bool columnsFitted_ = false;
     Dialogs& dialogs_;
     std::unique_ptr<QtRichPane> help_;
     ColourValue lastColour_ = Colours::Black; // the colour dialog opens where it was left

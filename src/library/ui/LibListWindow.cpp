@@ -2,6 +2,7 @@
 
 #include "library/LibraryFiles.h"
 #include "platform/CommandGuard.h"
+#include "platform/qt/FileNames.h"
 #include "terminal/MainSettings.h"
 #include "transfer/SendState.h"
 
@@ -16,15 +17,6 @@
 #include <QToolButton>
 
 namespace {
-
-QString FileNameToQt(const std::string& name) {
-    return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())));
-}
-
-std::string FileNameFromQt(const QString& name) {
-    QByteArray b = QFile::encodeName(name);
-    return std::string(b.constData(), static_cast<std::size_t>(b.size()));
-}
 
 // "All Files|*.*|Forth Files|*.fth" as Qt writes a filter.
 QString QtFilter(const std::string& filter) {
@@ -97,20 +89,19 @@ TfrmLibList::TfrmLibList(const Library& library, const SendState& send, Dialogs&
     dlgOpen = [this](const std::string& filter) -> std::optional<std::string> {
         QString chosen = QFileDialog::getOpenFileName(this, "Add single file", QString(), QtFilter(filter));
         if (chosen.isEmpty()) return std::nullopt;
-        return FileNameFromQt(QDir::toNativeSeparators(chosen));
+        return PathFromQt(QDir::toNativeSeparators(chosen));
     };
     chooseFolder = [this](const std::string& start) -> std::optional<std::string> {
-        QString chosen =
-            QFileDialog::getExistingDirectory(this, "Add directory using mask", FileNameToQt(start));
+        QString chosen = QFileDialog::getExistingDirectory(this, "Add directory using mask", PathToQt(start));
         if (chosen.isEmpty()) return std::nullopt;
-        return FileNameFromQt(QDir::toNativeSeparators(chosen));
+        return PathFromQt(QDir::toNativeSeparators(chosen));
     };
 }
 
 void TfrmLibList::ShowLibraries() {
     QStringList lines;
     for (const std::string& line : library_.LoadedLibraries)
-        lines << FileNameToQt(line);
+        lines << PathToQt(line);
     rtLibNames->setPlainText(lines.join('\n'));
 }
 
@@ -149,7 +140,7 @@ void TfrmLibList::btnDirClick() {
         std::string d = *folder;
         if (!d.empty() && d.back() != '/' && d.back() != '\\')
             d += static_cast<char>(QDir::separator().toLatin1());
-        LastLibDir = "\"" + d + FileNameFromQt(txtMask->text()) + "\"";
+        LastLibDir = "\"" + d + PathFromQt(txtMask->text()) + "\"";
         Load([&](SendContext& ctx) { LoadLibraryDir(ctx, LastLibDir); });
     });
 }

@@ -2,6 +2,7 @@
 
 #include "library/ui/ChoicePane.h"
 #include "platform/CommandGuard.h"
+#include "platform/qt/FileNames.h"
 #include "platform/qt/QtRichPane.h"
 #include "terminal/MessageLog.h"
 #include "transfer/Handshake.h"
@@ -9,7 +10,6 @@
 #include "transfer/SendEngine.h"
 
 #include <QEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -18,15 +18,6 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-// LoadedLibraries lines are a path in the system's file-name encoding, "+" and a date.
-QString LibraryCaption(const std::string& line) {
-    return QFile::decodeName(QByteArray(line.data(), static_cast<qsizetype>(line.size())));
-}
-
-} // namespace
 
 TfrmLibMan::TfrmLibMan(const Library& library, SendState& send, const WordTypeTable& wordTypes,
                        Dialogs& dialogs, QWidget* parent)
@@ -144,7 +135,7 @@ TfrmLibMan::TfrmLibMan(const Library& library, SendState& send, const WordTypeTa
     left_ = std::make_unique<QtRichPane>(*rtLeft);
     right_ = std::make_unique<QtRichPane>(*rtRight);
     manager_ = std::make_unique<LibraryManager>(library, send, wordTypes, dialogs, *top_, *left_, *right_);
-    manager_->onLibraryShown = [this](const std::string& line) { lbl1->setText(LibraryCaption(line)); };
+    manager_->onLibraryShown = [this](const std::string& line) { lbl1->setText(PathToQt(line)); };
 }
 
 TfrmLibMan::~TfrmLibMan() = default;

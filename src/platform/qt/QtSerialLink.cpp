@@ -87,13 +87,15 @@ void QtSerialLink::ApplyLineSettings() {
 
 void QtSerialLink::Open() {
     if (port_.isOpen()) return;
-    std::string name = "COM" + std::to_string(number_);
-    std::string device;
-    for (const PortMapping& p : CurrentMapping())
-        if (p.number == number_) device = p.device;
+    std::string name = device_.empty() ? "COM" + std::to_string(number_) : device_;
+    std::string device = device_;
+    if (device.empty())
+        for (const PortMapping& p : CurrentMapping())
+            if (p.number == number_) device = p.device;
     if (device.empty()) throw SerialError(name + " does not exist");
 
     port_.setPortName(QString::fromStdString(device));
+    openDevice_ = device;
     port_.setParity(QSerialPort::NoParity);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.setReadBufferSize(0);
@@ -171,7 +173,9 @@ void QtSerialLink::OnError(QSerialPort::SerialPortError error) {
     if (!port_.isOpen() || lost_) return;
     // Qt repeats the error at full speed on a vanished device; close on the first one.
     lost_ = true;
-    std::string why = port_.portName().toStdString() + ": " + port_.errorString().toStdString();
+    std::string port =
+        number_ != 0 ? "COM" + std::to_string(number_) + " (" + openDevice_ + ")" : openDevice_;
+    std::string error = port_.errorString().toStdString();
     port_.close();
-    RaiseDeviceLost("COM" + std::to_string(number_) + " (" + why + ")");
+    RaiseDeviceLost(port, error);
 }

@@ -28,6 +28,10 @@ public:
     void WriteChar(char c) override;
     std::string ReadText() override;
 
+    // Opens this device instead of the port list's entry for the number (a device given by path
+    // on the command line).
+    void UseDevice(std::string device) { device_ = std::move(device); }
+
     static constexpr qint64 QueueSize = 64000;
     QSerialPort& Port() { return port_; }
 
@@ -40,6 +44,8 @@ private:
     std::string settingsFolder_;
     QSerialPort port_;
     int number_ = 0;
+    std::string device_;
+    std::string openDevice_; // what the open port is
     int baud_ = 300;
     int dataBits_ = 8;
     StopBits stopBits_ = StopBits::Two;

@@ -1,5 +1,8 @@
 #include "terminal/ui/Program.h"
+#include "editor/ui/ErrorLinks.h"
 #include "platform/SettingsFolder.h"
+
+#include <QTextEdit>
 
 Program::Program(Workbench& bench, Services& services) {
     frmTerm = std::make_unique<TfrmTerm>(bench, services);
@@ -19,6 +22,11 @@ Program::Program(Workbench& bench, Services& services) {
     frmEdit->links.setCurrentFileName = [term](const std::string& path) { term->SetCurrentFileName(path); };
     TfrmEdit* edit = frmEdit.get();
     frmTerm->mayClose = [edit] { return edit->MayDiscardChanges(); };
+    // A "path:line:" line in the message pane opens that line in the editor.
+    new ErrorLinks(*frmTerm->rtMessages, [edit](const std::string& path, int line) {
+        ShowAndRaise(edit);
+        edit->OpenAt(path, line);
+    });
     TfrmLibMan* libMan = frmLibMan.get();
     TfrmLibList* libList = frmLibList.get();
     frmEdit->isLibraryWord = [libMan](const std::string& word) {
@@ -36,6 +44,11 @@ Program::Program(Workbench& bench, Services& services) {
     frmLibMan->SetPeers(libraryPeers);
     frmLibList->SetPeers(libraryPeers);
     frmTerm->SetPeers({frmTransfer.get(), AboutBox.get(), frmLibMan.get(), frmLibList.get(), frmEdit.get()});
+}
+
+void Program::Start() {
+    frmTerm->show();
+    frmTerm->ApplySettingsOnce();
 }
 
 // The terminal window goes last: its destruction closes the port and ends the shared state.

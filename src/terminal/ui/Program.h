@@ -16,6 +16,10 @@ struct Program {
     Program(Workbench& bench, Services& services);
     ~Program();
 
+    // Shows the terminal window and applies the main settings to all windows, whether or not
+    // the terminal window is ever activated.
+    void Start();
+
     std::unique_ptr<TfrmTerm> frmTerm;
     std::unique_ptr<TfrmTransfer> frmTransfer;
     std::unique_ptr<TAboutBox> AboutBox;

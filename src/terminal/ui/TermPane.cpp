@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFontDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -15,37 +16,27 @@
 #include <QTextLayout>
 
 void TfrmTerm::showText(const std::string& text) {
-    QTextDocument* doc = mmoTerm->document();
-    PaneBatch::View view{[doc] { return static_cast<std::size_t>(doc->characterCount() - 1); },
-                         [doc](std::size_t n, std::size_t skip) {
-                             int end = doc->characterCount() - 1 - static_cast<int>(skip);
-                             QTextCursor c(doc);
-                             c.setPosition(end - static_cast<int>(n));
-                             c.setPosition(end, QTextCursor::KeepAnchor);
-                             QString t = c.selectedText();
-                             t.replace(QChar::ParagraphSeparator, '\n');
-                             return FromQt(t);
-                         }};
+    TermScreen& screen = *screen_;
+    PaneBatch::View view{[&screen] { return screen.Length(); },
+                         [&screen](std::size_t n, std::size_t skip) { return screen.Tail(n, skip); }};
     termBatch_.Show(text, view);
-    if (!termFlush_.isActive()) termFlush_.start();
+    // Laying out and painting the pane costs far more than the text: after a quiet spell the
+    // piece shows at once, later ones merge into one update per interval.
+    bool quiet = !TermFlushTimer->Enabled() && services_.clock.NowMs() - lastTermFlush_ >= TermFlushMs;
+    if (quiet)
+        FlushTerm();
+    else
+        TermFlushTimer->SetEnabled(true);
 }
 
 void TfrmTerm::FlushTerm() {
-    termFlush_.stop();
     if (!termBatch_.Pending()) return;
-    PaneBatch::Change change = termBatch_.Take();
-    QTextCursor c(mmoTerm->document());
-    c.beginEditBlock();
-    if (change.replaceAll) {
-        c.select(QTextCursor::Document);
-    } else {
-        c.movePosition(QTextCursor::End);
-        c.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor,
-                       static_cast<int>(change.erase));
-    }
-    c.insertText(ToQt(change.text));
-    c.endEditBlock();
-    mmoTerm->setTextCursor(c);
+    lastTermFlush_ = services_.clock.NowMs();
+    screen_->Apply(termBatch_.Take());
+}
+
+std::string TfrmTerm::TermText() const {
+    return screen_->Text();
 }
 
 int TfrmTerm::TermRowCount() const {
@@ -61,9 +52,9 @@ std::string TfrmTerm::TermRow(int index) const {
         QTextLayout* layout = b.layout();
         int lines = layout && layout->lineCount() > 0 ? layout->lineCount() : 1;
         if (index < row + lines) {
-            if (lines == 1) return FromQt(b.text());
+            if (lines == 1) return TermScreen::FromPane(b.text());
             QTextLine line = layout->lineAt(index - row);
-            return FromQt(b.text().mid(line.textStart(), line.textLength()));
+            return TermScreen::FromPane(b.text().mid(line.textStart(), line.textLength()));
         }
         row += lines;
     }
@@ -112,10 +103,16 @@ bool TfrmTerm::mmoTermKeyPress(char ch) {
     if (LineEditMode || !services_.serial.IsOpen()) return false;
     services_.serial.WriteChar(ch);
     if (actEcho->isChecked()) showText(std::string(1, ch));
+    echoDue_ = true;
     return true;
 }
 
 bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Wheel &&
+        (watched == cboPort || watched == cboBaudRate || watched == cboStopBits || watched == cboDataBits)) {
+        event->ignore();
+        return true;
+    }
     if (watched != mmoTerm || event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -166,6 +163,7 @@ void TfrmTerm::BackgroundColourClick() {
             QPalette p = mmoTerm->palette();
             p.setColor(QPalette::Base, colour);
             mmoTerm->setPalette(p);
+            screen_->Recolour();
         }
     });
 }

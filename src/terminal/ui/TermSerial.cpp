@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -26,7 +27,20 @@ void TfrmTerm::RefreshPors1Click() {
             if (it != ports.end())
                 cboPort->setItemData(cboPort->count() - 1, ToQt(it->tooltip), Qt::ToolTipRole);
         }
+        // The port in use stays chosen while it is still listed, so it is what gets saved.
         cboPort->setCurrentIndex(-1);
+        int number = services_.serial.PortNumber();
+        for (int i = 1; number != 0 && i < cboPort->count(); ++i) {
+            int entry = 0;
+            try {
+                entry = PortNumberOfEntry(i);
+            } catch (const std::exception&) {
+            }
+            if (entry == number) {
+                cboPort->setCurrentIndex(i);
+                break;
+            }
+        }
     });
 }
 
@@ -36,13 +50,22 @@ int TfrmTerm::PortNumberOfEntry(int index) const {
     return PortNumberOfText(text);
 }
 
-// The entry the list shows: a typed text that matches no entry selects nothing.
+// The entry the list shows: a typed text that matches no entry selects nothing. The baud list
+// takes only its own rates: a text typed there that is none of them leaves the rate chosen.
 int TfrmTerm::SelectedIndex(const QComboBox* list) const {
     if (!list->isEditable()) return list->currentIndex();
-    return list->findText(list->currentText(), Qt::MatchExactly);
+    int typed = list->findText(list->currentText(), Qt::MatchExactly);
+    return typed < 0 && list == cboBaudRate ? list->currentIndex() : typed;
+}
+
+void TfrmTerm::BaudRateEdited() {
+    int i = cboBaudRate->currentIndex();
+    if (cboBaudRate->findText(cboBaudRate->currentText(), Qt::MatchExactly) < 0)
+        cboBaudRate->setEditText(i >= 0 ? cboBaudRate->itemText(i) : QString());
 }
 
 void TfrmTerm::ConnectButtonDown(bool down) {
+    QSignalBlocker quiet(spdConnect); // the program's own setting is no press
     spdConnect->setChecked(down);
 }
 
@@ -51,18 +74,17 @@ void TfrmTerm::spdConnectClick() {
         SerialLink& link = services_.serial;
         if (link.IsOpen()) {
             link.Close();
-            ConnectButtonDown(false);
         } else if (link.PortNumber() != 0) {
-            // A failed open leaves the button down, and the next press tries again.
             link.Open();
             ConnectButtonDown(true);
             reSetAll();
             mmoTerm->setFocus(Qt::OtherFocusReason);
         } else {
             services_.dialogs.ShowMessage("Select a port first");
-            ConnectButtonDown(false);
         }
     });
+    // Whatever failed on the way, the button tells the truth about the port.
+    ConnectButtonDown(services_.serial.IsOpen());
 }
 
 void TfrmTerm::ApplyStopBits() {
@@ -101,13 +123,18 @@ void TfrmTerm::cboPortChange() {
             link.Close();
             ConnectButtonDown(false);
             link.SetPortNumber(number);
-            link.Open();
-            ConnectButtonDown(true);
+            if (number == 0) {
+                services_.dialogs.ShowMessage("No port selected: the port is closed");
+            } else {
+                link.Open();
+                ConnectButtonDown(true);
+            }
         } else {
             link.SetPortNumber(number);
         }
         mmoTerm->setFocus(Qt::OtherFocusReason);
     });
+    ConnectButtonDown(services_.serial.IsOpen());
 }
 
 void TfrmTerm::PortChange() {
@@ -126,6 +153,7 @@ void TfrmTerm::cboBaudRateChange() {
         services_.serial.SetBaudRate(i >= 0 ? cboBaudRate->itemText(i).toInt() : 0);
         PortChange();
     });
+    ConnectButtonDown(services_.serial.IsOpen());
 }
 
 void TfrmTerm::cboStopBitsChange() {
@@ -133,6 +161,7 @@ void TfrmTerm::cboStopBitsChange() {
         ApplyStopBits();
         PortChange();
     });
+    ConnectButtonDown(services_.serial.IsOpen());
 }
 
 void TfrmTerm::cboDataBitsChange() {
@@ -147,6 +176,7 @@ void TfrmTerm::cboDataBitsChange() {
         }
         PortChange();
     });
+    ConnectButtonDown(services_.serial.IsOpen());
 }
 
 void TfrmTerm::DTRLow1Click() {
@@ -169,10 +199,10 @@ void TfrmTerm::Reset1Click() {
     });
 }
 
-void TfrmTerm::DeviceLost(const std::string& why) {
+void TfrmTerm::DeviceLost(const std::string& port, const std::string& error) {
     ConnectButtonDown(false);
     // Told once, outside the serial port's own signal.
-    QTimer::singleShot(0, this, [this, why] {
-        services_.dialogs.ShowMessage("The connection to " + why + " was lost. The port has been closed.");
+    QTimer::singleShot(0, this, [this, message = DeviceLostMessage(port, error)] {
+        services_.dialogs.ShowMessage(message);
     });
 }

@@ -1,4 +1,5 @@
 // The main settings file as the terminal window applies and writes it.
+#include "platform/CommandGuard.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsFolder.h"
 #include "platform/qt/Latin1.h"
@@ -13,6 +14,8 @@
 #include <QDateTime>
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
 
 namespace {
 
@@ -25,7 +28,8 @@ QSize FrameExtra(const QWidget* w, QSize fallback) {
     return extra.isNull() ? fallback : extra;
 }
 
-void ApplyPlace(QWidget* w, const WindowPlace& place, QSize frame) {
+void ApplyPlace(QWidget* w, const WindowPlace& stored, QSize frame, const std::vector<WindowPlace>& screens) {
+    const WindowPlace place = KeepOnScreen(stored, screens);
     QSize extra = FrameExtra(w, frame);
     w->resize(place.width - extra.width(), place.height - extra.height());
     w->move(place.left, place.top); // a window's position is that of its frame
@@ -58,10 +62,66 @@ ColourValue StoredColour(ColourValue setting, QColor shown, const QPalette& syst
 
 } // namespace
 
-void TfrmTerm::getSettings() {
-    MainSettingsValues v = ReadMainSettings(IniFile::Load(bench_.SettingsPath(SettingsFiles::Main)));
+std::vector<WindowPlace> DefaultAvailableScreens() {
+    std::vector<WindowPlace> out;
+    QList<QScreen*> screens = QGuiApplication::screens();
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (primary) {
+        screens.removeAll(primary);
+        screens.prepend(primary);
+    }
+    for (QScreen* s : screens) {
+        QRect r = s->availableGeometry();
+        out.push_back({r.width(), r.height(), r.left(), r.top()});
+    }
+    return out;
+}
 
-    cboBaudRate->setCurrentIndex(InList(v.Baud, cboBaudRate));
+void TfrmTerm::ApplySettingsOnce() {
+    if (!bench_.flags.FirstActivation) return;
+    bench_.flags.FirstActivation = false;
+    RunCommand(services_.dialogs, [this] { getSettings(); });
+}
+
+void TfrmTerm::ApplyPlaces(const MainSettingsValues& v, bool showPeers) {
+    const std::vector<WindowPlace> screens =
+        availableScreens ? availableScreens() : std::vector<WindowPlace>{};
+    const QSize frame = FrameExtra(this, QSize(0, 0));
+    ApplyPlace(this, v.Term, frame, screens);
+    const std::pair<QWidget*, std::pair<const WindowPlace*, bool>> peers[] = {
+        {peers_.editor, {&v.Editor, v.showED}},
+        {peers_.libMan, {&v.LibMan, v.showLM}},
+        {peers_.libList, {&v.LibList, v.showLL}},
+    };
+    for (auto [w, placeAndShow] : peers) {
+        if (!w) continue;
+        ApplyPlace(w, *placeAndShow.first, frame, screens);
+        if (showPeers && placeAndShow.second) ShowBeside(w); // a false flag hides nothing
+    }
+    // Until the window manager has framed the window its frame is unknown, and the outer sizes
+    // came out a frame too large; they are set again once the frame is known.
+    if (frame.isNull())
+        placesAwaitFrame_ = v;
+    else
+        placesAwaitFrame_.reset();
+}
+
+void TfrmTerm::FrameMaybeKnown() {
+    if (!placesAwaitFrame_ || FrameExtra(this, QSize(0, 0)).isNull()) return;
+    MainSettingsValues v = *placesAwaitFrame_;
+    placesAwaitFrame_.reset();
+    QTimer::singleShot(0, this, [this, v] { ApplyPlaces(v, false); });
+}
+
+void TfrmTerm::getSettings() {
+    std::string problem;
+    MainSettingsValues v =
+        ReadMainSettings(IniFile::Load(bench_.SettingsPath(SettingsFiles::Main), &problem));
+    if (!problem.empty()) services_.dialogs.ShowMessage(problem);
+
+    // A rate that is not in the list would reach the port as no rate at all.
+    int baud = InList(v.Baud, cboBaudRate);
+    cboBaudRate->setCurrentIndex(baud >= 0 ? baud : MainSettingsValues{}.Baud);
     cboDataBits->setCurrentIndex(InList(v.DataBits, cboDataBits));
     cboStopBits->setCurrentIndex(InList(v.StopBits, cboStopBits));
 
@@ -73,6 +133,7 @@ void TfrmTerm::getSettings() {
     pane.setColor(QPalette::Base, ToQColor(v.Colour, system));
     pane.setColor(QPalette::Text, ToQColor(v.FontColour, system));
     mmoTerm->setPalette(pane);
+    screen_->Recolour();
     paneColour_ = v.Colour;
     paneFontColour_ = v.FontColour;
 
@@ -81,18 +142,7 @@ void TfrmTerm::getSettings() {
     actDTRLow->setChecked(v.DTRLow); // the line itself follows with reSetAll
     dlgOpenInitialDir = FolderPart(CurrentFileName());
 
-    const QSize frame = FrameExtra(this, QSize(0, 0));
-    ApplyPlace(this, v.Term, frame);
-    const std::pair<QWidget*, std::pair<const WindowPlace*, bool>> peers[] = {
-        {peers_.editor, {&v.Editor, v.showED}},
-        {peers_.libMan, {&v.LibMan, v.showLM}},
-        {peers_.libList, {&v.LibList, v.showLL}},
-    };
-    for (auto [w, placeAndShow] : peers) {
-        if (!w) continue;
-        ApplyPlace(w, *placeAndShow.first, frame);
-        if (placeAndShow.second) ShowBeside(w); // a false flag hides nothing
-    }
+    ApplyPlaces(v, true);
 
     actEcho->setChecked(v.Echo);
     actSimpleMode->setChecked(v.Simple);
@@ -101,11 +151,15 @@ void TfrmTerm::getSettings() {
     SerialLink& link = services_.serial;
     if (!link.IsOpen()) link.SetPortNumber(PortNumberOfEntry(v.Port));
     cboPort->setCurrentIndex(InList(v.Port, cboPort));
+    // From here on the window holds what the file said: closing may write it back.
+    settingsRead_ = true;
 
     reSetAll();
 }
 
 void TfrmTerm::WriteSettings() {
+    // Written from values never read, the file would lose the user's settings to the defaults.
+    if (!settingsRead_) return;
     MainSettingsValues v;
     QLocale locale = QLocale::system();
     QDateTime now = QDateTime::currentDateTime();

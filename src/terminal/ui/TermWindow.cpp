@@ -1,6 +1,7 @@
 #include "terminal/ui/TermWindow.h"
 
 #include "platform/CommandGuard.h"
+#include "platform/qt/FileNames.h"
 #include "platform/qt/Latin1.h"
 #include "terminal/MessageLog.h"
 #include "terminal/SerialLink.h"
@@ -25,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 const char* const MakerAddress = "www.kelpo-forth.example";
 const char* const MakerSecondAddress = "forum.kelpo-forth.example";
@@ -54,15 +56,27 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     // waking it.
     Timer2 = services_.clock.CreateTimer(1000);
     com_ = std::make_unique<ComPort>(services_.serial, services_.pump, services_.dialogs, *Timer2);
-    com_->show = [this](const std::string& text) { showText(text); };
-    services_.serial.OnDeviceLost([this](const std::string& why) { DeviceLost(why); });
+    com_->show = [this](const std::string& text) {
+        showText(text);
+        // The user waits for the echo of a key: the first piece after it does not wait.
+        if (std::exchange(echoDue_, false)) FlushTerm();
+    };
+    services_.serial.OnDeviceLost(
+        [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
     mmoTerm->installEventFilter(this);
-    termFlush_.setSingleShot(true);
-    termFlush_.setInterval(15);
-    connect(&termFlush_, &QTimer::timeout, this, [this] { FlushTerm(); });
+    screen_ = std::make_unique<TermScreen>(*mmoTerm);
+    TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
+    TermFlushTimer->OnTick([this] {
+        // Stops after one quiet interval, so an idle pane has no timer running.
+        if (termBatch_.Pending())
+            FlushTerm();
+        else
+            TermFlushTimer->SetEnabled(false);
+    });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickFontColour = DefaultPickFontColour;
+    availableScreens = DefaultAvailableScreens;
 
     FormCreate();
 }
@@ -156,8 +170,9 @@ void TfrmTerm::BuildToolBars() {
     connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaStop), QIcon::Normal, QIcon::On);
     connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaStop), QIcon::Active, QIcon::On);
     spdConnect->setIcon(connectIcon);
-    // The toggle flips its state first, then the handler runs.
-    connect(spdConnect, &QToolButton::clicked, this, [this] { spdConnectClick(); });
+    // The toggle flips its state first, then the handler runs; a press through the
+    // accessibility bus toggles it the same way.
+    connect(spdConnect, &QToolButton::toggled, this, [this] { spdConnectClick(); });
     ToolBar2->addWidget(spdConnect);
     ToolBar2->addSeparator();
 
@@ -183,6 +198,12 @@ void TfrmTerm::BuildToolBars() {
     cboDataBits->setToolTip("Number of data bits - usually 8");
     for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
         c->setInsertPolicy(QComboBox::NoInsert);
+    // A wheel notch in passing must not close the port or open another device.
+    for (QComboBox* c : {cboPort, cboBaudRate, cboStopBits, cboDataBits}) {
+        c->setFocusPolicy(Qt::StrongFocus);
+        c->installEventFilter(this);
+    }
+    connect(cboBaudRate->lineEdit(), &QLineEdit::editingFinished, this, [this] { BaudRateEdited(); });
     // Only the user's picks run the handlers, not the program's own selections.
     connect(cboPort, &QComboBox::activated, this, [this] { cboPortChange(); });
     connect(cboBaudRate, &QComboBox::activated, this, [this] { cboBaudRateChange(); });
@@ -309,11 +330,11 @@ void TfrmTerm::FormCreate() {
 }
 
 std::string TfrmTerm::CurrentFileName() const {
-    return FromQt(staPanels[0]->text());
+    return PathFromQt(staPanels[0]->text());
 }
 
 void TfrmTerm::SetCurrentFileName(const std::string& path) {
-    staPanels[0]->setText(ToQt(path));
+    staPanels[0]->setText(PathToQt(path));
 }
 
 void TfrmTerm::changeEvent(QEvent* event) {
@@ -321,12 +342,15 @@ void TfrmTerm::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) FormActivate();
 }
 
+void TfrmTerm::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    FrameMaybeKnown();
+}
+
 void TfrmTerm::FormActivate() {
+    ApplySettingsOnce();
+    FrameMaybeKnown();
     RunCommand(services_.dialogs, [this] {
-        if (bench_.flags.FirstActivation) {
-            bench_.flags.FirstActivation = false;
-            getSettings();
-        }
         mmoTerm->setFocus(Qt::ActiveWindowFocusReason);
         showText(" \b");
         FlushTerm();
@@ -341,6 +365,7 @@ void TfrmTerm::FormActivate() {
 void TfrmTerm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
+    FrameMaybeKnown();
 }
 
 void TfrmTerm::LayOutStatusPanels() {

@@ -4,8 +4,10 @@
 #include "platform/Services.h"
 #include "platform/qt/QtRichPane.h"
 #include "terminal/ComPort.h"
+#include "terminal/MainSettings.h"
 #include "terminal/PaneBatch.h"
 #include "terminal/Workbench.h"
+#include "terminal/ui/TermScreen.h"
 
 #include <QColor>
 #include <QFont>
@@ -13,6 +15,8 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class QAction;
 class QComboBox;
@@ -96,10 +100,18 @@ public:
     int EditLine = 0;
     int TermRowCount() const;
     std::string TermRow(int index) const;
+    std::string TermText() const; // the pane's text as shown to it, line breaks as '\n'
+    // Received text waits at most this long; the first piece after a quiet spell shows at once.
+    static constexpr int TermFlushMs = 40;
+    std::unique_ptr<TickTimer> TermFlushTimer;
 
-    // Main settings file: applied at the first activation, written at closing.
+    // Main settings file: applied once, as soon as every window exists (or at the first
+    // activation, whichever comes first), written at closing when it was read.
+    void ApplySettingsOnce();
     void getSettings();
     void WriteSettings();
+    // The screens' available areas, the primary first, that stored places are kept on.
+    std::function<std::vector<WindowPlace>()> availableScreens;
 
     // What the send-file dialog starts with; the settings file keeps both.
     int dlgOpenFilterIndex = 1;
@@ -163,6 +175,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -176,7 +189,10 @@ private:
     int SelectedIndex(const QComboBox* list) const;
     void ApplyStopBits();
     void ConnectButtonDown(bool down);
-    void DeviceLost(const std::string& why);
+    void BaudRateEdited();
+    void DeviceLost(const std::string& port, const std::string& error);
+    void ApplyPlaces(const MainSettingsValues& v, bool showPeers);
+    void FrameMaybeKnown();
 
     Workbench& bench_;
     Services& services_;
@@ -186,11 +202,16 @@ private:
     ColourValue paneFontColour_ = Colours::WindowText;
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<ComPort> com_;
+    bool settingsRead_ = false;
+    std::optional<MainSettingsValues> placesAwaitFrame_;
     PaneBatch termBatch_;
-    QTimer termFlush_; // received text reaches the pane at most this often
+    std::unique_ptr<TermScreen> screen_;
+    std::int64_t lastTermFlush_ = INT64_MIN / 2;
+    bool echoDue_ = false; // a key went to the board: its echo shows without waiting
 };
 
 bool DefaultPickFont(QFont& font, QColor& colour);
+std::vector<WindowPlace> DefaultAvailableScreens();
 bool DefaultPickColour(QColor& colour);
 bool DefaultPickFontColour(QColor& colour);
 

@@ -1,6 +1,7 @@
 #include "transfer/ui/TransferWindow.h"
 
 #include "platform/IniFile.h"
+#include "platform/WholeFile.h"
 #include "platform/qt/Latin1.h"
 
 #include <QCheckBox>
@@ -109,8 +110,9 @@ void TfrmTransfer::chkXferOptClick() {
 
 void TfrmTransfer::getSettings() {
     chkXferOptClick(); // the box is still off: the automation fields start disabled
-    // The fourteen fields that are not taken back read as their fixed starting values.
-    ShowValues(ReadTransferSettings(IniFile::Load(iniPath_)));
+    std::string problem;
+    ShowValues(ReadTransferSettings(IniFile::Load(iniPath_, &problem)));
+    if (!problem.empty()) dialogs_.ShowMessage(problem);
 }
 
 void TfrmTransfer::ShowValues(const TransferValues& v) {
@@ -160,7 +162,7 @@ void TfrmTransfer::btnOkClick() {
     try {
         WriteSettings();
     } catch (const std::exception&) {
-        dialogs_.ShowMessage("Unable to write to " + iniPath_);
+        dialogs_.ShowMessage("Unable to write to " + FileNameText(iniPath_));
         return; // the dialog stays open with what the user typed
     }
     hide();

@@ -1,0 +1,157 @@
+#include "library/LibraryFiles.h"
+
+#include "library/Directives.h"
+#include "library/LibraryIndex.h"
+#include "library/SourceFile.h"
+#include "platform/Colour.h"
+#include "terminal/ComPort.h"
+#include "terminal/MessageLog.h"
+#include "transfer/SendContext.h"
+#include "transfer/SendState.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool EndsWithIgnoringCase(const std::string& name, const std::string& tail) {
+    if (tail.size() > name.size()) return false;
+    for (std::size_t i = 0; i < tail.size(); ++i) {
+        char a = name[name.size() - tail.size() + i], b = tail[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+// ".fth" of "lib/core.fth"; empty when the name has no dot.
+std::string ExtensionOf(const std::string& path) {
+    const std::string name = NameOf(path);
+    std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+std::size_t TextSize(const std::vector<std::string>& lines) {
+    std::size_t n = 0;
+    for (const std::string& l : lines)
+        n += l.size() + 1;
+    return n;
+}
+
+} // namespace
+
+std::string LibraryKey(const std::string& path) {
+    std::error_code ec;
+    const fs::file_time_type written = fs::last_write_time(fs::path(path), ec);
+    if (ec) return {};
+    const auto sys = std::chrono::file_clock::to_sys(written);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch()).count();
+    std::time_t seconds = static_cast<std::time_t>(ms / 1000);
+    long millis = static_cast<long>(ms % 1000);
+    if (millis < 0) {
+        millis += 1000;
+        --seconds;
+    }
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &seconds);
+#else
+    localtime_r(&seconds, &local);
+#endif
+    char text[64];
+    std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    std::snprintf(text + n, sizeof text - n, ".%03ld", millis);
+    return path + "+" + text;
+}
+
+void LoadLibraryFile(SendContext& ctx, const std::string& text) {
+    const std::string path = ResolveLibraryPath(ctx, text);
+    LoadLibraryPath(ctx, path, SidOption(text));
+}
+
+void LoadLibraryPath(SendContext& ctx, const std::string& path, std::int32_t sid) {
+    RichPane& pane = ctx.host.Messages();
+    Library& library = ctx.library;
+    std::error_code ec;
+    const fs::file_status status = fs::status(fs::path(path), ec);
+    if (ec || !fs::exists(status) || fs::is_directory(status)) {
+        MessageLog("\rLibrary File not found !! ", Styles::Bold, Colours::Red, pane);
+        MessageLog(path, Styles::None, Colours::WindowText, pane);
+        return;
+    }
+    const std::string key = LibraryKey(path);
+    if (std::find(library.LoadedLibraries.begin(), library.LoadedLibraries.end(), key) !=
+        library.LoadedLibraries.end()) {
+        MessageLogFocus("\rSkipping Library ", Styles::None, Colours::Green, pane);
+        MessageLogFocus(path, Styles::None, Colours::WindowText, pane);
+        MessageLogFocus(" already loaded", Styles::None, Colours::Green, pane);
+        return;
+    }
+    SourceRead read = ReadSourceFile(path);
+    if (!read.ok) throw LibraryReadError("Cant read library file " + path + ": " + read.error);
+
+    const auto fileNumber = static_cast<std::int32_t>(library.LoadedLibraries.size());
+    const auto firstLine = static_cast<std::int32_t>(library.LibraryLines.size());
+    library.LoadedLibraries.push_back(key);
+    library.LibraryPaths.push_back(path);
+    library.LibraryFirstLines.push_back(firstLine);
+    MessageLogFocus("\rLoading library ", Styles::Bold, Colours::Purple, pane);
+    MessageLogFocus(path, Styles::None, Colours::WindowText, pane);
+
+    // The text as a whole is bounded, so a folder of large files cannot exhaust the memory.
+    bool appended = TextSize(library.LibraryLines) + TextSize(read.lines) <= library.TextLimit;
+    if (appended) {
+        try {
+            library.LibraryLines.reserve(library.LibraryLines.size() + read.lines.size());
+            for (std::string& line : read.lines)
+                library.LibraryLines.push_back(std::move(line));
+        } catch (const std::bad_alloc&) {
+            appended = false;
+        }
+    }
+    if (!appended) EndLoad(ctx, "Cant open library file   " + key);
+
+    MessageLogFocus("\tIndexing Library\t", Styles::None, Colours::Purple, pane);
+    IndexLines(library, ctx.wordTypes, fileNumber, firstLine, sid, ctx.flags, ctx.com.Boxes());
+    ctx.host.LibrariesChanged();
+    MessageLogFocus("Index Lines " + std::to_string(library.IndexCount()), Styles::None, Colours::Purple,
+                    pane);
+}
+
+void LoadLibraryDir(SendContext& ctx, const std::string& text) {
+    const std::int32_t sid = SidOption(text);
+    const std::string argument = NativeSeparators(QuotedText(text, '"'));
+    std::string dir, extension, skip;
+    if (!argument.empty()) {
+        // Only the folder and the extension of the pattern count.
+        const std::string folder = FolderOf(argument);
+        dir = folder.empty() ? FolderOf(ctx.host.CurrentFileName())
+                             : FolderOf(ResolveLibraryPath(ctx, "\"" + folder + "\""));
+        extension = ExtensionOf(argument);
+    } else {
+        const std::string current = ctx.host.CurrentFileName();
+        if (current.empty()) return; // no folder to look in
+        dir = FolderOf(current);
+        extension = ExtensionOf(current);
+        skip = NameOf(current);
+    }
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(fs::path(dir.empty() ? "." : dir), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (EndsWithIgnoringCase(name, extension) && name != skip) names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        LoadLibraryPath(ctx, dir + name, sid);
+}

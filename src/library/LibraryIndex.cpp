@@ -1,0 +1,148 @@
+#include "library/LibraryIndex.h"
+
+#include "editor/WordTypes.h"
+#include "library/LibraryFiles.h"
+#include "library/LineWords.h"
+#include "platform/Dialogs.h"
+#include "terminal/SharedValues.h"
+#include "transfer/SendContext.h"
+#include "transfer/SendState.h"
+
+namespace {
+
+bool IsBlankOrControl(char c) {
+    return static_cast<unsigned char>(c) <= 32;
+}
+
+void NoteName(Library& library, std::int32_t position) {
+    library.NewestByName.insert_or_assign(library.LibraryIndex[static_cast<std::size_t>(position)].Name,
+                                          position);
+}
+
+// Brings the lookup table up to the index, from scratch when entries went missing.
+void CoverNames(Library& library) {
+    if (library.NamesCovered > library.IndexCount()) {
+        library.NewestByName.clear();
+        library.NamesCovered = 0;
+    }
+    for (; library.NamesCovered < library.IndexCount(); ++library.NamesCovered)
+        NoteName(library, library.NamesCovered);
+}
+
+} // namespace
+
+std::string UpperName(const std::string& word) {
+    std::string u = word;
+    for (char& c : u)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return u;
+}
+
+bool AddIndexEntry(Library& library, TLibIndex entry) {
+    if (library.IndexCount() >= IndexCapacity) return false;
+    if (library.LibraryIndex.capacity() < static_cast<std::size_t>(IndexCapacity))
+        library.LibraryIndex.reserve(static_cast<std::size_t>(IndexCapacity));
+    CoverNames(library);
+    library.LibraryIndex.push_back(std::move(entry));
+    NoteName(library, library.NamesCovered++);
+    return true;
+}
+
+void IndexLines(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber,
+                std::int32_t firstLine, std::int32_t sid, TerminalFlags& flags, Dialogs& dialogs) {
+    const auto count = static_cast<std::int64_t>(library.LibraryLines.size());
+    for (std::int64_t k = firstLine < 0 ? 0 : firstLine; k < count; ++k) {
+        const LineWordList lw = LineWords(library.LibraryLines[static_cast<std::size_t>(k)], wordTypes);
+        for (int j = 0; j <= lw.last; ++j) {
+            auto keyword = wordTypes.FindKeyword(lw.words[static_cast<std::size_t>(j)]);
+            if (!keyword) continue;
+            // A definer at the last position has no name: the entry's Name stays empty.
+            TLibIndex entry{j < lw.last ? UpperName(lw.words[static_cast<std::size_t>(j + 1)])
+                                        : std::string(),
+                            keyword->endMarker,
+                            static_cast<std::int32_t>(k),
+                            fileNumber,
+                            keyword->typeNumber,
+                            sid};
+            if (!AddIndexEntry(library, std::move(entry))) {
+                dialogs.ShowMessage(IndexFullMessage);
+                flags.CancelRequested = true;
+            }
+        }
+        if (flags.CancelRequested) return;
+    }
+}
+
+bool FindWord(const Library& library, const std::string& word, TSearchResult& result) {
+    std::size_t b = 0, e = word.size();
+    while (b < e && IsBlankOrControl(word[b]))
+        ++b;
+    while (e > b && IsBlankOrControl(word[e - 1]))
+        --e;
+    const std::string key = UpperName(word.substr(b, e - b));
+
+    std::int32_t found = -1;
+    if (library.NamesCovered == library.IndexCount()) {
+        auto it = library.NewestByName.find(key);
+        if (it != library.NewestByName.end()) found = it->second;
+    } else {
+        for (std::int32_t i = library.IndexCount() - 1; i >= 0 && found < 0; --i)
+            if (library.LibraryIndex[static_cast<std::size_t>(i)].Name == key) found = i;
+    }
+    if (found < 0) return false;
+
+    const TLibIndex& entry = library.LibraryIndex[static_cast<std::size_t>(found)];
+    const auto file = static_cast<std::size_t>(entry.FileIndex);
+    result.Library = entry.FileIndex >= 0 && file < library.LoadedLibraries.size()
+                         ? library.LoadedLibraries[file]
+                         : std::string();
+    result.Line = entry.Line;
+    result.Entry = found;
+    result.Sid = entry.Sid;
+    return true;
+}
+
+void LoadDefinition(const Library& library, const TSearchResult& found, SendState& send) {
+    send.SendLines.clear();
+    send.SendOrigin = {};
+    const auto lineCount = static_cast<std::int64_t>(library.LibraryLines.size());
+    const bool fits =
+        found.Entry >= 0 && found.Entry < library.IndexCount() && found.Line >= 0 && found.Line < lineCount;
+    if (fits) {
+        const TLibIndex& entry = library.LibraryIndex[static_cast<std::size_t>(found.Entry)];
+        if (entry.Ends == EndOfLineMarker) {
+            send.SendLines.push_back(library.LibraryLines[static_cast<std::size_t>(found.Line)]);
+        } else {
+            for (std::int64_t k = found.Line; k < lineCount; ++k) {
+                const std::string& line = library.LibraryLines[static_cast<std::size_t>(k)];
+                send.SendLines.push_back(line);
+                if (!entry.Ends.empty() && line.find(entry.Ends) != std::string::npos) break;
+            }
+        }
+        const auto file = static_cast<std::size_t>(entry.FileIndex);
+        if (entry.FileIndex >= 0 && file < library.LibraryPaths.size() &&
+            file < library.LibraryFirstLines.size())
+            send.SendOrigin = {library.LibraryPaths[file], found.Line - library.LibraryFirstLines[file]};
+    }
+    send.SendPos = 0;
+    send.SendEnd = static_cast<std::int32_t>(send.SendLines.size());
+    send.SendSid = found.Sid;
+}
+
+void EmptyLibrary(Library& library) {
+    library.LibraryLines.clear();
+    library.LoadedLibraries.clear();
+    library.LibraryPaths.clear();
+    library.LibraryFirstLines.clear();
+    library.LibraryIndex.clear();
+    library.NewestByName.clear();
+    library.NamesCovered = 0;
+}
+
+void ClearLibrary(SendContext& ctx) {
+    EmptyLibrary(ctx.library);
+    ctx.host.SetLibraryGauge(0);
+    ctx.send.StackDepth = 0;
+    // The library windows empty their panes and LibraryWordList when told.
+    ctx.host.LibrariesChanged();
+}

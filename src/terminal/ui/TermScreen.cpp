@@ -1,0 +1,215 @@
+#include "terminal/ui/TermScreen.h"
+
+#include <QPlainTextEdit>
+#include <QSyntaxHighlighter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace {
+
+constexpr int SoftState = 1; // userState of a paragraph that continues the one before it
+
+// Colours the marks; layout formats leave the document's own text and formats alone.
+class MarkHighlighter : public QSyntaxHighlighter {
+public:
+    explicit MarkHighlighter(QPlainTextEdit& pane)
+        : QSyntaxHighlighter(static_cast<QObject*>(nullptr)), pane_(pane) {
+        SetColours();
+        setDocument(pane.document());
+    }
+    void SetColours() {
+        ack_.setForeground(Quiet(QColor(0, 128, 0)));
+        enq_.setForeground(Quiet(QColor(255, 0, 0)));
+    }
+
+protected:
+    void highlightBlock(const QString& text) override {
+        for (qsizetype i = text.indexOf(QChar(TermScreen::AckMark)); i >= 0;
+             i = text.indexOf(QChar(TermScreen::AckMark), i + 1))
+            setFormat(static_cast<int>(i), 1, ack_);
+        for (qsizetype i = text.indexOf(QChar(TermScreen::EnqMark)); i >= 0;
+             i = text.indexOf(QChar(TermScreen::EnqMark), i + 1))
+            setFormat(static_cast<int>(i), 1, enq_);
+    }
+
+private:
+    // Part of the way to the background: readable, but quieter than the board's text.
+    QColor Quiet(QColor sign) const {
+        QColor base = pane_.palette().color(QPalette::Base);
+        auto mix = [](int a, int b) { return (a * 3 + b * 2) / 5; };
+        return QColor(mix(sign.red(), base.red()), mix(sign.green(), base.green()),
+                      mix(sign.blue(), base.blue()));
+    }
+
+    QPlainTextEdit& pane_;
+    QTextCharFormat ack_, enq_;
+};
+
+} // namespace
+
+TermScreen::TermScreen(QPlainTextEdit& pane) : pane_(pane), marks_(std::make_unique<MarkHighlighter>(pane)) {
+    connect(pane_.document(), &QTextDocument::contentsChange, this, [this] {
+        if (!ownEdit_) countKnown_ = false; // the user edited the pane, or it was set whole
+    });
+}
+
+TermScreen::~TermScreen() = default;
+
+QString TermScreen::ToPane(const std::string& text) {
+    QString out(static_cast<qsizetype>(text.size()), Qt::Uninitialized);
+    QChar* d = out.data();
+    for (unsigned char c : text)
+        *d++ = c == 6 ? QChar(AckMark) : c == 5 ? QChar(EnqMark) : QChar(c);
+    return out;
+}
+
+std::string TermScreen::FromPane(const QString& text) {
+    std::string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (QChar ch : text) {
+        char16_t u = ch.unicode();
+        out += u == AckMark ? '\x06' : u == EnqMark ? '\x05' : u < 256 ? static_cast<char>(u) : '?';
+    }
+    return out;
+}
+
+bool TermScreen::IsSoft(const QTextBlock& b) const {
+    return b.userState() == SoftState && b.blockNumber() > 0;
+}
+
+std::size_t TermScreen::Length() {
+    QTextDocument* doc = pane_.document();
+    if (!countKnown_) {
+        softBreaks_ = 0;
+        for (QTextBlock b = doc->begin().next(); b.isValid(); b = b.next())
+            if (b.userState() == SoftState) ++softBreaks_;
+        countKnown_ = true;
+    }
+    return static_cast<std::size_t>(doc->characterCount() - 1) - softBreaks_;
+}
+
+std::string TermScreen::Tail(std::size_t n, std::size_t skip) {
+    const std::size_t need = n + skip;
+    std::string reversed;
+    for (QTextBlock b = pane_.document()->lastBlock(); b.isValid() && reversed.size() < need;) {
+        std::string t = FromPane(b.text());
+        for (auto it = t.rbegin(); it != t.rend() && reversed.size() < need; ++it)
+            reversed += *it;
+        QTextBlock prev = b.previous();
+        if (reversed.size() < need && prev.isValid() && !IsSoft(b)) reversed += '\n';
+        b = prev;
+    }
+    std::string out(reversed.rbegin(), reversed.rend());
+    return out.substr(0, out.size() - std::min(skip, out.size()));
+}
+
+std::string TermScreen::Text() {
+    std::string out;
+    for (QTextBlock b = pane_.document()->begin(); b.isValid(); b = b.next()) {
+        if (b.blockNumber() > 0 && !IsSoft(b)) out += '\n';
+        out += FromPane(b.text());
+    }
+    return out;
+}
+
+void TermScreen::Append(const std::string& text) {
+    QTextDocument* doc = pane_.document();
+    QTextCursor c(doc);
+    c.movePosition(QTextCursor::End);
+    std::size_t lineLength = static_cast<std::size_t>(doc->lastBlock().length() - 1);
+    const std::size_t cap = ParagraphCap;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        std::size_t nl = text.find('\n', i);
+        std::size_t end = nl == std::string::npos ? text.size() : nl;
+        while (i < end) {
+            if (lineLength >= cap) {
+                c.insertBlock();
+                QTextBlock(c.block()).setUserState(SoftState);
+                ++softBreaks_;
+                lineLength = 0;
+            }
+            std::size_t k = std::min(end - i, cap - lineLength);
+            if (end - i > k) {
+                // Break after a space near the cap, where the pane would likely wrap anyway.
+                std::size_t from = i + k - std::min<std::size_t>(k, 80);
+                std::size_t space = text.rfind(' ', i + k - 1);
+                if (space != std::string::npos && space >= from && space > i) {
+                    k = space - i + 1;
+                    c.insertText(ToPane(text.substr(i, k)));
+                    i += k;
+                    lineLength = cap;
+                    continue;
+                }
+            }
+            c.insertText(ToPane(text.substr(i, k)));
+            lineLength += k;
+            i += k;
+        }
+        if (nl != std::string::npos) {
+            c.insertBlock();
+            QTextBlock(c.block()).setUserState(-1);
+            lineLength = 0;
+            i = nl + 1;
+        }
+    }
+}
+
+void TermScreen::Apply(const PaneBatch::Change& change) {
+    QTextDocument* doc = pane_.document();
+    Length(); // the soft breaks are counted before the edit changes them
+    ownEdit_ = true;
+    QTextCursor c(doc);
+    c.beginEditBlock();
+    if (change.replaceAll) {
+        c.select(QTextCursor::Document);
+        c.removeSelectedText();
+        doc->firstBlock().setUserState(-1);
+        softBreaks_ = 0;
+    } else if (change.erase > 0) {
+        // Where the last `erase` characters start; soft breaks on the way go with them.
+        std::size_t remaining = change.erase;
+        int from = 0;
+        for (QTextBlock b = doc->lastBlock();;) {
+            std::size_t len = static_cast<std::size_t>(b.length() - 1);
+            if (remaining <= len) {
+                from = b.position() + static_cast<int>(len - remaining);
+                if (remaining == len && IsSoft(b)) {
+                    from = b.position() - 1;
+                    --softBreaks_;
+                }
+                break;
+            }
+            remaining -= len;
+            QTextBlock prev = b.previous();
+            if (!prev.isValid()) break; // everything goes
+            if (IsSoft(b)) {
+                --softBreaks_;
+            } else if (--remaining == 0) {
+                from = b.position() - 1;
+                break;
+            }
+            b = prev;
+        }
+        // Removing paragraph ends merges into the first paragraph touched, which keeps its kind.
+        int kind = doc->findBlock(from).userState();
+        c.setPosition(from);
+        c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        doc->lastBlock().setUserState(kind);
+    }
+    Append(change.text);
+    c.endEditBlock();
+    ownEdit_ = false;
+    QTextCursor end(doc);
+    end.movePosition(QTextCursor::End);
+    pane_.setTextCursor(end);
+}
+
+void TermScreen::Recolour() {
+    auto* marks = static_cast<MarkHighlighter*>(marks_.get());
+    marks->SetColours();
+    marks->rehighlight();
+}

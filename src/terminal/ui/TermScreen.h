@@ -1,0 +1,51 @@
+#pragma once
+#include "terminal/PaneBatch.h"
+
+#include <QObject>
+#include <QString>
+#include <cstddef>
+#include <memory>
+#include <string>
+
+class QPlainTextEdit;
+class QSyntaxHighlighter;
+class QTextBlock;
+
+// The terminal pane's document as the program's text sees it. Two things differ on screen:
+// - ACK (6) and ENQ (5) are held as a tick and a cross, coloured quietly, instead of the boxes
+//   a font shows for control codes; they are still one character each.
+// - A paragraph is laid out whole after every change, so a board that never sends a line end
+//   would have the pane lay out the whole screenful again on every update. Long paragraphs are
+//   therefore held as several of at most ParagraphCap characters, joined by soft breaks that
+//   are no characters of the text.
+// Lengths, tails and texts given out here count and hold the program's characters only.
+class TermScreen : public QObject {
+public:
+    explicit TermScreen(QPlainTextEdit& pane);
+    ~TermScreen() override;
+
+    std::size_t Length();
+    std::string Tail(std::size_t n, std::size_t skip);
+    std::string Text();
+    // Makes the change and leaves the pane's caret at the end.
+    void Apply(const PaneBatch::Change& change);
+    // The marks take their colours from the pane's; call after changing its palette.
+    void Recolour();
+
+    static QString ToPane(const std::string& text);
+    static std::string FromPane(const QString& text);
+
+    static constexpr int ParagraphCap = 1000;
+    static constexpr char16_t AckMark = u'\u2713';
+    static constexpr char16_t EnqMark = u'\u2717';
+
+private:
+    bool IsSoft(const QTextBlock& b) const;
+    void Append(const std::string& text);
+
+    QPlainTextEdit& pane_;
+    std::unique_ptr<QSyntaxHighlighter> marks_;
+    std::size_t softBreaks_ = 0;
+    bool countKnown_ = true;
+    bool ownEdit_ = false;
+};

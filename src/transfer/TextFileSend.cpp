@@ -1,0 +1,77 @@
+#include "transfer/TextFileSend.h"
+
+#include "platform/Colour.h"
+#include "terminal/MessageLog.h"
+#include "transfer/Handshake.h"
+#include "transfer/SendContext.h"
+#include "transfer/SendState.h"
+#include "transfer/SimpleSender.h"
+
+namespace {
+// The progress ends however the run is left, an error included.
+struct ProgressEnd {
+    SendProgress& progress;
+    const TextFileDisplay& display;
+    SendOutcome outcome = SendOutcome::Cancelled;
+    ~ProgressEnd() {
+        progress.Finish(outcome);
+        if (display.changed) display.changed();
+    }
+};
+
+std::string Reason(const SendResult& r) {
+    switch (r.outcome) {
+    case SendOutcome::TimeOut:
+        return "no answer from the board";
+    case SendOutcome::WordNotInLibrary:
+        return r.word.empty() ? "the board refused a line and gave no word"
+                              : "word not in library: " + r.word;
+    case SendOutcome::StackFull:
+        return "definition stack full at " + r.word;
+    case SendOutcome::PortLost:
+        return "the port was lost";
+    default:
+        return {};
+    }
+}
+} // namespace
+
+std::optional<std::string> WhereItFailed(const SendResult& result) {
+    if (!EndsEarly(result.outcome) || !result.anyLine) return std::nullopt;
+    return FailureLine(result.lastLine.file, result.lastLine.line, Reason(result));
+}
+
+void ProgressLineSent(SendProgress& progress, const SendState& send, std::int32_t line) {
+    if (send.StackDepth == 0 && send.SendOrigin.file == progress.Path())
+        progress.FileLineSent(send.SendOrigin.line + line);
+}
+
+std::optional<SendResult> SendTextFile(SendContext& ctx, bool simple, SendProgress& progress,
+                                       const TextFileDisplay& display) {
+    std::optional<SendResult> result;
+    [&] {
+        if (!RunAutomation(ctx)) return;
+        LoadSendFile(ctx, ctx.host.CurrentFileName(), 0);
+        // Only a file that was read counts its lines; a failed read leaves earlier positions.
+        const bool read = !ctx.send.SendLines.empty();
+        progress.Start(ctx.send.SendOrigin.file, read ? ctx.send.SendEnd : 0);
+        ProgressEnd end{progress, display};
+        if (display.changed) display.changed();
+        if (display.clearMessages) display.clearMessages();
+        RichPane& pane = ctx.host.Messages();
+        MessageLog("\rProcessing File: ", Styles::Bold, Colours::WindowText, pane);
+        MessageLog(ctx.host.CurrentFileName() + "\r", Styles::None, Colours::Green, pane);
+        if (simple) {
+            SimpleSendHooks hooks;
+            hooks.lineSent = [&](std::int32_t i) {
+                progress.FileLineSent(i);
+                if (display.changed) display.changed();
+            };
+            result = SendFileSimple(ctx, hooks);
+        } else {
+            result = RunSendEngine(ctx);
+        }
+        end.outcome = result->outcome;
+    }();
+    return result;
+}

@@ -1,0 +1,30 @@
+#pragma once
+#include "transfer/SendEngine.h"
+#include "transfer/SendProgress.h"
+
+#include <functional>
+#include <optional>
+#include <string>
+
+struct SendContext;
+
+// How the sending of a text file shows itself, beyond the message pane.
+struct TextFileDisplay {
+    std::function<void()> clearMessages;
+    std::function<void()> changed; // the progress moved or the run ended: show it
+};
+
+// Sends CurrentFileName as Send Text File does: the automation command, the file into the send
+// state, the message pane cleared and "Processing File: " logged, then the simple sender or the
+// engine. `progress` follows the file's own lines (the host forwards the engine's hooks to it)
+// and has ended, whatever the end, when this returns. Nothing when the port is closed (told in
+// a message box). The caller holds the one-send-at-a-time guard (RunOneSend).
+std::optional<SendResult> SendTextFile(SendContext& ctx, bool simple, SendProgress& progress,
+                                       const TextFileDisplay& display);
+
+// "path:line: reason" for a run that ended early, or nothing (the whole file went, a Cancel,
+// or no line was given to the board at all).
+std::optional<std::string> WhereItFailed(const SendResult& result);
+
+// The host's side of the engine's progress hooks.
+void ProgressLineSent(SendProgress& progress, const SendState& send, std::int32_t line);

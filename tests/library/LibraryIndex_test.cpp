@@ -1,0 +1,242 @@
+#include "library/LibraryFiles.h"
+#include "library/LibraryIndex.h"
+#include "support/SendFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+struct LibraryIndexTest : ::testing::Test, SendFixture {
+    // Appends a file's lines as the loader does and indexes them.
+    void AddFile(const std::string& path, std::vector<std::string> lines, std::int32_t sid = 0) {
+        auto file = static_cast<std::int32_t>(library.LoadedLibraries.size());
+        auto first = static_cast<std::int32_t>(library.LibraryLines.size());
+        library.LoadedLibraries.push_back(path + "+01/01/2027 10:00:0" + std::to_string(file));
+        library.LibraryPaths.push_back(path);
+        library.LibraryFirstLines.push_back(first);
+        for (auto& l : lines)
+            library.LibraryLines.push_back(std::move(l));
+        IndexLines(library, wordTypes, file, first, sid, flags, dialogs);
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> n;
+        for (const TLibIndex& e : library.LibraryIndex)
+            n.push_back(e.Name);
+        return n;
+    }
+};
+
+struct LineCase {
+    const char* line;
+    std::vector<std::string> names;
+};
+
+class IndexOneLine : public LibraryIndexTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(IndexOneLine, GivesTheseEntries) {
+    AddFile("/lib/a.fth", {"\\ first line", GetParam().line});
+    EXPECT_EQ(Names(), GetParam().names);
+    for (const TLibIndex& e : library.LibraryIndex)
+        EXPECT_EQ(e.Line, 1);
+    EXPECT_TRUE(dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, IndexOneLine,
+    ::testing::Values(LineCase{": sq dup * ;", {"SQ"}}, LineCase{"  : Sq", {"SQ"}},
+                      LineCase{"1 2 :", {""}},                // definer ends the line
+                      LineCase{"( : x ) 1", {}},              // in a comment
+                      LineCase{"1 \\ : x", {}},               // after an end-of-line comment
+                      LineCase{": ( n -- n ) double", {")"}}, // the comment's closing word is next
+                      LineCase{"variable a variable b", {"A", "B"}},
+                      LineCase{"VARIABLE counter", {"COUNTER"}}, LineCase{": :", {":", ""}},
+                      LineCase{":", {}}, // a one-character line has no word
+                      LineCase{"create buf 10 allot", {"BUF"}}, LineCase{"dup swap", {}}));
+
+TEST_F(LibraryIndexTest, EntriesCarryTheirMarkerLineFileAndSid) {
+    AddFile("/lib/a.fth", {"x", ": a ;"}, 0);
+    AddFile("/lib/b.fth", {"variable v"}, 7);
+    ASSERT_EQ(library.IndexCount(), 2);
+    const TLibIndex& a = library.LibraryIndex[0];
+    EXPECT_EQ(a.Ends, ";");
+    EXPECT_EQ(a.WordType, 1);
+    EXPECT_EQ(a.Line, 1);
+    EXPECT_EQ(a.FileIndex, 0);
+    EXPECT_EQ(a.Sid, 0);
+    const TLibIndex& v = library.LibraryIndex[1];
+    EXPECT_EQ(v.Ends, "#13");
+    EXPECT_EQ(v.WordType, 2);
+    EXPECT_EQ(v.Line, 2);
+    EXPECT_EQ(v.FileIndex, 1);
+    EXPECT_EQ(v.Sid, 7);
+}
+
+TEST_F(LibraryIndexTest, TheWordAddedLastWins) {
+    AddFile("/lib/a.fth", {": dup 1 ;"}, 1);
+    AddFile("/lib/b.fth", {"", ": dup 2 ;"}, 2);
+    TSearchResult r;
+    for (const char* key : {"dup", " DUP ", "Dup", "\tdup\r"}) {
+        SCOPED_TRACE(key);
+        r = {};
+        ASSERT_TRUE(FindWord(library, key, r));
+        EXPECT_EQ(r.Library, library.LoadedLibraries[1]);
+        EXPECT_EQ(r.Line, 2);
+        EXPECT_EQ(r.Entry, 1);
+        EXPECT_EQ(r.Sid, 2);
+    }
+    AddFile("/lib/a.fth", {": dup 1 ;"}, 1); // a.fth again, changed on disk
+    ASSERT_TRUE(FindWord(library, "dup", r));
+    EXPECT_EQ(r.Library, library.LoadedLibraries[2]);
+    EXPECT_EQ(r.Entry, 2);
+
+    TSearchResult kept{"unchanged", 5, 6, 7};
+    EXPECT_FALSE(FindWord(library, "dupe", kept));
+    EXPECT_EQ(kept.Library, "unchanged");
+    EXPECT_EQ(kept.Entry, 6);
+}
+
+TEST_F(LibraryIndexTest, AnEmptyNameIsFoundOnlyByAnEmptyKey) {
+    AddFile("/lib/a.fth", {"1 :", ": x ;"});
+    TSearchResult r;
+    EXPECT_TRUE(FindWord(library, "  ", r));
+    EXPECT_EQ(r.Entry, 0);
+    EXPECT_FALSE(FindWord(library, "1", r));
+}
+
+TEST_F(LibraryIndexTest, FindWordStaysExactWhenTheIndexWasChangedDirectly) {
+    AddFile("/lib/a.fth", {": a ;", ": b ;"});
+    library.LibraryIndex.push_back({"A", ";", 0, 0, 1, 9});
+    TSearchResult r;
+    ASSERT_TRUE(FindWord(library, "a", r));
+    EXPECT_EQ(r.Entry, 2);
+    library.LibraryIndex.erase(library.LibraryIndex.begin() + 1, library.LibraryIndex.end());
+    EXPECT_FALSE(FindWord(library, "b", r));
+    AddFile("/lib/c.fth", {": c ;"});
+    EXPECT_FALSE(FindWord(library, "b", r));
+    ASSERT_TRUE(FindWord(library, "c", r));
+    EXPECT_EQ(r.Entry, 1);
+}
+
+TEST_F(LibraryIndexTest, FindWordAgreesWithTheNewestFirstScan) {
+    std::mt19937 random(7);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i)
+        lines.push_back(": w" + std::to_string(random() % 500) + " ;");
+    AddFile("/lib/many.fth", lines);
+    for (int n = 0; n < 520; ++n) {
+        const std::string key = "W" + std::to_string(n);
+        std::int32_t expected = -1;
+        for (std::int32_t i = library.IndexCount() - 1; i >= 0 && expected < 0; --i)
+            if (library.LibraryIndex[static_cast<std::size_t>(i)].Name == key) expected = i;
+        TSearchResult r;
+        ASSERT_EQ(FindWord(library, key, r), expected >= 0) << key;
+        if (expected >= 0) {
+            EXPECT_EQ(r.Entry, expected) << key;
+        }
+    }
+}
+
+TEST_F(LibraryIndexTest, LoadDefinitionTakesTheLinesToItsEnd) {
+    AddFile("/lib/a.fth",
+            {"\\ a", ": sq dup * ;", "variable v 1 2 3", ": long", "  1", "  2", "  3 ;", ": open"}, 4);
+    AddFile("/lib/b.fth", {"  more", "  ; \\ closed in b", ": never"}, 5);
+    struct Case {
+        const char* word;
+        std::vector<std::string> lines;
+        std::string originFile;
+        std::int32_t originLine;
+        std::int32_t sid;
+    } cases[] = {
+        {"sq", {": sq dup * ;"}, "/lib/a.fth", 1, 4},
+        {"v", {"variable v 1 2 3"}, "/lib/a.fth", 2, 4},
+        {"long", {": long", "  1", "  2", "  3 ;"}, "/lib/a.fth", 3, 4},
+        {"open", {": open", "  more", "  ; \\ closed in b"}, "/lib/a.fth", 7, 4},
+        {"never", {": never"}, "/lib/b.fth", 2, 5}, // no end anywhere: up to the last line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word);
+        TSearchResult r;
+        ASSERT_TRUE(FindWord(library, c.word, r));
+        send.StackDepth = 3;
+        LoadDefinition(library, r, send);
+        EXPECT_EQ(send.SendLines, c.lines);
+        EXPECT_EQ(send.SendPos, 0);
+        EXPECT_EQ(send.SendEnd, static_cast<std::int32_t>(c.lines.size()));
+        EXPECT_EQ(send.SendSid, c.sid);
+        EXPECT_EQ(send.SendOrigin.file, c.originFile);
+        EXPECT_EQ(send.SendOrigin.line, c.originLine);
+        EXPECT_EQ(send.StackDepth, 3);
+    }
+}
+
+TEST_F(LibraryIndexTest, AnEmptyEndMarkerRunsToTheLastLine) {
+    wordTypes.SetEntry(5, {5, "code", "", Styles::None, Colours::Blue});
+    AddFile("/lib/a.fth", {"code x", "a ;", "b"});
+    TSearchResult r;
+    ASSERT_TRUE(FindWord(library, "x", r));
+    LoadDefinition(library, r, send);
+    EXPECT_EQ(send.SendLines, (std::vector<std::string>{"code x", "a ;", "b"}));
+}
+
+TEST_F(LibraryIndexTest, AFullIndexRefusesFurtherDefinersAndCancels) {
+    std::vector<std::string> lines(IndexCapacity - 1, "variable x");
+    AddFile("/lib/big.fth", std::move(lines));
+    ASSERT_EQ(library.IndexCount(), IndexCapacity - 1);
+    EXPECT_TRUE(dialogs.messages.empty());
+    AddFile("/lib/more.fth", {"variable last variable over", ": next ;", ": after ;"});
+    EXPECT_EQ(library.IndexCount(), IndexCapacity);
+    EXPECT_EQ(library.LibraryIndex.back().Name, "LAST");
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{IndexFullMessage}); // stopped after that line
+    EXPECT_TRUE(flags.CancelRequested);
+    EXPECT_EQ(library.LibraryLines.size(), static_cast<std::size_t>(IndexCapacity + 2));
+
+    dialogs.messages.clear();
+    AddFile("/lib/third.fth", {": a : b", ": c ;"}); // once per definer of the line, then stop
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(library.IndexCount(), IndexCapacity);
+}
+
+TEST_F(LibraryIndexTest, ASetCancelFlagStopsAfterTheFirstLine) {
+    flags.CancelRequested = true;
+    AddFile("/lib/a.fth", {": a ;", ": b ;"});
+    EXPECT_EQ(Names(), std::vector<std::string>{"A"});
+}
+
+TEST_F(LibraryIndexTest, AFirstLineBeyondTheTextIndexesNothing) {
+    library.LibraryLines = {": a ;"};
+    IndexLines(library, wordTypes, 0, 1, 0, flags, dialogs);
+    IndexLines(library, wordTypes, 0, 5, 0, flags, dialogs);
+    EXPECT_EQ(library.IndexCount(), 0);
+}
+
+TEST_F(LibraryIndexTest, ClearLibraryEmptiesEverything) {
+    AddFile("/lib/a.fth", {": a ;"});
+    SetLines({": x", "y"});
+    send.SendPos = 2;
+    ASSERT_TRUE(PushContext(ctx));
+    TSearchResult stale;
+    ASSERT_TRUE(FindWord(library, "a", stale));
+
+    ClearLibrary(ctx);
+    TSearchResult r;
+    EXPECT_FALSE(FindWord(library, "a", r));
+    EXPECT_EQ(library.IndexCount(), 0);
+    EXPECT_TRUE(library.LibraryLines.empty());
+    EXPECT_TRUE(library.LoadedLibraries.empty());
+    EXPECT_EQ(host.gauge, std::vector<std::int32_t>{0});
+    EXPECT_EQ(send.StackDepth, 0);
+    EXPECT_EQ(host.librariesChanged, 1);
+
+    LoadDefinition(library, stale, send); // a result from before the clear loads nothing
+    EXPECT_TRUE(send.SendLines.empty());
+    EXPECT_EQ(send.SendEnd, 0);
+
+    AddFile("/lib/b.fth", {": b ;"});
+    ASSERT_TRUE(FindWord(library, "b", r));
+    EXPECT_EQ(r.Entry, 0);
+    EXPECT_EQ(r.Library, library.LoadedLibraries[0]);
+}
+
+} // namespace

@@ -1,0 +1,190 @@
+// The terminal pane's screen: when received text reaches it, how ACK and ENQ look, and long
+// paragraphs held in parts without changing the text.
+#include "support/TestProgram.h"
+#include "terminal/ShowText.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolButton>
+#include <random>
+
+namespace {
+
+void Connect(TestProgram& t) {
+    TfrmTerm& w = t.term();
+    w.cboPort->setCurrentIndex(w.cboPort->findText("COM1"));
+    emit w.cboPort->activated(w.cboPort->currentIndex());
+    w.cboStopBits->setCurrentIndex(2);
+    w.spdConnect->click();
+}
+
+// The pane as showing every piece at once would leave it (line breaks as '\n').
+void ShowDirectly(std::string& pane, const std::string& text) {
+    if (pane.size() > PaneLimit) pane = pane.substr(pane.size() - CutKeep);
+    ShowTextPlan plan = PlanShowText(text);
+    pane.resize(pane.size() - std::min(plan.erase, pane.size()));
+    for (char c : plan.insert)
+        if (c != '\r') pane += c;
+}
+
+// Runs what the fake pump has queued (receive events), without letting time pass.
+void Deliver(TestProgram& t) {
+    for (int i = 0; i < 10; ++i)
+        t.pump.ProcessOnce();
+}
+
+std::vector<PortEntry> OnePort() {
+    return {{"COM1", "/dev/ttyS0"}};
+}
+
+} // namespace
+
+class TermPaneTest : public QObject {
+    Q_OBJECT
+private slots:
+    void firstPieceShowsAtOnceLaterOnesMergeIntoOneUpdate() {
+        TestProgram t(OnePort());
+        TfrmTerm& w = t.term();
+        int changes = 0;
+        connect(w.mmoTerm->document(), &QTextDocument::contentsChange, [&] { ++changes; });
+        t.serial.Receive("1 . 1  ok\r\n");
+        t.pump.ProcessOnce();
+        QCOMPARE(w.TermText(), std::string("1 . 1  ok\n"));
+        QCOMPARE(changes, 1);
+
+        for (const char* piece : {"2 .", " 2  ok\r\n", "3 .", " 3  ok\r\n"})
+            t.serial.Receive(piece);
+        for (int i = 0; i < 4; ++i)
+            t.pump.ProcessOnce(); // the four receive events, no time passing
+        QCOMPARE(w.TermText(), std::string("1 . 1  ok\n"));
+        QVERIFY(w.TermFlushTimer->Enabled());
+        std::int64_t before = t.clock.NowMs();
+        t.pump.ProcessOnce(); // the flush timer's tick
+        QCOMPARE(t.clock.NowMs() - before, std::int64_t(TfrmTerm::TermFlushMs));
+        QCOMPARE(w.TermText(), std::string("1 . 1  ok\n2 . 2  ok\n3 . 3  ok\n"));
+        QCOMPARE(changes, 2);
+
+        t.pump.ProcessOnce(); // a tick with nothing waiting stops the timer
+        QVERIFY(!w.TermFlushTimer->Enabled());
+        t.serial.Receive("4");
+        t.pump.ProcessOnce();
+        QCOMPARE(w.TermText().back(), '4'); // after the quiet spell, at once again
+    }
+
+    void theEchoOfATypedKeyDoesNotWaitForTheInterval() {
+        TestProgram t(OnePort());
+        TfrmTerm& w = t.term();
+        Connect(t);
+        t.serial.Receive("busy ");
+        t.pump.ProcessOnce();
+        t.serial.Receive("board ");
+        t.pump.ProcessOnce();
+        QVERIFY(w.TermFlushTimer->Enabled()); // the board talks: updates are merged
+        QTest::keyClick(w.mmoTerm, 'k');
+        QCOMPARE(t.serial.written, std::string("k"));
+        t.serial.Receive("k");
+        t.pump.ProcessOnce(); // the transmitter-empty event of the key's write
+        t.pump.ProcessOnce(); // the echo, with no time passing
+        QCOMPARE(QString::fromStdString(w.TermText()), QString("busy board k"));
+    }
+
+    void noTimerOfOursRunsWhileConnectedAndIdle() {
+        TestProgram t(OnePort());
+        TfrmTerm& w = t.term();
+        Connect(t);
+        QVERIFY(t.serial.open);
+        t.serial.Receive("a");
+        t.serial.Receive("b");
+        Deliver(t);
+        QVERIFY(!w.Timer1->Enabled());
+        QVERIFY(!w.Timer2->Enabled());
+        QVERIFY(!w.TermFlushTimer->Enabled());
+        QVERIFY(!t.clock.AdvanceToNextTimer()); // nothing left that could wake the program
+
+        // The write timer runs while a write waits for the transmitter, and only then.
+        bool runningDuringWait = false;
+        t.pump.Post([&] { runningDuringWait = w.Timer2->Enabled(); });
+        w.Com().writeToCom("1 .");
+        QVERIFY(runningDuringWait);
+        QVERIFY(!w.Timer2->Enabled());
+    }
+
+    void ackAndEnqShowAsMarksOfOneCharacterEach() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.resize(600, 400);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        t.clock.SleepMs(1000); // a quiet spell after the activation's update
+        t.serial.Receive("3 sq .\r9 \r\n\x06oops\r\n\x05");
+        t.pump.ProcessOnce();
+        QCOMPARE(QString::fromLatin1(w.TermText()), QString("3 sq .\n9 \n\x06oops\n\x05"));
+        QCOMPARE(w.TermRowCount(), 4);
+        QCOMPARE(w.TermRow(2), std::string("\x06oops"));
+        QCOMPARE(w.TermRow(3), std::string("\x05"));
+        // Each code is one character of the pane, drawn as a tick or a cross rather than a box.
+        QTextDocument* doc = w.mmoTerm->document();
+        QCOMPARE(static_cast<std::size_t>(doc->characterCount() - 1), w.TermText().size());
+        QTextBlock ack = doc->findBlockByNumber(2), enq = doc->findBlockByNumber(3);
+        QCOMPARE(ack.text(), QString::fromUtf16(u"\u2713oops"));
+        QCOMPARE(enq.text(), QString::fromUtf16(u"\u2717"));
+        // Coloured quietly: green and red, part of the way to the background.
+        QCoreApplication::processEvents();
+        auto colourOf = [](const QTextBlock& b) {
+            for (const QTextLayout::FormatRange& r : b.layout()->formats())
+                if (r.start == 0 && r.length == 1) return r.format.foreground().color();
+            return QColor();
+        };
+        QColor tick = colourOf(ack), cross = colourOf(enq);
+        QVERIFY(tick.isValid() && cross.isValid());
+        QVERIFY(tick.green() > tick.red() && tick != QColor(0, 128, 0));
+        QVERIFY(cross.red() > cross.green() && cross != QColor(255, 0, 0));
+        QVERIFY(colourOf(doc->findBlockByNumber(0)) == QColor()); // the board's text is left alone
+        // A backspace from the board takes a mark away like any other character.
+        t.serial.Receive("\b!");
+        Deliver(t);
+        t.pump.ProcessOnce();
+        QCOMPARE(w.TermText(), std::string("3 sq .\n9 \n\x06oops\n!"));
+    }
+
+    void longParagraphsAreLaidOutInPartsWithTheTextUnchanged() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        QTextDocument* doc = w.mmoTerm->document();
+        std::mt19937 rng(11);
+        const char alphabet[] = "abcdefgh  \x06\r\n\b";
+        std::string direct;
+        std::size_t longestBlock = 0;
+        for (int piece = 0; piece < 400; ++piece) {
+            // Mostly long runs without line ends, sometimes backspaces reaching across parts.
+            std::size_t size = rng() % 5 == 0 ? rng() % 3000 : rng() % 40;
+            std::string text;
+            for (std::size_t k = 0; k < size; ++k) {
+                char c = alphabet[rng() % (sizeof alphabet - 1)];
+                if ((c == '\r' || c == '\n') && rng() % 8) c = 'x';
+                text += c;
+            }
+            if (rng() % 10 == 0) text += std::string(rng() % 1200, '\b');
+            ShowDirectly(direct, text);
+            w.showText(text);
+            if (rng() % 3 == 0) w.FlushTerm();
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+                longestBlock = std::max(longestBlock, static_cast<std::size_t>(b.length() - 1));
+            if (rng() % 25 == 0) {
+                w.FlushTerm();
+                QCOMPARE(w.TermText(), direct);
+            }
+        }
+        w.FlushTerm();
+        QCOMPARE(w.TermText(), direct);
+        QVERIFY(longestBlock <= static_cast<std::size_t>(TermScreen::ParagraphCap));
+        QVERIFY(doc->blockCount() > 10);
+    }
+};
+
+QTEST_MAIN(TermPaneTest)
+#include "TermPane_qtest.moc"
