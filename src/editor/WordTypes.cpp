@@ -215,6 +215,7 @@ void WriteWordTypesHelp(RichPane& pane) {
 std::string WordTypesLoad::Message(const std::string& path) const {
     if (ok) return {};
     if (missing) return WordTypesMissingMessage;
+    if (unreadable) return "The word types could not be loaded.\r" + reason;
     std::string where = FileNameText(path) + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": ";
     return "The word types could not be loaded.\r" + where + reason;
 }
@@ -301,6 +302,7 @@ WordTypesLoad LoadWordTypes(WordTypeGrid& grid, WordTypeTable& table, const std:
         table.Clear();
         WordTypesLoad result;
         result.missing = file.status == WholeFileRead::Status::Missing;
+        result.unreadable = !result.missing;
         result.reason = file.error;
         return result;
     }

@@ -106,6 +106,7 @@ struct WordTypesLoad {
     bool missing = false;       // no file of that name at all
     int line = 0;               // the file's line (from 1) where the load stopped; 0 for none
     std::string reason;         // what failed, when not ok
+    bool unreadable = false;    // the file itself could not be read; the reason names it
     bool byteOrderMark = false; // the file began with one; a save puts it back
     explicit operator bool() const { return ok; }
     // The text to show: the missing-file message, or "path:line: reason" below a heading.

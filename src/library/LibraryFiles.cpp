@@ -4,6 +4,7 @@
 #include "library/LibraryIndex.h"
 #include "library/SourceFile.h"
 #include "platform/Colour.h"
+#include "platform/WholeFile.h"
 #include "terminal/ComPort.h"
 #include "terminal/MessageLog.h"
 #include "transfer/SendContext.h"
@@ -85,19 +86,19 @@ void LoadLibraryPath(SendContext& ctx, const std::string& path, std::int32_t sid
     const fs::file_status status = fs::status(fs::path(path), ec);
     if (ec || !fs::exists(status) || fs::is_directory(status)) {
         MessageLog("\rLibrary File not found !! ", Styles::Bold, Colours::Red, pane);
-        MessageLog(path, Styles::None, Colours::WindowText, pane);
+        MessageLog(FileNameText(path), Styles::None, Colours::WindowText, pane);
         return;
     }
     const std::string key = LibraryKey(path);
     if (std::find(library.LoadedLibraries.begin(), library.LoadedLibraries.end(), key) !=
         library.LoadedLibraries.end()) {
         MessageLogFocus("\rSkipping Library ", Styles::None, Colours::Green, pane);
-        MessageLogFocus(path, Styles::None, Colours::WindowText, pane);
+        MessageLogFocus(FileNameText(path), Styles::None, Colours::WindowText, pane);
         MessageLogFocus(" already loaded", Styles::None, Colours::Green, pane);
         return;
     }
     SourceRead read = ReadSourceFile(path);
-    if (!read.ok) throw LibraryReadError("Cant read library file " + path + ": " + read.error);
+    if (!read.ok) throw LibraryReadError("Cant read library file " + FileNameText(path) + ": " + read.error);
 
     const auto fileNumber = static_cast<std::int32_t>(library.LoadedLibraries.size());
     const auto firstLine = static_cast<std::int32_t>(library.LibraryLines.size());
@@ -105,7 +106,7 @@ void LoadLibraryPath(SendContext& ctx, const std::string& path, std::int32_t sid
     library.LibraryPaths.push_back(path);
     library.LibraryFirstLines.push_back(firstLine);
     MessageLogFocus("\rLoading library ", Styles::Bold, Colours::Purple, pane);
-    MessageLogFocus(path, Styles::None, Colours::WindowText, pane);
+    MessageLogFocus(FileNameText(path), Styles::None, Colours::WindowText, pane);
 
     // The text as a whole is bounded, so a folder of large files cannot exhaust the memory.
     bool appended = TextSize(library.LibraryLines) + TextSize(read.lines) <= library.TextLimit;

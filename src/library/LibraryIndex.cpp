@@ -40,8 +40,10 @@ std::string UpperName(const std::string& word) {
 
 bool AddIndexEntry(Library& library, TLibIndex entry) {
     if (library.IndexCount() >= IndexCapacity) return false;
-    if (library.LibraryIndex.capacity() < static_cast<std::size_t>(IndexCapacity))
+    if (library.LibraryIndex.capacity() < static_cast<std::size_t>(IndexCapacity)) {
         library.LibraryIndex.reserve(static_cast<std::size_t>(IndexCapacity));
+        library.NewestByName.reserve(static_cast<std::size_t>(IndexCapacity));
+    }
     CoverNames(library);
     library.LibraryIndex.push_back(std::move(entry));
     NoteName(library, library.NamesCovered++);
@@ -82,10 +84,18 @@ bool FindWord(const Library& library, const std::string& word, TSearchResult& re
     const std::string key = UpperName(word.substr(b, e - b));
 
     std::int32_t found = -1;
-    if (library.NamesCovered == library.IndexCount()) {
+    bool trusted = library.NamesCovered == library.IndexCount();
+    if (trusted) {
         auto it = library.NewestByName.find(key);
-        if (it != library.NewestByName.end()) found = it->second;
-    } else {
+        if (it != library.NewestByName.end()) {
+            found = it->second;
+            // An entry that no longer says what the table says was replaced behind its back.
+            trusted = found >= 0 && found < library.IndexCount() &&
+                      library.LibraryIndex[static_cast<std::size_t>(found)].Name == key;
+        }
+    }
+    if (!trusted) {
+        found = -1;
         for (std::int32_t i = library.IndexCount() - 1; i >= 0 && found < 0; --i)
             if (library.LibraryIndex[static_cast<std::size_t>(i)].Name == key) found = i;
     }

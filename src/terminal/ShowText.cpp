@@ -29,3 +29,21 @@ ShowTextPlan PlanShowText(const std::string& text, bool afterCr) {
     plan.endsInCr = kept.empty() ? plan.erase == 0 && afterCr : kept.back() == '\r';
     return plan;
 }
+
+std::string AsTyped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' && i > 0 && text[i - 1] == '\r') continue;
+        out += text[i] == '\n' ? '\r' : text[i];
+    }
+    return out;
+}
+
+std::string WithoutControls(const std::string& row) {
+    std::string out;
+    out.reserve(row.size());
+    for (char c : row)
+        if (static_cast<unsigned char>(c) >= 32) out += c;
+    return out;
+}

@@ -2,6 +2,7 @@
 #include "transfer/SendState.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct SendContext;
@@ -39,3 +40,8 @@ void SendSidPrefix(SendContext& ctx);
 // The word the target rejected: the text between the last space before the first ENQ and the
 // ENQ, without control characters or blanks at its ends.
 std::string UnknownWordInReply(const std::string& reply);
+
+// Runs one send with SendState::Running held, so that no second send starts inside its waits:
+// one that tries is refused with the message box "A send is already running" and changes
+// nothing. False when refused.
+bool RunOneSend(SendContext& ctx, const std::function<void()>& send);

@@ -2,6 +2,7 @@
 
 #include "library/LineWords.h"
 #include "library/SourceFile.h"
+#include "platform/WholeFile.h"
 #include "terminal/ComPort.h"
 #include "terminal/MessageLog.h"
 #include "transfer/SendContext.h"
@@ -70,7 +71,7 @@ void LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid) {
     s.SendLines.clear();
     SourceRead read = ReadSourceFile(path);
     if (!read.ok) {
-        MessageLogFocus("\rCant open file   " + path, Styles::Bold, Colours::WindowText, pane);
+        MessageLogFocus("\rCant open file   " + FileNameText(path), Styles::Bold, Colours::WindowText, pane);
         MessageLog("\r   " + read.error, Styles::None, Colours::WindowText, pane);
         s.SendOrigin = {path, 0};
         return;
@@ -84,7 +85,7 @@ void LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid) {
         MessageLogFocus("\rLoading  ", Styles::None, Colours::Green, pane);
         MessageLogFocus(name, Styles::None, Colours::WindowText, pane);
     } else {
-        EndLoad(ctx, "Problem with file " + path);
+        EndLoad(ctx, "Problem with file " + FileNameText(path));
     }
 }
 

@@ -38,9 +38,23 @@ struct SendState {
     bool Running = false;
 };
 
+// Moves SendPos back from the failed line (SendPos - 1) to the nearest line at or before it
+// that holds a definer word, or to 0; a failed "// #" line leaves SendPos after it.
 void BackUpToDefinition(SendContext& ctx);
-// False when the stack is full: nothing is stored and the load has been ended.
+// Backs up, then suspends the list (lines, positions, SID, origin) on the next level.
+// False when the stack is full: nothing is stored and the load has been ended with
+// "   Definition stack full - aborting\r".
 bool PushContext(SendContext& ctx);
+// Restores the top level; false when the stack is empty.
 bool PopContext(SendContext& ctx);
+// Reads the file into SendLines, the name resolved against the folder of CurrentFileName unless
+// absolute (drive, "\\" or "/"), matched ignoring case where the exact name is missing. Logs
+// "\rLoading  " and the name. An empty file ends the load ("Problem with file "); a file that
+// cannot be read logs "\rCant open file   ", the path and why, and leaves SendLines empty with
+// SendPos, SendEnd and SendSid as they were. A bad file throws nothing; only the port's write
+// errors pass through.
 void LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid);
+// Writes the loading end string (or nothing) and a CR, logs "\r ****", the reason and " ****"
+// in bold red, drops the stack and sets SendPos to SendEnd. A write error is thrown after the
+// state has been reset.
 void EndLoad(SendContext& ctx, const std::string& reason);

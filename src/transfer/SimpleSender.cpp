@@ -2,6 +2,7 @@
 
 #include "library/SourceFile.h"
 #include "platform/Colour.h"
+#include "platform/WholeFile.h"
 #include "terminal/ComPort.h"
 #include "terminal/MessageLog.h"
 #include "transfer/SendContext.h"
@@ -27,7 +28,7 @@ SendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks) {
     const std::string path = ctx.host.CurrentFileName();
     if (path.empty()) throw std::runtime_error(" ** no File selected to send **");
     SourceRead read = ReadSourceFile(path);
-    if (!read.ok) throw std::runtime_error("Cannot read file " + path + ": " + read.error);
+    if (!read.ok) throw std::runtime_error("Cannot read file " + FileNameText(path) + ": " + read.error);
     const std::vector<std::string>& lines = read.lines;
     const auto count = static_cast<std::int32_t>(lines.size());
 

@@ -82,6 +82,38 @@ public:
         return Reply();
     }
 
+    // Writes up to `total` bytes without waiting for the port, for at most `span` or until it
+    // has taken nothing for 200 ms; how many it took.
+    std::size_t WriteWhileTaken(std::size_t total, std::chrono::milliseconds span) {
+        const int flags = fcntl(port_, F_GETFL);
+        fcntl(port_, F_SETFL, flags | O_NONBLOCK);
+        const std::string chunk(4096, ' ');
+        std::size_t taken = 0;
+        const auto deadline = Clock::now() + span;
+        auto lastTaken = Clock::now();
+        while (taken < total && Clock::now() < deadline && Clock::now() - lastTaken < 200ms) {
+            ssize_t n = write(port_, chunk.data(), std::min(chunk.size(), total - taken));
+            if (n > 0) {
+                taken += static_cast<std::size_t>(n);
+                lastTaken = Clock::now();
+            } else {
+                std::this_thread::sleep_for(5ms);
+            }
+        }
+        fcntl(port_, F_SETFL, flags);
+        return taken;
+    }
+
+    // Everything through `text`, or through at least `count` bytes; a failure and what did arrive
+    // when that does not come in time.
+    std::string ReadThrough(std::string_view text) {
+        return ReadUntil(
+            [&] { return pending_.find(text) == std::string::npos ? 0 : pending_.find(text) + text.size(); });
+    }
+    std::string ReadAtLeast(std::size_t count) {
+        return ReadUntil([&] { return pending_.size() >= count ? pending_.size() : 0; });
+    }
+
     // Whatever arrives within `span`.
     std::string ReadFor(std::chrono::milliseconds span) {
         const auto deadline = Clock::now() + span;
@@ -93,6 +125,18 @@ public:
     BoardProcess process;
 
 private:
+    template <class End> std::string ReadUntil(End end) {
+        const auto deadline = Clock::now() + Patience;
+        while (end() == 0)
+            if (!ReadSome(deadline)) {
+                ADD_FAILURE() << "not in time; got: " << ::testing::PrintToString(pending_.substr(0, 200));
+                return std::exchange(pending_, {});
+            }
+        std::string got = pending_.substr(0, end());
+        pending_.erase(0, got.size());
+        return got;
+    }
+
     bool ReadSome(Clock::time_point deadline) {
         pollfd p{port_, POLLIN, 0};
         if (poll(&p, 1, MillisLeft(deadline)) <= 0) return false;
@@ -127,6 +171,8 @@ TEST(Kpboard, AnswersOnTheLineItWasGiven) {
         {"cr 1 . cr 2 .", "cr 1 . cr 2 . \r\n1 \r\n2 \x06\r\n"}, // LF printed goes out as CR LF
         {"foo", "foo Undefined word foo\x05\r\n"},
         {"1 2 foo", "1 2 foo Undefined word foo\x05\r\n"},
+        {"7 . bye", "7 . bye 7 Forth restarted \x05\r\n"}, // the Forth ends and comes back fresh
+        {"sq", "sq Undefined word sq\x05\r\n"},
     };
     BoardRun board;
     for (const Case& c : cases)
@@ -172,7 +218,8 @@ TEST(Kpboard, CrLfAndCrLfEachEndOneLine) {
 TEST(Kpboard, LineSplitAcrossWritesIsEchoedAsItComes) {
     BoardRun board;
     board.Write(": sq d");
-    EXPECT_EQ(board.ReadFor(150ms), ": sq d"); // no answer before the line ends
+    EXPECT_EQ(board.ReadThrough(": sq d"), ": sq d");
+    EXPECT_EQ(board.ReadFor(100ms), ""); // no answer before the line ends
     board.Write("up *x\b ;\r");
     EXPECT_EQ(board.Reply(), "up *x\b \b ; \x06\r\n"); // a backspace rubs out
     EXPECT_EQ(board.Send("3 sq ."), "3 sq . 9 \x06\r\n");
@@ -267,35 +314,115 @@ TEST(Kpboard, HostMayCloseAndReopenThePort) {
     EXPECT_EQ(board.Send("6 ."), "6 . 6 \x06\r\n");
 }
 
+// A process that has ended: gone, or a zombie nobody has reaped yet.
+bool Ended(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), {});
+    auto close = text.rfind(')');
+    return text.empty() || (close != std::string::npos && text.substr(close + 2, 1) == "Z");
+}
+
+std::vector<pid_t> Children(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> children;
+    for (pid_t child; file >> child;)
+        children.push_back(child);
+    return children;
+}
+
 TEST(Kpboard, EndsCleanlyAndReapsItsForth) {
     struct Case {
         const char* how;
         const char* busyWith; // a line the Forth is still running at the end, or empty
+        bool prints;          // that line prints without end
         void (*end)(BoardRun&);
     } cases[] = {
-        {"SIGTERM", "", [](BoardRun& b) { kill(b.process.Pid(), SIGTERM); }},
-        {"end of stdin", "", [](BoardRun& b) { b.process.CloseStdin(); }},
-        {"SIGTERM in an endless loop", ": spin begin again ; spin\r",
+        {"SIGTERM", "", false, [](BoardRun& b) { kill(b.process.Pid(), SIGTERM); }},
+        {"end of stdin", "", false, [](BoardRun& b) { b.process.CloseStdin(); }},
+        {"SIGTERM in an endless loop", ": spin begin again ; spin\r", false,
+         [](BoardRun& b) { kill(b.process.Pid(), SIGTERM); }},
+        {"SIGTERM waiting in key", "key\r", false, [](BoardRun& b) { kill(b.process.Pid(), SIGTERM); }},
+        {"SIGTERM in system", "s\" sleep 60\" system\r", false,
+         [](BoardRun& b) { kill(b.process.Pid(), SIGTERM); }},
+        {"SIGTERM with output nobody reads", ": spew begin 12345 . again ; spew\r", true,
          [](BoardRun& b) { kill(b.process.Pid(), SIGTERM); }},
     };
     for (const Case& c : cases) {
         BoardRun board;
-        pid_t pid = board.process.Pid();
-        std::ifstream children("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-        pid_t forth = 0;
-        ASSERT_TRUE(children >> forth) << "cannot see kpboard's child";
+        std::vector<pid_t> forth = Children(board.process.Pid());
+        ASSERT_EQ(forth.size(), 1u) << "cannot see kpboard's child";
         if (*c.busyWith) {
             board.Write(c.busyWith);
-            EXPECT_EQ(board.ReadFor(100ms), std::string(c.busyWith, std::strlen(c.busyWith) - 1) + " ")
-                << "the echo, a blank and no answer";
+            const std::string echo = std::string(c.busyWith, std::strlen(c.busyWith) - 1) + " ";
+            EXPECT_EQ(board.ReadThrough(echo), echo);
+            if (c.prints)
+                EXPECT_EQ(board.ReadThrough("12345 "), "12345 ");
+            else
+                EXPECT_EQ(board.ReadFor(100ms), "") << "no answer";
+            for (pid_t p : Children(forth[0])) // what system started
+                forth.push_back(p);
         }
 
         c.end(board);
         EXPECT_EQ(board.process.WaitExit(10'000), 0) << c.how;
-        errno = 0;
-        EXPECT_EQ(kill(forth, 0), -1) << c.how << ": gforth is still there";
-        EXPECT_EQ(errno, ESRCH) << c.how;
+        for (pid_t p : forth)
+            EXPECT_TRUE(Ended(p)) << c.how << ": process " << p << " is still there";
     }
+}
+
+TEST(Kpboard, KeyAndAcceptReadTheHostsNextBytes) {
+    BoardRun board;
+    board.Write("key .\r");
+    EXPECT_EQ(board.ReadThrough("key . "), "key . ");
+    EXPECT_EQ(board.ReadFor(100ms), ""); // waiting for the host
+    board.Write("A");
+    EXPECT_EQ(board.Reply(), "65 \x06\r\n");
+    // Unechoed; the LF of the line's CR LF is no key, the one of a CR that went to key neither.
+    board.Write("key . key .\r\nB\r\n");
+    EXPECT_EQ(board.Reply(), "key . key . 66 13 \x06\r\n");
+    EXPECT_EQ(board.Send("key? ."), "key? . 0 \x06\r\n");
+    // accept echoes and edits as it reads.
+    board.Write("pad 20 accept pad swap type\r");
+    EXPECT_EQ(board.ReadThrough("type "), "pad 20 accept pad swap type ");
+    board.Write("hel\x7fllo\r\n");
+    EXPECT_EQ(board.Reply(), "hel\b \bllo hello\x06\r\n");
+    EXPECT_EQ(board.Send("depth ."), "depth . 0 \x06\r\n");
+}
+
+TEST(Kpboard, KeyQuerySeesBytesThatCameDuringTheLine) {
+    BoardRun board({"--delay", "150"}); // the Z arrives before the line runs
+    board.Write("key? . key .\rZ");
+    EXPECT_EQ(board.Reply(), "key? . key . -1 90 \x06\r\n");
+}
+
+long RssKilobytes(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+    return -1;
+}
+
+TEST(Kpboard, EndlessOutputWaitsForASlowReader) {
+    BoardRun board;
+    board.Write(": spew begin 12345 . again ; spew\r");
+    ASSERT_GT(board.ReadAtLeast(100'000).size(), 0u);
+    // Nobody reads for a second: unbounded, the board would hold megabytes by then.
+    const long before = RssKilobytes(board.process.Pid());
+    std::this_thread::sleep_for(1s);
+    const long after = RssKilobytes(board.process.Pid());
+    EXPECT_LT(after - before, 8 * 1024) << before << " kB, then " << after << " kB";
+    // And then it goes on where it was.
+    EXPECT_NE(board.ReadAtLeast(100'000).find("12345 12345 "), std::string::npos);
+}
+
+TEST(Kpboard, HostBytesWaitInThePortWhileTheForthIsBusy) {
+    BoardRun board;
+    board.Write(": spin begin again ; spin\r");
+    ASSERT_EQ(board.ReadThrough("; spin "), ": spin begin again ; spin ");
+    // Unbounded, the board would take all 8 MB into memory.
+    const std::size_t taken = board.WriteWhileTaken(8 << 20, 2s);
+    EXPECT_LT(taken, 1u << 20);
+    EXPECT_GT(taken, 0u);
 }
 
 } // namespace

@@ -487,7 +487,9 @@ TEST_F(WordTypesOnDisk, OnlyARegularFileOfSaneSizeIsRead) {
         WordTypesLoad load = LoadWordTypes(grid, table, path);
         EXPECT_FALSE(load.ok);
         EXPECT_FALSE(load.missing); // it is there: not the missing-file message
-        EXPECT_NE(load.Message(path).find(path), std::string::npos) << load.Message(path);
+        const std::string message = load.Message(path);
+        EXPECT_NE(message.find(path), std::string::npos) << message;
+        EXPECT_EQ(message.find(path), message.rfind(path)) << message; // named once
     }
     WordTypeGrid grid;
     WordTypeTable table;

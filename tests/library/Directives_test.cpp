@@ -194,6 +194,26 @@ TEST_F(DirectivesTest, AnIncludeSuspendsTheListAndResumesAfterIt) {
     EXPECT_EQ(send.SendLines, lines);
 }
 
+TEST_F(DirectivesTest, IncludeAndSendWithoutAQuotedArgument) {
+    for (const char* line : {"// #include part2.fth", "// #include \"part2.fth"}) {
+        SCOPED_TRACE(line);
+        host.pane = FakeRichPane{};
+        SetLines({"a", line, "b"});
+        send.StackDepth = 0;
+        send.SendPos = 1;
+        DoDirective(ctx, line);
+        // The empty argument names the folder, which is no file: the engine pops at its next step.
+        EXPECT_EQ(Messages(), "\rCant open file   " + dir.Dir() + "src/\r   it is a folder");
+        EXPECT_TRUE(send.SendLines.empty());
+        EXPECT_EQ(send.StackDepth, 1);
+        ASSERT_TRUE(PopContext(ctx));
+        EXPECT_EQ(send.SendPos, 2);
+    }
+    SetLines({"// #send reset"});
+    DoDirective(ctx, send.SendLines[0]);
+    EXPECT_EQ(link.written, "\r\n\x06\r\n");
+}
+
 TEST_F(DirectivesTest, AnIncludeWithABadSidChangesNothing) {
     dir.Write("src/part2.fth", "x\r\n");
     SetLines({"a", "// #include \"part2.fth\" sid=abc"});

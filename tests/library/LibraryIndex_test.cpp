@@ -117,6 +117,8 @@ TEST_F(LibraryIndexTest, FindWordStaysExactWhenTheIndexWasChangedDirectly) {
     EXPECT_FALSE(FindWord(library, "b", r));
     ASSERT_TRUE(FindWord(library, "c", r));
     EXPECT_EQ(r.Entry, 1);
+    library.LibraryIndex[1].Name = "D"; // renamed in place: the table's hit is checked
+    EXPECT_FALSE(FindWord(library, "c", r));
 }
 
 TEST_F(LibraryIndexTest, FindWordAgreesWithTheNewestFirstScan) {

@@ -52,7 +52,7 @@ std::string ScriptedBoard::Answer(const std::string& line) {
                 naming = w == ":";
                 continue;
             }
-            return " " + w + " ?\x05";
+            return "\r\nUndefined word " + w + "\x05";
         }
         known.insert(named.begin(), named.end());
     }

@@ -22,7 +22,7 @@ public:
     std::deque<std::string> script;
 
     // The word check: a line is accepted when every word in it is a number, a known word or the
-    // name after ":" (which it then knows); else the answer is "<word> ?" and ENQ.
+    // name after ":" (which it then knows); else "Undefined word <word>" and ENQ, as kpboard says it.
     bool checkWords = false;
     std::set<std::string> known{":", ";", "+", "-", "*", ".", "dup", "drop", "swap", "SID", "!", "LOADF"};
 

@@ -82,3 +82,25 @@ TEST(ShowText, LongPanesAreCutToTheirLastCharactersFirst) {
     Show(over, "new");
     EXPECT_EQ(over, std::string(CutKeep, 'b') + "new");
 }
+
+TEST(ShowText, PastedTextGoesOutAsTyped) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"1 2 + .", "1 2 + ."},
+        {"a\nb\n", "a\rb\r"},
+        {"a\r\nb\r\n", "a\rb\r"},
+        {"a\rb", "a\rb"},
+        {"\n\n", "\r\r"},
+        {"\r\n\r\n\n", "\r\r\r"},
+        {"", ""},
+    };
+    for (const auto& [pasted, sent] : cases)
+        EXPECT_EQ(AsTyped(pasted), sent) << pasted;
+}
+
+TEST(ShowText, AResentRowLosesTheBoardsControlCharacters) {
+    EXPECT_EQ(WithoutControls("2 3 + . 5  ok\x06"), "2 3 + . 5  ok");
+    EXPECT_EQ(WithoutControls("\x05"
+                              "bad?\x07\x1b\t"),
+              "bad?");
+    EXPECT_EQ(WithoutControls("caf\xe9!"), "caf\xe9!"); // 8-bit characters stay
+}

@@ -264,4 +264,16 @@ TEST_F(SendStateTest, AFileThatCannotBeReadKeepsThePositions) {
     EXPECT_TRUE(link.written.empty());
 }
 
+#ifndef _WIN32
+TEST_F(SendStateTest, AFileNameIsShownThroughItsEncoding) {
+    TempFolder dir;
+    const std::string path = dir.Path("Pr\xC3\xBC"
+                                      "fung.fth"); // UTF-8, as the system names it
+    LoadSendFile(ctx, path, 0);
+    EXPECT_EQ(Messages(), "\rCant open file   " + dir.Dir() +
+                              "Pr\xFC"
+                              "fung.fth\r   no such file");
+}
+#endif
+
 } // namespace

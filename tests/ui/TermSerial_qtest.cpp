@@ -3,11 +3,15 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
 #include <QWheelEvent>
@@ -289,6 +293,7 @@ private slots:
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         w.mmoTerm->setPlainText("line0\nline1\nline2\nline3\nok ");
+        w.mmoTerm->moveCursor(QTextCursor::End); // where received text leaves it
         Connect(w);
         QTest::keyClick(w.mmoTerm, Qt::Key_Up);
         QVERIFY(w.LineEditMode);
@@ -310,6 +315,118 @@ private slots:
         QVERIFY(!w.LineEditMode);
         QCOMPARE(w.lblMode->text(), QString());
         QVERIFY(w.rtMessages->toPlainText().endsWith("\nline3"));
+    }
+
+    void resendSendsTheRowTheCaretIsOnWithoutTheBoardsControls() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        w.show();
+        w.showText("2 3 + . 5  ok\x06\r\n1 0 / \x05\r\nok ");
+        w.FlushTerm();
+        Connect(w);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Up);
+        QCOMPARE(w.EditLine, 1);
+        QTextCursor first(w.mmoTerm->document()->firstBlock());
+        QTest::mouseClick(w.mmoTerm->viewport(), Qt::LeftButton, {}, w.mmoTerm->cursorRect(first).center());
+        QCOMPARE(w.CaretRow(), 0);
+        QCOMPARE(w.EditLine, 0);
+        t.serial.Receive(" late"); // moves the caret to the end, not the choice
+        t.pump.ProcessOnce();
+        w.FlushTerm();
+        QCOMPARE(w.EditLine, 0);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Return);
+        QCOMPARE(t.serial.written, std::string("2 3 + . 5  ok\r"));
+        QVERIFY(w.rtMessages->toPlainText().endsWith("\n2 3 + . 5  ok"));
+    }
+
+    void anEmptyRowIsResentAtOnce() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        Connect(w);
+        t.serial.txEmptyEvents = false; // no transmitter event was ever seen
+        QTest::keyClick(w.mmoTerm, Qt::Key_Up);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Return);
+        QCOMPARE(t.serial.written, std::string("\r"));
+        QVERIFY(t.dialogs.messages.empty());
+        QCOMPARE(t.clock.NowMs(), std::int64_t(0));
+    }
+
+    void inputMethodCharactersGoToTheBoardNotThePane() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        QInputMethodEvent closedCommit;
+        closedCommit.setCommitString(QString::fromUtf8("\u00e9"));
+        QApplication::sendEvent(w.mmoTerm, &closedCommit); // closed: a plain editor
+        QCOMPARE(w.mmoTerm->toPlainText(), QString::fromUtf8("\u00e9"));
+        w.mmoTerm->clear();
+        Connect(w);
+        QInputMethodEvent composing(QString::fromUtf8("\u00b4"), {}); // a dead key, pending
+        QApplication::sendEvent(w.mmoTerm, &composing);
+        QVERIFY(t.serial.written.empty());
+        QInputMethodEvent commit;
+        commit.setCommitString(QString::fromUtf8(".\"\u00e9\u20ac")); // the euro has no 8-bit code
+        QApplication::sendEvent(w.mmoTerm, &commit);
+        QCOMPARE(t.serial.written, std::string(".\"\xe9"));
+        QVERIFY(w.mmoTerm->toPlainText().isEmpty());
+        // A compose sequence that ends in a key event with the character as its text.
+        QTest::sendKeyEvent(QTest::Click, w.mmoTerm, Qt::Key_unknown, QString::fromUtf8("\u00fc"),
+                            Qt::NoModifier);
+        QCOMPARE(t.serial.written, std::string(".\"\xe9\xfc"));
+        QVERIFY(w.mmoTerm->toPlainText().isEmpty());
+    }
+
+    void altChordsSendNothingButAltGrCharactersDo() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        Connect(w);
+        QTest::keyClick(w.mmoTerm, Qt::Key_X, Qt::AltModifier);
+        QTest::keyClick(w.mmoTerm, Qt::Key_X, Qt::ControlModifier | Qt::AltModifier);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Return, Qt::AltModifier);
+        QVERIFY(t.serial.written.empty());
+        QVERIFY(w.mmoTerm->toPlainText().isEmpty());
+        // AltGr reaches the program as the character it makes, without Alt.
+        QTest::sendKeyEvent(QTest::Click, w.mmoTerm, Qt::Key_At, QString("@"), Qt::GroupSwitchModifier);
+        QTest::keyClick(w.mmoTerm, Qt::Key_X);
+        QCOMPARE(t.serial.written, std::string("@x"));
+    }
+
+    void pastingGoesToTheBoardWhileConnected() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        QGuiApplication::clipboard()->setText("1 2 +\n.\r\n");
+        QTest::keyClick(w.mmoTerm, Qt::Key_V, Qt::ControlModifier); // closed: the pane's own paste
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("1 2 +\n.\n"));
+        QMenu* closedMenu = w.TermContextMenu({0, 0});
+        QAction* toBoard = nullptr;
+        for (QAction* a : closedMenu->actions())
+            if (a->text() == "Paste to board") toBoard = a;
+        QVERIFY(toBoard && !toBoard->isEnabled());
+        delete closedMenu;
+
+        w.mmoTerm->clear();
+        Connect(w);
+        const std::string once = "1 2 +\r.\r";
+        QTest::keyClick(w.mmoTerm, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(t.serial.written, once);
+        QTest::keyClick(w.mmoTerm, Qt::Key_V, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(t.serial.written, once + once);
+        std::unique_ptr<QMenu> menu(w.TermContextMenu({0, 0}));
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->text() == "Paste to board") toBoard = a;
+            if (a->objectName() == "edit-paste") paste = a;
+        }
+        QVERIFY(toBoard && toBoard->isEnabled() && paste);
+        toBoard->trigger();
+        paste->setEnabled(true);
+        paste->trigger(); // the editor's own Paste goes to the board too
+        QCOMPARE(t.serial.written, once + once + once + once);
+        QVERIFY(w.mmoTerm->toPlainText().isEmpty());
+
+        QTest::keyClick(w.mmoTerm, Qt::Key_Up); // re-send mode edits the row in place
+        QTest::keyClick(w.mmoTerm, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(t.serial.written, once + once + once + once);
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("1 2 +\n.\n"));
     }
 
     void escapeLeavesTheModeAndIsSent() {

@@ -56,12 +56,16 @@ void Board::Run(int stopFd, int stdinFd) {
     enum { Stop, Stdin, Master, Output, Control, Count };
     for (;;) {
         TakeInput();
+        ServeKey();
 
+        const bool hostRoom = silent_ || fromHost_.Size() < BufferCapacity;
+        const bool outputRoom = toHost_.Size() < BufferCapacity;
         std::array<pollfd, Count> fds{};
         fds[Stop] = {stopFd, POLLIN, 0};
         fds[Stdin] = {stdinFd, POLLIN, 0}; // a negative fd is skipped by poll
-        fds[Master] = {pty_.Master(), static_cast<short>(POLLIN | (toHost_.empty() ? 0 : POLLOUT)), 0};
-        fds[Output] = {forth_.OutputFd(), POLLIN, 0};
+        fds[Master] = {pty_.Master(),
+                       static_cast<short>((hostRoom ? POLLIN : 0) | (toHost_.Empty() ? 0 : POLLOUT)), 0};
+        fds[Output] = {outputRoom ? forth_.OutputFd() : -1, POLLIN, 0};
         fds[Control] = {forth_.ControlFd(), POLLIN, 0};
 
         int timeout = -1;
@@ -87,46 +91,53 @@ void Board::Run(int stopFd, int stdinFd) {
         if (fds[Master].revents & POLLOUT) WriteHost();
         if (phase_ == Phase::Waiting && std::chrono::steady_clock::now() >= lineDue_) StartLine();
         bool forthOpen = true;
-        if (fds[Output].revents) forthOpen = ForwardOutput();
-        if (fds[Control].revents || !forthOpen) forthOpen = TakeReplies() && forthOpen;
+        if (fds[Output].revents) forthOpen = ForwardOutput(false);
+        if (fds[Control].revents || !forthOpen) forthOpen = TakeEvents() && forthOpen;
         if (!forthOpen) RestartForth();
-        if (!toHost_.empty()) WriteHost();
+        if (!toHost_.Empty()) WriteHost();
     }
 }
 
 void Board::ReadHost() {
     char buffer[4096];
     for (;;) {
-        ssize_t n = read(pty_.Master(), buffer, sizeof buffer);
+        std::size_t room = sizeof buffer;
+        if (!silent_) room = std::min(room, BufferCapacity - std::min(BufferCapacity, fromHost_.Size()));
+        if (room == 0) return;
+        ssize_t n = read(pty_.Master(), buffer, room);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return;
         // Recorded straight away and unbuffered, so a test can read the file while we run.
         if (recordFd_ >= 0) WriteAll(recordFd_, buffer, static_cast<std::size_t>(n));
-        if (!silent_) fromHost_.append(buffer, static_cast<std::size_t>(n));
+        if (!silent_) fromHost_.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
     }
 }
 
 void Board::WriteHost() {
-    while (!toHost_.empty()) {
-        ssize_t n = write(pty_.Master(), toHost_.data(), toHost_.size());
+    while (!toHost_.Empty()) {
+        std::string_view pending = toHost_.View();
+        ssize_t n = write(pty_.Master(), pending.data(), pending.size());
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return; // full: the next POLLOUT carries on
-        toHost_.erase(0, static_cast<std::size_t>(n));
+        toHost_.Drop(static_cast<std::size_t>(n));
     }
 }
 
 void Board::TakeInput() {
-    std::size_t taken = 0;
-    while (phase_ == Phase::Reading && !silent_ && taken < fromHost_.size()) {
-        if (!input_.Feed(fromHost_[taken++], toHost_)) continue;
+    while (phase_ == Phase::Reading && !silent_ && !fromHost_.Empty() && toHost_.Size() < BufferCapacity) {
+        const char byte = fromHost_.Front();
+        fromHost_.Drop(1);
+        const bool ended = input_.Feed(byte, echo_);
+        toHost_.Append(echo_);
+        echo_.clear();
+        if (!ended) continue;
         line_ = input_.TakeLine();
         if (line_ == AcknowledgeLine) continue;
-        toHost_ += ' '; // as a Forth prompt does after the typed line
+        toHost_.Append(' '); // as a Forth prompt does after the typed line
         phase_ = Phase::Waiting;
         lineDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(options_.delayMs);
         if (options_.delayMs == 0) StartLine();
     }
-    fromHost_.erase(0, taken);
 }
 
 void Board::StartLine() {
@@ -138,48 +149,85 @@ void Board::StartLine() {
     forth_.SendLine(line_);
 }
 
-bool Board::TakeReplies() {
-    std::vector<ForthReply> replies;
-    bool open = forth_.ReadReplies(replies);
-    for (const ForthReply& r : replies)
-        if (phase_ == Phase::Interpreting) Answer(r);
+bool Board::HostByteWaiting() {
+    while (!fromHost_.Empty() && input_.EndsCrLf(fromHost_.Front())) {
+        input_.TakeRaw(fromHost_.Front());
+        fromHost_.Drop(1);
+    }
+    return !fromHost_.Empty();
+}
+
+void Board::ServeKey() {
+    if (!keyWanted_ || silent_ || !HostByteWaiting()) return;
+    const char byte = fromHost_.Front();
+    fromHost_.Drop(1);
+    input_.TakeRaw(byte);
+    keyWanted_ = false;
+    forth_.SendByte(byte);
+}
+
+bool Board::TakeEvents() {
+    std::vector<ForthEvent> events;
+    bool open = forth_.ReadEvents(events);
+    for (const ForthEvent& e : events) {
+        switch (e.kind) {
+        case ForthEvent::Kind::Reply:
+            if (phase_ == Phase::Interpreting) Answer(e.reply);
+            break;
+        case ForthEvent::Kind::KeyWanted:
+            keyWanted_ = true;
+            break;
+        case ForthEvent::Kind::KeyQuery:
+            forth_.SendByte(!silent_ && HostByteWaiting() ? 1 : 0);
+            break;
+        }
+    }
+    ServeKey();
     return open;
 }
 
-bool Board::ForwardOutput() {
-    std::string text;
-    bool open = forth_.ReadOutput(text);
-    for (char c : text) {
-        if (c == '\n' && !outputAfterCr_) toHost_ += '\r';
-        toHost_ += c;
-        outputAfterCr_ = c == '\r';
+bool Board::ForwardOutput(bool all) {
+    char buffer[4096];
+    while (all || toHost_.Size() < BufferCapacity) {
+        long n = forth_.ReadOutput(buffer, sizeof buffer);
+        if (n < 0) return false;
+        if (n == 0) return true;
+        for (long i = 0; i < n; ++i) {
+            const char c = buffer[i];
+            if (c == '\n' && !outputAfterCr_) toHost_.Append('\r');
+            toHost_.Append(c);
+            outputAfterCr_ = c == '\r';
+        }
     }
-    return open;
+    return true;
 }
 
 void Board::Answer(const ForthReply& reply) {
-    // gforth flushed the line's output before it wrote the reply, so all of it is in the pipe now.
-    ForwardOutput();
+    // gforth flushed the line's output before it wrote the reply, so all of it is in the pipe
+    // now: at most a pipe's worth beyond the buffer's capacity.
+    ForwardOutput(true);
     if (reply.accepted) {
-        toHost_ += Ack;
+        toHost_.Append(Ack);
     } else {
-        toHost_ += reply.message;
-        toHost_ += ' ';
-        toHost_ += reply.word;
-        toHost_ += Enq;
+        toHost_.Append(reply.message);
+        toHost_.Append(' ');
+        toHost_.Append(reply.word);
+        toHost_.Append(Enq);
     }
-    toHost_ += "\r\n";
+    toHost_.Append("\r\n");
     outputAfterCr_ = false;
     phase_ = Phase::Reading;
     ++linesAnswered_;
     if (options_.silentAfter && linesAnswered_ >= *options_.silentAfter) {
         silent_ = true;
-        fromHost_.clear();
+        fromHost_.Clear();
     }
 }
 
 void Board::RestartForth() {
     // A line said bye, or gforth died: like a board that resets, it comes back fresh.
+    keyWanted_ = false;
+    ForwardOutput(true); // what it printed before it went is in the pipe
     forth_.Stop();
     forth_.Start(ForthStartTimeout);
     if (phase_ == Phase::Interpreting) Answer(ForthReply{false, "Forth restarted", ""});

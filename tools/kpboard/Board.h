@@ -1,4 +1,5 @@
 #pragma once
+#include "ByteQueue.h"
 #include "ForthProcess.h"
 #include "LineInput.h"
 #include "Options.h"
@@ -13,10 +14,16 @@
 // turned into CR LF), then ACK, or for a line the Forth refused its message, a blank, the
 // failing word and ENQ; then CR LF. So "7 sq ." comes back as "7 sq . 49 " ACK CR LF and
 // "foo" as "foo Undefined word foo" ENQ CR LF. It reads the host's bytes all the while, so none
-// are lost while the Forth is busy; they are echoed and taken when the board gets to them.
+// are lost while the Forth is busy; they are echoed and taken when the board gets to them, or
+// handed to a running line's key and accept unechoed.
+//
+// It holds at most about BufferCapacity bytes each way. Past that it stops reading: the host's
+// writes wait in the pty and the Forth's in its pipe, so a slow reader slows the Forth and
+// nothing is dropped.
 class Board {
 public:
     static constexpr std::size_t LineCapacity = 16384;
+    static constexpr std::size_t BufferCapacity = 65536;
 
     Board(const BoardOptions& options, Pty& pty, ForthProcess& forth, int recordFd);
 
@@ -28,9 +35,12 @@ private:
     void WriteHost();
     void TakeInput();
     void StartLine();
+    bool HostByteWaiting();
+    void ServeKey();
     void Answer(const ForthReply& reply);
-    bool ForwardOutput(); // false once gforth has closed its output
-    bool TakeReplies();   // false once gforth has closed its control pipe
+    // Moves gforth's output on while there is room, or all of it. False once gforth has closed it.
+    bool ForwardOutput(bool all);
+    bool TakeEvents(); // false once gforth has closed its control pipe
     void RestartForth();
 
     const BoardOptions& options_;
@@ -40,9 +50,11 @@ private:
 
     enum class Phase { Reading, Waiting, Interpreting } phase_ = Phase::Reading;
     LineInput input_{LineCapacity};
-    std::string fromHost_; // received, not yet taken by the prompt
-    std::string toHost_;   // not yet accepted by the pty
+    ByteQueue fromHost_; // received, not yet taken by the prompt or a key
+    ByteQueue toHost_;   // not yet accepted by the pty
+    std::string echo_;
     std::string line_;
+    bool keyWanted_ = false;
     std::chrono::steady_clock::time_point lineDue_;
     bool outputAfterCr_ = false;
     long linesAnswered_ = 0;

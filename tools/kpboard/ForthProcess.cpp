@@ -24,7 +24,14 @@ constexpr char WordSeparator = '\x1f';
 //
 // The failing word comes from gforth's error stack, where the unwinding evaluate records its
 // source and last parsed lexeme; that lexeme points into board-line, which stays valid until the
-// next line is read. After an error, as gforth's QUIT does: back to interpreting with [ (state
+// next line is read.
+//
+// key, key? and accept ask the board for the host's bytes over the control pipe and read its
+// answer from stdin, where no line is waiting while a line runs. accept edits the plain way
+// (echo, backspace, CR or LF ends it): gforth's own line editor moves a terminal's cursor and
+// writes a history file. xkey is set too, as the UTF-8 one reads the old key.
+//
+// After an error, as gforth's QUIT does: back to interpreting with [ (state
 // off would not do in 0.7.3), stacks emptied, hold area and dictionary pointer reset. A half-made
 // definition is left unrevealed and so is gone.
 constexpr std::string_view BootProgram = R"FORTH(
@@ -47,6 +54,16 @@ s" /dev/fd/3" w/o open-file throw value board-ctl
     [char] E board-emit board-message 31 board-emit board-failed-word board-type
     postpone [ clearstacks <# normal-dp dpp !
   else [char] A board-emit then board-end ;
+: board-ask ( c -- c' )
+  outfile-id flush-file throw board-emit board-end stdin key-file ;
+: board-key ( -- c ) [char] K board-ask ;
+: board-key? ( -- f ) [char] Q board-ask 0<> ;
+: board-keys ( -- )
+  ['] board-key is key ['] board-key is xkey ['] board-key? is key?
+  ['] (ins) is insert-char ['] noop is everychar ['] noop is everyline
+  32 0 do ['] false i bindkey loop
+  ['] (bs) 8 bindkey ['] (ret) 10 bindkey ['] (ret) 13 bindkey ;
+board-keys
 : board-loop ( -- )
   [char] R board-emit board-end
   begin board-line LINE-SIZE stdin read-line throw while
@@ -184,36 +201,48 @@ void ForthProcess::Start(std::chrono::milliseconds timeout) {
 }
 
 void ForthProcess::Stop() {
-    CloseFd(in_); // gforth's read-line sees the end and the loop says bye
+    // gforth's read-line sees the end and the loop says bye; with its output closed too, a gforth
+    // blocked writing to a board that no longer reads ends on SIGPIPE.
+    CloseFd(in_);
+    CloseFd(out_);
+    CloseFd(control_);
     if (pid_ > 0) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
         int status = 0;
         pid_t done = 0;
         while ((done = waitpid(pid_, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         if (done == 0) {
-            // Busy in a line that never ends, or blocked writing output nobody reads.
-            kill(pid_, SIGKILL);
+            // Busy in a line that never ends, or in `system`: its group holds what it started.
+            kill(-pid_, SIGKILL);
             while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
             }
         }
         pid_ = -1;
     }
-    CloseFd(out_);
-    CloseFd(control_);
 }
+
+namespace {
+void WriteAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return; // gforth has gone; the closed output tells the board
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+} // namespace
 
 void ForthProcess::SendLine(std::string_view line) {
     std::string data(line.substr(0, lineCapacity_));
     data += '\n';
     // gforth waits in read-line and a pipe holds far more than a line, so this never stalls.
-    std::size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(in_, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return; // gforth has gone; the closed output tells the board
-        done += static_cast<std::size_t>(n);
-    }
+    WriteAll(in_, data.data(), data.size());
+}
+
+void ForthProcess::SendByte(char byte) {
+    WriteAll(in_, &byte, 1); // gforth waits in key-file
 }
 
 namespace {
@@ -232,8 +261,13 @@ bool DrainInto(int fd, std::string& text) {
 }
 } // namespace
 
-bool ForthProcess::ReadOutput(std::string& text) {
-    return DrainInto(out_, text);
+long ForthProcess::ReadOutput(char* buffer, std::size_t size) {
+    for (;;) {
+        ssize_t n = read(out_, buffer, size);
+        if (n > 0) return static_cast<long>(n);
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) ? 0 : -1;
+    }
 }
 
 bool ForthProcess::ReadRecords(std::vector<std::string>& records) {
@@ -245,19 +279,31 @@ bool ForthProcess::ReadRecords(std::vector<std::string>& records) {
     return open;
 }
 
-bool ForthProcess::ReadReplies(std::vector<ForthReply>& replies) {
+bool ForthProcess::ReadEvents(std::vector<ForthEvent>& events) {
     std::vector<std::string> records;
     bool open = ReadRecords(records);
     for (const std::string& r : records) {
-        if (r.empty() || r == "R") continue;
-        ForthReply reply;
-        reply.accepted = r[0] == 'A';
-        if (!reply.accepted) {
+        ForthEvent event;
+        switch (r.empty() ? '\0' : r[0]) {
+        case 'K':
+            event.kind = ForthEvent::Kind::KeyWanted;
+            break;
+        case 'Q':
+            event.kind = ForthEvent::Kind::KeyQuery;
+            break;
+        case 'A':
+            break;
+        case 'E': {
+            event.reply.accepted = false;
             std::size_t sep = r.find(WordSeparator);
-            reply.message = r.substr(1, sep == std::string::npos ? std::string::npos : sep - 1);
-            if (sep != std::string::npos) reply.word = r.substr(sep + 1);
+            event.reply.message = r.substr(1, sep == std::string::npos ? std::string::npos : sep - 1);
+            if (sep != std::string::npos) event.reply.word = r.substr(sep + 1);
+            break;
         }
-        replies.push_back(std::move(reply));
+        default: // the loop's R, or nothing we know
+            continue;
+        }
+        events.push_back(std::move(event));
     }
     return open;
 }

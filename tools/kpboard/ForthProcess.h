@@ -13,6 +13,13 @@ struct ForthReply {
     std::string word;    // the word it failed on; may be empty
 };
 
+// What the Forth says on its control pipe: a line is done, or a running line wants the host's
+// next byte (key) or to know whether there is one (key?). The last two wait for SendByte.
+struct ForthEvent {
+    enum class Kind { Reply, KeyWanted, KeyQuery } kind = Kind::Reply;
+    ForthReply reply;
+};
+
 // gforth as a child process. gforth's own text interpreter does the work; a small Forth loop
 // loaded at start only changes where lines come from (one per line on its stdin) and how the
 // outcome is told: after each line it flushes what the line printed to stdout and then writes
@@ -34,12 +41,16 @@ public:
 
     // The line must hold no LF and at most lineCapacity bytes.
     void SendLine(std::string_view line);
+    // The answer to KeyWanted (the byte) or KeyQuery (non-zero: a byte is there).
+    void SendByte(char byte);
 
     int OutputFd() const { return out_; }
     int ControlFd() const { return control_; }
-    // Both append what is waiting without blocking. False once gforth has closed the channel.
-    bool ReadOutput(std::string& text);
-    bool ReadReplies(std::vector<ForthReply>& replies);
+    // Reads at most `size` bytes of output without blocking: the count, 0 when none is waiting,
+    // -1 once gforth has closed its output.
+    long ReadOutput(char* buffer, std::size_t size);
+    // Appends what is waiting without blocking. False once gforth has closed the channel.
+    bool ReadEvents(std::vector<ForthEvent>& events);
 
 private:
     bool ReadRecords(std::vector<std::string>& records);

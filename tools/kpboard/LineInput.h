@@ -18,6 +18,11 @@ public:
     bool Feed(char byte, std::string& echo);
     std::string TakeLine();
 
+    // For bytes that go to a running line's key instead: the LF of a CR LF (the CR ended a line
+    // or went to key) is dropped, as it is in a line.
+    bool EndsCrLf(char byte) const { return byte == '\n' && afterCr_; }
+    void TakeRaw(char byte) { afterCr_ = byte == '\r'; }
+
 private:
     std::size_t capacity_;
     std::string line_;

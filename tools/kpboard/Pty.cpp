@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <termios.h>
 #include <unistd.h>
@@ -30,6 +31,9 @@ Pty::Pty() {
 
         slave_ = open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         if (slave_ < 0) Fail("open slave");
+        // grantpt leaves the terminal writable by the tty group (for write and wall); here a
+        // written line runs in a Forth with SYSTEM, so only its owner may open it.
+        if (fchmod(slave_, 0600) != 0) Fail("fchmod");
         // Raw, so no line discipline turns CR into LF, echoes, or eats control bytes. The
         // settings belong to the terminal, so a host that opens it without setting up its
         // own gets them too.

@@ -220,13 +220,19 @@ bool TfrmWordTypes::Save() {
         WordTypesChanged = false;
         saved = true;
     });
-    if (saved) load_ = WordTypesLoad{true, false, 0, {}, load_.byteOrderMark};
+    if (saved) {
+        const bool bom = load_.byteOrderMark;
+        load_ = WordTypesLoad{};
+        load_.ok = true;
+        load_.byteOrderMark = bom;
+    }
     return saved;
 }
 
 std::string TfrmWordTypes::ReplaceQuestion() const {
-    std::string where = FileNameText(files_.load) + (load_.line > 0 ? ":" + std::to_string(load_.line) : "");
-    return "The word types were not loaded whole (" + where + ": " + load_.reason + ").\rSaving replaces " +
+    std::string failure = load_.Message(files_.load);
+    failure = failure.substr(failure.find('\r') + 1); // without the heading
+    return "The word types were not loaded whole (" + failure + ").\rSaving replaces " +
            FileNameText(files_.save) + " with the grid as it is shown. Save anyway?";
 }
 

@@ -2,15 +2,21 @@
 #include "platform/CommandGuard.h"
 #include "platform/qt/Latin1.h"
 #include "terminal/MessageLog.h"
+#include "terminal/ShowText.h"
 #include "terminal/ui/TermWindow.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
+#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -32,6 +38,7 @@ void TfrmTerm::showText(const std::string& text) {
 void TfrmTerm::FlushTerm() {
     if (!termBatch_.Pending()) return;
     lastTermFlush_ = services_.clock.NowMs();
+    QScopedValueRollback<bool> own(applyingText_, true);
     screen_->Apply(termBatch_.Take());
 }
 
@@ -61,6 +68,19 @@ std::string TfrmTerm::TermRow(int index) const {
     return {};
 }
 
+int TfrmTerm::CaretRow() const {
+    QTextCursor caret = mmoTerm->textCursor();
+    QTextBlock at = caret.block();
+    int row = 0;
+    for (QTextBlock b = mmoTerm->document()->begin(); b.isValid() && b != at; b = b.next())
+        row += b.layout() && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+    if (QTextLayout* layout = at.layout(); layout && layout->lineCount() > 0) {
+        QTextLine line = layout->lineForTextPosition(caret.positionInBlock());
+        row += line.isValid() ? line.lineNumber() : layout->lineCount() - 1;
+    }
+    return row;
+}
+
 bool TfrmTerm::mmoTermKeyDown(int key) {
     if (!services_.serial.IsOpen()) return false;
     FlushTerm();
@@ -68,7 +88,8 @@ bool TfrmTerm::mmoTermKeyDown(int key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (LineEditMode) {
-            std::string line = TermRow(EditLine);
+            // The row the user chose, by arrows or a click, without the board's ACK and ENQ.
+            std::string line = WithoutControls(TermRow(EditLine));
             MessageLog("\r\n" + line, Styles::None, Colours::WindowText, Messages());
             com_->writeToCom(line);
             LineEditMode = false;
@@ -103,8 +124,69 @@ bool TfrmTerm::mmoTermKeyPress(char ch) {
     if (LineEditMode || !services_.serial.IsOpen()) return false;
     services_.serial.WriteChar(ch);
     if (actEcho->isChecked()) showText(std::string(1, ch));
-    echoDue_ = true;
+    echoUntil_ = services_.clock.NowMs() + 100; // a board echoes within milliseconds
+    echoChar_ = ch;
     return true;
+}
+
+namespace {
+
+// The bytes a text gives in the pane's 8-bit encoding; what it cannot hold is no key of the board.
+QByteArray TypedBytes(const QString& text) {
+    QByteArray out;
+    for (QChar ch : text)
+        if (ch.unicode() < 256) out += static_cast<char>(ch.unicode());
+    return out;
+}
+
+// Alt and Ctrl+Alt chords are commands, not characters. Windows reports AltGr as Ctrl+Alt; its
+// characters are printable ones and still go out.
+bool IsAltChord(const QKeyEvent* key) {
+    Qt::KeyboardModifiers m = key->modifiers();
+    if (!(m & Qt::AltModifier)) return false;
+#ifdef Q_OS_WIN
+    if ((m & Qt::ControlModifier) && !key->text().isEmpty() && key->text().at(0).isPrint()) return false;
+#endif
+    return true;
+}
+
+} // namespace
+
+void TfrmTerm::SendTyped(const QString& text) {
+    for (char ch : TypedBytes(text))
+        mmoTermKeyPress(ch);
+}
+
+void TfrmTerm::SendPasted(const QString& text) {
+    RunCommand(services_.dialogs, [&] {
+        QByteArray bytes = TypedBytes(text);
+        std::string typed = AsTyped(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+        if (typed.empty()) return;
+        FlushTerm();
+        services_.serial.WriteText(typed); // no wait, as for typed characters
+        if (actEcho->isChecked()) showText(typed);
+        echoUntil_ = services_.clock.NowMs() + 100;
+        echoChar_ = typed.back();
+    });
+}
+
+bool TfrmTerm::PasteWhileOpen(const QString& text) {
+    if (LineEditMode || !services_.serial.IsOpen()) return false; // the pane's own paste
+    SendPasted(text);
+    return true;
+}
+
+void TfrmTerm::PasteToBoard() {
+    SendPasted(QGuiApplication::clipboard()->text());
+}
+
+QMenu* TfrmTerm::TermContextMenu(const QPoint& at) {
+    QMenu* menu = mmoTerm->createStandardContextMenu(at);
+    menu->addSeparator();
+    QAction* toBoard = menu->addAction("Paste to board");
+    toBoard->setEnabled(services_.serial.IsOpen() && !QGuiApplication::clipboard()->text().isEmpty());
+    connect(toBoard, &QAction::triggered, this, [this] { PasteToBoard(); });
+    return menu;
 }
 
 bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
@@ -113,14 +195,37 @@ bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
         event->ignore();
         return true;
     }
+    if (watched == mmoTerm && event->type() == QEvent::InputMethod) {
+        // Dead keys and compose sequences arrive committed by the input method.
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        if (im->commitString().isEmpty() || LineEditMode || !services_.serial.IsOpen()) return false;
+        RunCommand(services_.dialogs, [&] {
+            FlushTerm();
+            SendTyped(im->commitString());
+        });
+        // The pane still follows the composition, but inserts nothing.
+        QInputMethodEvent rest(im->preeditString(), im->attributes());
+        QCoreApplication::sendEvent(mmoTerm, &rest);
+        return true;
+    }
     if (watched != mmoTerm || event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) && key->key() == Qt::Key_V) {
+        PasteToBoard();
+        return true;
+    }
+    // A plain paste while connected goes to the board as well, not as the ^V it also makes.
+    if (key->matches(QKeySequence::Paste) && !LineEditMode && services_.serial.IsOpen()) {
+        PasteToBoard();
+        return true;
+    }
+    if (IsAltChord(key)) return services_.serial.IsOpen() && !LineEditMode;
     bool swallowed = false;
     FlushTerm(); // the pane's own editing must see every character received before the key
     RunCommand(services_.dialogs, [&] {
         mmoTermKeyDown(key->key());
-        QByteArray chars = key->text().toLatin1();
+        QByteArray chars = TypedBytes(key->text());
         // Keys Qt gives no text for still produce their control characters.
         if (chars.isEmpty()) {
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
@@ -140,6 +245,7 @@ bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmTerm::ClearScrean1Click() {
     FlushTerm();
+    QScopedValueRollback<bool> own(applyingText_, true);
     mmoTerm->clear();
 }
 

@@ -6,6 +6,8 @@
 #include "terminal/MessageLog.h"
 #include "terminal/SerialLink.h"
 #include "terminal/ui/AboutBox.h"
+#include "terminal/ui/TermEdit.h"
+#include "transfer/SendEngine.h"
 #include "transfer/ui/TransferWindow.h"
 
 #include <QAction>
@@ -26,7 +28,8 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <utility>
+#include <algorithm>
+#include <stdexcept>
 
 const char* const MakerAddress = "www.kelpo-forth.example";
 const char* const MakerSecondAddress = "forum.kelpo-forth.example";
@@ -58,12 +61,19 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     com_ = std::make_unique<ComPort>(services_.serial, services_.pump, services_.dialogs, *Timer2);
     com_->show = [this](const std::string& text) {
         showText(text);
-        // The user waits for the echo of a key: the first piece after it does not wait.
-        if (std::exchange(echoDue_, false)) FlushTerm();
+        if (echoUntil_ == 0) return;
+        std::int64_t now = services_.clock.NowMs();
+        if (now <= echoUntil_) FlushTerm();
+        if (now > echoUntil_ || text.find(echoChar_) != std::string::npos) echoUntil_ = 0;
     };
     services_.serial.OnDeviceLost(
         [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
     mmoTerm->installEventFilter(this);
+    // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
+    // click; text arriving meanwhile moves the caret but not the choice.
+    connect(mmoTerm, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (LineEditMode && !applyingText_) EditLine = CaretRow();
+    });
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
     TermFlushTimer->OnTick([this] {
@@ -75,6 +85,9 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
+    pickSendFile = [this](const std::string& filter, int& index, const std::string& folder) {
+        return DefaultPickSendFile(this, filter, index, folder);
+    };
     pickFontColour = DefaultPickFontColour;
     availableScreens = DefaultAvailableScreens;
 
@@ -222,7 +235,10 @@ void TfrmTerm::BuildPanes() {
     Splitter1->setHandleWidth(3);
     Splitter1->setChildrenCollapsible(false);
 
-    mmoTerm = new QPlainTextEdit(Splitter1);
+    auto* term = new TermEdit(Splitter1);
+    term->paste = [this](const QString& text) { return PasteWhileOpen(text); };
+    term->menu = [this](const QPoint& at) { return TermContextMenu(at); };
+    mmoTerm = term;
     mmoTerm->setObjectName("mmoTerm");
     mmoTerm->setUndoRedoEnabled(false);
     mmoTerm->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -385,6 +401,15 @@ void TfrmTerm::FormResize() {
 }
 
 void TfrmTerm::closeEvent(QCloseEvent* event) {
+    if (bench_.send.Running) {
+        // The engine is on the stack below this event: stop it without waiting for the reply,
+        // and close once it has unwound, so nothing it uses is gone under it.
+        bench_.flags.CancelRequested = true;
+        bench_.flags.Closing = true;
+        closePending_ = true;
+        event->ignore();
+        return;
+    }
     if (mayClose && !mayClose()) {
         event->ignore();
         return;
@@ -396,8 +421,52 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
     QCoreApplication::exit(0);
 }
 
-void TfrmTerm::SendTextFile1Click() {}
-void TfrmTerm::ReSendTextFile1Click() {}
+bool TfrmTerm::DebugOn() const {
+    return actDebug->isChecked();
+}
+
+void TfrmTerm::SetLibraryGauge(std::int32_t count) {
+    ProgressBar2->setValue(std::clamp(count, 0, ProgressBar2->maximum()));
+}
+
+void TfrmTerm::FocusTerminal() {
+    mmoTerm->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmTerm::SetReplyTimer(bool on) {
+    Timer1->SetEnabled(on);
+}
+
+void TfrmTerm::LibrariesChanged() {
+    if (onLibrariesChanged) onLibrariesChanged();
+}
+
+SendContext TfrmTerm::Sender() {
+    if (!peers_.transfer) throw std::logic_error("The transfer settings window does not exist yet");
+    return SendContext{bench_.send,      bench_.library, *com_,           *peers_.transfer, bench_.forth,
+                       bench_.wordTypes, bench_.flags,   services_.clock, services_.pump,   *this};
+}
+
+bool TfrmTerm::RunSend(const std::function<void(SendContext&)>& send) {
+    SendContext ctx = Sender();
+    bool ran = false;
+    try {
+        ran = RunOneSend(ctx, [&] { send(ctx); });
+    } catch (...) {
+        CloseIfPending();
+        throw;
+    }
+    CloseIfPending();
+    return ran;
+}
+
+void TfrmTerm::CloseIfPending() {
+    if (!closePending_ || bench_.send.Running) return;
+    closePending_ = false;
+    // After the command that ran the send has returned to the event loop.
+    QTimer::singleShot(0, this, [this] { close(); });
+}
+
 void TfrmTerm::CancelSend1Click() {
     bench_.flags.CancelRequested = true;
 }

@@ -8,6 +8,8 @@
 #include "terminal/PaneBatch.h"
 #include "terminal/Workbench.h"
 #include "terminal/ui/TermScreen.h"
+#include "transfer/SendContext.h"
+#include "transfer/SendProgress.h"
 
 #include <QColor>
 #include <QFont>
@@ -47,7 +49,7 @@ struct TermPeers {
 
 // The main window: serial controls, terminal pane, message pane and the menus that open every
 // other window. Closing it ends the program.
-class TfrmTerm : public QMainWindow {
+class TfrmTerm : public QMainWindow, public SendHost {
     Q_OBJECT
 public:
     TfrmTerm(Workbench& bench, Services& services);
@@ -56,10 +58,27 @@ public:
     void SetPeers(const TermPeers& peers) { peers_ = peers; }
 
     // Message pane writers bound to rtMessages.
-    RichPane& Messages() { return *messages_; }
+    RichPane& Messages() override { return *messages_; }
 
-    std::string CurrentFileName() const;
+    std::string CurrentFileName() const override;
     void SetCurrentFileName(const std::string& path);
+
+    // What the transfer engine needs of this window.
+    bool DebugOn() const override;
+    void SetLibraryGauge(std::int32_t count) override;
+    void FocusTerminal() override;
+    void SetReplyTimer(bool on) override;
+    void LibrariesChanged() override;
+    std::function<void()> onLibrariesChanged; // the library list window's refresh, once it exists
+
+    // The context every send of the program works on. Needs the transfer settings window.
+    SendContext Sender();
+    // Runs one send (of this or another window's command) on Sender(). A send started while one
+    // runs is refused with "A send is already running" and changes nothing; false then. Errors
+    // of the send reach the caller after the run has unwound. Closing this window during the
+    // send stops it at once; the window closes when the send has unwound.
+    bool RunSend(const std::function<void(SendContext&)>& send);
+    bool SendRunning() const { return bench_.send.Running; }
 
     // Handlers; public so that window tests can drive them as the toolkit would.
     void FormActivate();
@@ -96,6 +115,11 @@ public:
     void FlushTerm();              // puts what showText collected into the pane now
     bool mmoTermKeyDown(int key);  // true when handled (nothing is ever swallowed here)
     bool mmoTermKeyPress(char ch); // true when the character was swallowed
+    // Sends the clipboard's text as typed (Ctrl+Shift+V, "Paste to board").
+    void PasteToBoard();
+    // The pane's context menu: the editing commands and "Paste to board". Caller owns it.
+    QMenu* TermContextMenu(const QPoint& at);
+    int CaretRow() const; // the displayed row the pane's caret is on
     bool LineEditMode = false;
     int EditLine = 0;
     int TermRowCount() const;
@@ -116,6 +140,20 @@ public:
     // What the send-file dialog starts with; the settings file keeps both.
     int dlgOpenFilterIndex = 1;
     std::string dlgOpenInitialDir;
+
+    // Sends CurrentFileName (Send Text File after the pick, and Re-Send).
+    void SendTextFile();
+    // The file being sent, as the progress bar and status panel 1 show it.
+    SendProgress sendProgress;
+    void ShowSendProgress();
+    void LineSent(const SendState& send, std::int32_t line) override;
+    void FetchingWord(const std::string& word, std::int32_t depth) override;
+
+    // The open dialog of Send Text File: the filter ("Name|pattern|..."), the 1-based entry
+    // picked (updated) and the starting folder; the picked file's full path, or nothing.
+    std::function<std::optional<std::string>(const std::string& filter, int& filterIndex,
+                                             const std::string& folder)>
+        pickSendFile;
 
     // The font and colour dialogs; tests put scripted answers in their place.
     std::function<bool(QFont&, QColor&)> pickFont;
@@ -193,6 +231,7 @@ private:
     void DeviceLost(const std::string& port, const std::string& error);
     void ApplyPlaces(const MainSettingsValues& v, bool showPeers);
     void FrameMaybeKnown();
+    void CloseIfPending();
 
     Workbench& bench_;
     Services& services_;
@@ -207,11 +246,22 @@ private:
     PaneBatch termBatch_;
     std::unique_ptr<TermScreen> screen_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
-    bool echoDue_ = false; // a key went to the board: its echo shows without waiting
+    bool PasteWhileOpen(const QString& text);
+    void SendTyped(const QString& text);
+    void SendPasted(const QString& text);
+    bool applyingText_ = false; // the program, not the user, is moving the pane's caret
+    // A key went to the board: until its echo is back (or a moment has passed) received text
+    // shows without waiting.
+    std::int64_t echoUntil_ = 0;
+    char echoChar_ = 0;
+    bool closePending_ = false; // closed during a send: close once it has unwound
 };
 
 bool DefaultPickFont(QFont& font, QColor& colour);
 std::vector<WindowPlace> DefaultAvailableScreens();
+std::optional<std::string> DefaultPickSendFile(QWidget* parent, const std::string& filter, int& filterIndex,
+                                               const std::string& folder);
+extern const char* const SendFileFilter;
 bool DefaultPickColour(QColor& colour);
 bool DefaultPickFontColour(QColor& colour);
 

@@ -1,0 +1,339 @@
+// kpsend: sends source files to the board from a script, a Makefile or a CI job, through the
+// same core the terminal window uses, with no windows.
+#include "library/LibraryFiles.h"
+#include "library/LibraryIndex.h"
+#include "library/SourceFile.h"
+#include "platform/IniFile.h"
+#include "platform/SettingsFolder.h"
+#include "platform/qt/QtClock.h"
+#include "platform/qt/QtEventPump.h"
+#include "platform/qt/QtSerialLink.h"
+#include "terminal/ComPort.h"
+#include "terminal/MainSettings.h"
+#include "terminal/PortMap.h"
+#include "transfer/ConsolePane.h"
+#include "transfer/SendCommandLine.h"
+#include "transfer/SendContext.h"
+#include "transfer/SendState.h"
+#include "transfer/StoredTransferSettings.h"
+#include "transfer/TextFileSend.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+
+namespace {
+
+int interruptPipe[2] = {-1, -1};
+
+extern "C" void OnInterrupt(int) {
+    const char byte = 1;
+    // Nothing else is safe in a signal handler; the event loop sees the byte.
+    ssize_t ignored = write(interruptPipe[1], &byte, 1);
+    (void)ignored;
+}
+
+class ConsoleDialogs : public Dialogs {
+public:
+    void ShowMessage(const std::string& text) override { std::cerr << "kpsend: " << text << "\n"; }
+    bool AskYesNo(const std::string& text) override {
+        std::cerr << "kpsend: " << text << " (answered No)\n";
+        return false;
+    }
+};
+
+// The progress line on standard error: file, bar, lines sent / lines, rate.
+class ProgressLine {
+public:
+    ProgressLine(SendProgress& progress, Clock& clock) : progress_(progress), clock_(clock) {
+        enabled_ = isatty(STDERR_FILENO) != 0;
+    }
+    void Start() {
+        startMs_ = clock_.NowMs();
+        lastDrawMs_ = -1000;
+    }
+    void Changed() {
+        if (!enabled_) return;
+        std::int64_t now = clock_.NowMs();
+        if (progress_.Running() && now - lastDrawMs_ < 100) return;
+        lastDrawMs_ = now;
+        Draw(now);
+        if (!progress_.Running()) Erase();
+    }
+    void Erase() {
+        if (enabled_ && shown_) std::cerr << "\r\033[K" << std::flush;
+        shown_ = false;
+    }
+    void Redraw() {
+        if (enabled_ && progress_.Running()) Draw(clock_.NowMs());
+    }
+
+private:
+    void Draw(std::int64_t now) {
+        constexpr int Width = 30;
+        const std::int32_t total = progress_.Total(), sent = progress_.Sent();
+        const int filled = total > 0 ? static_cast<int>(static_cast<std::int64_t>(sent) * Width / total) : 0;
+        const double seconds = static_cast<double>(now - startMs_) / 1000.0;
+        char rate[32];
+        std::snprintf(rate, sizeof rate, "%.0f lines/s", seconds > 0 ? sent / seconds : 0.0);
+        std::cerr << "\r\033[K" << BaseName(progress_.Path()) << " [" << std::string(filled, '#')
+                  << std::string(Width - filled, '.') << "] " << sent << "/" << total << "  " << rate;
+        if (progress_.StatusText().starts_with("Fetching")) std::cerr << "  " << progress_.StatusText();
+        std::cerr << std::flush;
+        shown_ = true;
+    }
+    SendProgress& progress_;
+    Clock& clock_;
+    bool enabled_ = false;
+    bool shown_ = false;
+    std::int64_t startMs_ = 0, lastDrawMs_ = 0;
+};
+
+class ConsoleHost : public SendHost {
+public:
+    ConsoleHost(Clock& clock, TerminalFlags& flags, SendProgress& progress, ProgressLine& line)
+        : pane(std::cout), timer1_(clock.CreateTimer(10)), flags_(flags), progress_(progress), line_(line) {
+        timer1_->OnTick([&flags] { ++flags.ReplyTicks; });
+        pane.beforeWrite = [this] { line_.Erase(); };
+        pane.afterWrite = [this] { line_.Redraw(); };
+    }
+    RichPane& Messages() override { return pane; }
+    std::string CurrentFileName() const override { return currentFile; }
+    bool DebugOn() const override { return debug; }
+    void SetLibraryGauge(std::int32_t) override {}
+    void FocusTerminal() override {}
+    void SetReplyTimer(bool on) override { timer1_->SetEnabled(on); }
+    void LibrariesChanged() override {}
+    void LineSent(const SendState& send, std::int32_t line) override {
+        // RunAutomation clears CancelRequested after its wait: a Ctrl+C that fell into that wait
+        // must still end the run at its next step.
+        if (interrupted) flags_.CancelRequested = true;
+        ProgressLineSent(progress_, send, line);
+        line_.Changed();
+    }
+    void FetchingWord(const std::string& word, std::int32_t depth) override {
+        progress_.Fetching(word, depth + 1);
+        line_.Changed();
+    }
+
+    ConsolePane pane;
+    std::string currentFile;
+    bool debug = false;
+    bool interrupted = false; // Ctrl+C
+
+private:
+    std::unique_ptr<TickTimer> timer1_;
+    TerminalFlags& flags_;
+    SendProgress& progress_;
+    ProgressLine& line_;
+};
+
+int ExitStatusOf(SendOutcome outcome, bool interrupted) {
+    switch (outcome) {
+    case SendOutcome::Sent:
+        return SendExit::Sent;
+    case SendOutcome::Cancelled:
+        return interrupted ? SendExit::Interrupted : SendExit::Refused;
+    case SendOutcome::TimeOut:
+    case SendOutcome::PortLost:
+        return SendExit::NoAnswer;
+    default:
+        return SendExit::Refused;
+    }
+}
+
+std::string Absolute(const std::string& path) {
+    return QFile::encodeName(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()).toStdString();
+}
+
+const char* const BaudRates[] = {"110",   "300",   "600",   "1200",  "2400",   "4800",   "9600",  "14400",
+                                 "19200", "38400", "56000", "57600", "115200", "128000", "256000"};
+
+struct Failure {
+    int status;
+    std::string text;
+};
+
+int Run(const SendCommandLine& cl) {
+    std::string folder;
+    if (cl.settingsFolder) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(*cl.settingsFolder, ec))
+            throw Failure{SendExit::Usage, "settings folder " + *cl.settingsFolder + " not found"};
+        folder = (std::filesystem::path(*cl.settingsFolder) / "").string();
+    } else {
+        std::string programFolder =
+            QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
+        folder = FindSettingsFolder(programFolder);
+    }
+    const std::string mainPath = folder + SettingsFiles::Main;
+    MainSettingsValues mainSettings = ReadMainSettings(IniFile::Load(mainPath));
+    StoredTransferSettings transfer(ReadTransferSettings(IniFile::Load(folder + SettingsFiles::Transfer)));
+    WordTypeGrid grid;
+    WordTypeTable wordTypes;
+    const std::string programFolder =
+        QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
+    LoadWordTypes(grid, wordTypes, FindWordTypesFiles(folder + SettingsFiles::WordTypes, programFolder).load);
+
+    // Every file must be there before anything goes to the board.
+    std::vector<std::string> files;
+    for (const std::string& f : cl.files) {
+        SourceRead read = ReadSourceFile(f);
+        if (!read.ok) throw Failure{SendExit::Usage, "cannot send " + f + ": " + read.error};
+        files.push_back(Absolute(f));
+    }
+    for (const std::string& f : cl.libraries) {
+        SourceRead read = ReadSourceFile(f);
+        if (!read.ok) throw Failure{SendExit::Usage, "cannot load library " + f + ": " + read.error};
+    }
+
+    QtClock clock;
+    QtEventPump pump;
+    ConsoleDialogs dialogs;
+    QtSerialLink serial(clock, folder);
+    if (cl.port && !cl.port->starts_with("COM")) {
+        serial.UseDevice(*cl.port);
+    } else {
+        std::string name = cl.port ? *cl.port : std::string();
+        if (!cl.port) {
+            std::vector<std::string> names{"<none>"};
+            for (const PortEntry& p : serial.ListPorts())
+                names.push_back(p.name);
+            SortPortNames(names);
+            if (mainSettings.Port >= 0 && mainSettings.Port < static_cast<int>(names.size()))
+                name = names[static_cast<std::size_t>(mainSettings.Port)];
+        }
+        int number = 0;
+        try {
+            number = PortNumberOfText(name);
+        } catch (const std::exception&) {
+        }
+        if (number <= 0) throw Failure{SendExit::Usage, "no port: give --port COMn or a device"};
+        serial.SetPortNumber(number);
+    }
+    int baud = mainSettings.Baud >= 0 && mainSettings.Baud < static_cast<int>(std::size(BaudRates))
+                   ? std::atoi(BaudRates[mainSettings.Baud])
+                   : 9600;
+    serial.SetBaudRate(cl.baud ? *cl.baud : baud);
+    if (mainSettings.DataBits >= 0) serial.SetDataBits(4 + mainSettings.DataBits);
+    if (mainSettings.StopBits >= 0)
+        serial.SetStopBits(mainSettings.StopBits == 0 ? StopBits::One : StopBits::Two);
+    try {
+        serial.Open();
+        serial.SetDtr(mainSettings.DTRLow);
+    } catch (const SerialError& e) {
+        throw Failure{SendExit::Usage, e.what()};
+    }
+
+    TerminalFlags flags;
+    ForthValues forth = mainSettings.forth;
+    const std::int32_t sidRead = forth.CurrentSid;
+    SendState send;
+    Library library;
+    SendProgress progress;
+    ProgressLine line(progress, clock);
+    ConsoleHost host(clock, flags, progress, line);
+    host.debug = cl.debug;
+    std::unique_ptr<TickTimer> timer2 = clock.CreateTimer(1000);
+    timer2->SetEnabled(true);
+    ComPort com(serial, pump, dialogs, *timer2);
+    serial.OnDeviceLost([](const std::string& port, const std::string& error) {
+        std::cerr << "kpsend: the connection to " << port << " was lost: " << error << "\n";
+    });
+    SendContext ctx{send, library, com, transfer, forth, wordTypes, flags, clock, pump, host};
+
+    bool& interrupted = host.interrupted;
+    QSocketNotifier notifier(interruptPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
+        char byte;
+        ssize_t ignored = read(interruptPipe[0], &byte, 1);
+        (void)ignored;
+        interrupted = true;
+        flags.CancelRequested = true;
+    });
+
+    int status = SendExit::Sent;
+    for (const std::string& lib : cl.libraries) {
+        host.currentFile = Absolute(lib);
+        LoadLibraryFile(ctx, "\"" + host.currentFile + "\"");
+    }
+    for (const std::string& file : files) {
+        host.currentFile = file;
+        line.Start();
+        std::optional<SendResult> result;
+        RunOneSend(ctx, [&] {
+            result =
+                SendTextFile(ctx, cl.simple, progress, {[&] { host.pane.Clear(); }, [&] { line.Changed(); }});
+        });
+        host.pane.Flush();
+        if (!result) {
+            status = SendExit::NoAnswer;
+            break;
+        }
+        if (std::optional<std::string> where = WhereItFailed(*result)) std::cerr << *where << "\n";
+        status = ExitStatusOf(result->outcome, interrupted);
+        if (interrupted) status = SendExit::Interrupted;
+        if (status != SendExit::Sent) break;
+    }
+    host.pane.Flush();
+
+    // The next send, here or in the window, must know which SID number the board was told last.
+    if (forth.CurrentSid != sidRead) {
+        try {
+            IniFile ini = IniFile::LoadForUpdate(mainPath);
+            ini.WriteInteger("SID", "default", forth.CurrentSid);
+            ini.Save(mainPath);
+        } catch (const std::exception& e) {
+            std::cerr << "kpsend: Cant update settings " << mainPath << ": " << e.what() << "\n";
+            if (status == SendExit::Sent) status = SendExit::Usage;
+        }
+    }
+    // The last writes may still sit in the port's queue; closing would drop them.
+    QSerialPort& port = serial.Port();
+    while (port.isOpen() && port.bytesToWrite() > 0 && port.waitForBytesWritten(2000)) {
+    }
+    serial.Close();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("kpsend");
+    std::vector<std::string> args(argv + 1, argv + argc);
+    SendCommandLine cl;
+    try {
+        cl = ParseSendCommandLine(args);
+    } catch (const UsageError& e) {
+        std::cerr << "kpsend: " << e.what() << "\nTry 'kpsend --help'.\n";
+        return SendExit::Usage;
+    }
+    if (cl.help) {
+        std::cout << SendUsageText();
+        return SendExit::Sent;
+    }
+
+    if (pipe(interruptPipe) != 0) return SendExit::Usage;
+    struct sigaction sa {};
+    sa.sa_handler = OnInterrupt;
+    sa.sa_flags = SA_RESETHAND; // a second Ctrl+C ends the program at once
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+
+    try {
+        return Run(cl);
+    } catch (const Failure& f) {
+        std::cerr << "kpsend: " << f.text << "\n";
+        return f.status;
+    } catch (const std::exception& e) {
+        std::cerr << "kpsend: " << e.what() << "\n";
+        return SendExit::Usage;
+    }
+}

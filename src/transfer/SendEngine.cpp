@@ -1,0 +1,183 @@
+#include "transfer/SendEngine.h"
+
+#include "library/Directives.h"
+#include "library/LibraryIndex.h"
+#include "terminal/ComPort.h"
+#include "terminal/MessageLog.h"
+#include "terminal/SerialLink.h"
+#include "transfer/Handshake.h"
+#include "transfer/SendContext.h"
+
+namespace {
+
+constexpr char Enq = 5;
+
+// A position names a line only when it lies inside both the list and its recorded end: a failed
+// include or file open can leave SendPos and SendEnd beyond the lines there are.
+bool HasLine(const SendState& s, std::int32_t pos) {
+    return pos >= 0 && pos < s.SendEnd && pos < static_cast<std::int32_t>(s.SendLines.size());
+}
+
+const std::string& LineAt(const SendState& s, std::int32_t pos) {
+    return s.SendLines[static_cast<std::size_t>(pos)];
+}
+
+void Log(SendContext& ctx, const std::string& text, StyleSet style, ColourValue colour) {
+    MessageLogFocus(text, style, colour, ctx.host.Messages());
+}
+
+// The directive runs first, it may move SendPos or replace the lines; false when that leaves
+// no line to send.
+bool SendLineAtPos(SendContext& ctx, bool popped) {
+    SendState& s = ctx.send;
+    if (!HasLine(s, s.SendPos)) return false;
+    DoDirective(ctx, LineAt(s, s.SendPos));
+    const std::int32_t n = s.SendPos;
+    if (!HasLine(s, n)) return false;
+    SendSidPrefix(ctx);
+    if (!HasLine(s, n)) return false; // the prefix's wait ran events that may refill the lines
+    const std::string line = LineAt(s, n);
+    ctx.com.writeToCom(line + "\r");
+    if (ctx.host.DebugOn()) {
+        if (popped) {
+            Log(ctx,
+                "\r Sending Line[" + std::to_string(n) + "] " + line +
+                    "  Stack(popped)=" + std::to_string(s.StackDepth) + "\r",
+                Styles::None, Colours::Purple);
+        } else {
+            Log(ctx, "\r Sending Line[" + std::to_string(n) + "] ", Styles::None, Colours::Green);
+            Log(ctx, line, Styles::None, Colours::WindowText);
+            Log(ctx, "Stack=" + std::to_string(s.StackDepth), Styles::None, Colours::Green);
+        }
+    }
+    s.SendPos = n + 1;
+    ctx.host.LineSent(s, n);
+    return true;
+}
+
+// The port went away under the run: nothing can be written, not even the end of the load.
+void EndLoadWithoutPort(SendContext& ctx) {
+    MessageLog("\r ****   Port closed - aborting\r ****", Styles::Bold, Colours::Red, ctx.host.Messages());
+    ctx.send.StackDepth = 0;
+    ctx.send.SendPos = ctx.send.SendEnd;
+}
+
+} // namespace
+
+std::string UnknownWordInReply(const std::string& reply) {
+    const std::size_t enq = reply.find(Enq);
+    if (enq == std::string::npos) return {};
+    std::size_t start = enq;
+    while (start > 0) {
+        --start;
+        if (reply[start] == ' ') break;
+    }
+    std::string word = reply.substr(start, enq - start);
+    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    std::size_t b = 0, e = word.size();
+    while (b < e && blank(word[b]))
+        ++b;
+    while (e > b && blank(word[e - 1]))
+        --e;
+    return word.substr(b, e - b);
+}
+
+void SendSidPrefix(SendContext& ctx) {
+    if (ctx.send.SendSid == ctx.forth.CurrentSid) return;
+    SendRaw(ctx, std::to_string(ctx.send.SendSid) + " " + ctx.forth.SidCommand + "\r", 0);
+    WaitForReply(ctx);
+    ctx.forth.CurrentSid = ctx.send.SendSid;
+}
+
+bool SendNextLine(SendContext& ctx) {
+    SendState& s = ctx.send;
+    if (ctx.flags.CancelRequested) EndLoad(ctx, "Send Cancelled\r");
+    bool sent = false;
+    if (s.SendPos != s.SendEnd) sent = SendLineAtPos(ctx, false);
+    // An exhausted list, or a step that found no line: the next suspended list goes on.
+    while (!sent && PopContext(ctx))
+        sent = SendLineAtPos(ctx, true);
+    EndOfLineDelay(ctx);
+    return sent;
+}
+
+SendOutcome ResolveUnknownWord(SendContext& ctx, const std::string& word) {
+    Log(ctx, "\rSearcing library for ", Styles::None, Colours::WindowText);
+    Log(ctx, word, Styles::Bold, Colours::WindowText);
+    ctx.host.FetchingWord(word, ctx.send.StackDepth);
+    TSearchResult found;
+    if (!FindWord(ctx.library, word, found)) {
+        EndLoad(ctx, "   Word not in library - aboring\r");
+        return SendOutcome::WordNotInLibrary;
+    }
+    if (!PushContext(ctx)) return SendOutcome::StackFull;
+    LoadDefinition(ctx.library, found, ctx.send);
+    Log(ctx, "\rFound in ", Styles::None, Colours::Green);
+    Log(ctx, found.Library + "\t", Styles::None, Colours::WindowText);
+    Log(ctx, "Stack Depth= " + std::to_string(ctx.send.StackDepth), Styles::None, Colours::Blue);
+    return SendOutcome::Sent;
+}
+
+SendResult RunSendEngine(SendContext& ctx) {
+    SendResult result;
+    SendState& s = ctx.send;
+    // The first reason a run stops is the one it reports; later steps only unwind.
+    auto stop = [&result](SendOutcome why) {
+        if (result.outcome == SendOutcome::Sent) result.outcome = why;
+    };
+    try {
+        for (;;) {
+            if (!ctx.com.IsOpen()) {
+                stop(SendOutcome::PortLost);
+                EndLoadWithoutPort(ctx);
+                ctx.host.FocusTerminal();
+                return result;
+            }
+            if (ctx.flags.CancelRequested) stop(SendOutcome::Cancelled);
+            if (!SendNextLine(ctx)) break;
+            result.anyLine = true;
+            result.lastLine = {s.SendOrigin.file, s.SendOrigin.line + s.SendPos - 1};
+            ctx.host.SetLibraryGauge(ctx.library.IndexCount());
+            const TargetReply reply = WaitForReply(ctx);
+            if (reply == ReplyError) {
+                const std::string word = UnknownWordInReply(ctx.com.ReceiveBuffer);
+                const SendOutcome got = ResolveUnknownWord(ctx, word);
+                if (got != SendOutcome::Sent) {
+                    stop(got);
+                    result.word = word;
+                }
+            } else if (reply == ReplyTimeOut) {
+                stop(SendOutcome::TimeOut);
+                EndLoad(ctx, "Time out - no responce form target\r");
+            }
+        }
+        if (!ctx.com.IsOpen()) {
+            stop(SendOutcome::PortLost);
+            EndLoadWithoutPort(ctx);
+        } else {
+            EndLoad(ctx, "\rProcessing complete");
+        }
+    } catch (const SerialError&) {
+        if (ctx.com.IsOpen()) throw; // a write the open port refused: the command's error
+        stop(SendOutcome::PortLost);
+        EndLoadWithoutPort(ctx);
+    }
+    ctx.host.FocusTerminal();
+    return result;
+}
+
+bool RunOneSend(SendContext& ctx, const std::function<void()>& send) {
+    if (ctx.send.Running) {
+        ctx.com.Boxes().ShowMessage("A send is already running");
+        return false;
+    }
+    struct Hold {
+        bool& running;
+        explicit Hold(bool& r) : running(r) { running = true; }
+        ~Hold() { running = false; }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+    } hold(ctx.send.Running);
+    send();
+    return true;
+}

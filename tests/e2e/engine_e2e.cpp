@@ -1,0 +1,163 @@
+// The send engine against the simulated board over a real pseudo-terminal: a file that loads two
+// library files, includes another file and ends with a send directive; the words it lacks are
+// fetched two levels deep. Checked on the bytes the board received and on the message pane.
+#include "platform/qt/QtClock.h"
+#include "platform/qt/QtEventPump.h"
+#include "platform/qt/QtSerialLink.h"
+#include "support/BoardProcess.h"
+#include "support/FakeDialogs.h"
+#include "terminal/ui/Program.h"
+#include "transfer/Handshake.h"
+#include "transfer/SendEngine.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void Write(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+class EngineOverPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        record = home.filePath("record.bin").toStdString();
+        board = std::make_unique<BoardProcess>(std::vector<std::string>{"--record", record});
+        setenv("KELPOTERM_PORTS", ("COM99=" + board->Path()).c_str(), 1);
+        bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+        bench.settingsFolder = home.path().toStdString() + "/";
+        program = std::make_unique<Program>(bench, services);
+        term().show();
+        // The first activation applies the settings file, the current file name included.
+        ASSERT_TRUE(WaitFor([&] { return !bench.flags.FirstActivation; }));
+        Connect();
+    }
+    void TearDown() override { program.reset(); }
+
+    TfrmTerm& term() { return *program->frmTerm; }
+    std::string Pane() {
+        term().FlushTerm();
+        return term().mmoTerm->toPlainText().toStdString();
+    }
+    std::string Log() { return term().rtMessages->toPlainText().toStdString(); }
+    void Connect() {
+        TfrmTerm& w = term();
+        int entry = w.cboPort->findText("COM99");
+        ASSERT_GE(entry, 0);
+        w.cboPort->setCurrentIndex(entry);
+        emit w.cboPort->activated(entry);
+        w.cboBaudRate->setCurrentIndex(w.cboBaudRate->findText("115200"));
+        emit w.cboBaudRate->activated(w.cboBaudRate->currentIndex());
+        w.spdConnect->click();
+        ASSERT_TRUE(serial.IsOpen()) << (dialogs.messages.empty() ? "" : dialogs.messages.back());
+    }
+
+    QTemporaryDir home;
+    std::string record;
+    std::unique_ptr<BoardProcess> board;
+    Workbench bench;
+    QtClock clock;
+    QtEventPump pump;
+    FakeDialogs dialogs;
+    QtSerialLink serial{clock, home.path().toStdString() + "/"};
+    Services services{clock, pump, dialogs, serial};
+    std::unique_ptr<Program> program;
+};
+
+} // namespace
+
+TEST_F(EngineOverPty, FileWithLibrariesIncludeAndSendDirectiveReachesTheBoardWhole) {
+    const std::string dir = home.path().toStdString() + "/";
+    QDir(home.path()).mkpath("lib");
+    Write(dir + "lib/maths.fth", "\\ arithmetic\r\n: sq ( n -- n*n ) dup * ;\r\n");
+    Write(dir + "lib/shapes.fth", ": cube ( n -- n^3 )\r\n  dup sq * ;\r\n");
+    Write(dir + "part2.fth", ": vol ( n -- m ) cube 2 * ;\n");
+    const std::string main = dir + "main.fth";
+    Write(main, "\\ main file\r\n"
+                "// #library \"lib/maths.fth\"\r\n"
+                "// #library \"lib/shapes.fth\" sid=2\r\n"
+                "// #include \"part2.fth\"\r\n"
+                ": answer ( n -- m ) vol 1 + ;\r\n"
+                "// #send \"7 answer .\"\r\n");
+    term().SetCurrentFileName(main);
+
+    SendResult result;
+    ASSERT_TRUE(term().RunSend([&](SendContext& ctx) {
+        ASSERT_TRUE(RunAutomation(ctx));
+        LoadSendFile(ctx, main, 0);
+        result = RunSendEngine(ctx);
+    }));
+    EXPECT_EQ(result.outcome, SendOutcome::Sent) << Log();
+
+    const std::string expected = "LOADF\r"
+                                 "\\ main file\r"
+                                 "// #library \"lib/maths.fth\"\r"
+                                 "// #library \"lib/shapes.fth\" sid=2\r"
+                                 ": vol ( n -- m ) cube 2 * ;\r"
+                                 "2 SID !\r"
+                                 ": cube ( n -- n^3 )\r"
+                                 "  dup sq * ;\r"
+                                 "0 SID !\r"
+                                 ": sq ( n -- n*n ) dup * ;\r"
+                                 "2 SID !\r"
+                                 ": cube ( n -- n^3 )\r"
+                                 "  dup sq * ;\r"
+                                 "0 SID !\r"
+                                 ": vol ( n -- m ) cube 2 * ;\r"
+                                 ": answer ( n -- m ) vol 1 + ;\r"
+                                 "7 answer .\r\n"
+                                 "\x06\r\n"
+                                 ";ss\r";
+    EXPECT_TRUE(WaitFor([&] { return Slurp(record) == expected; })) << Slurp(record);
+    // 7 cubed, doubled, plus one.
+    EXPECT_TRUE(WaitFor([&] { return Pane().find("7 answer . 687") != std::string::npos; })) << Pane();
+    term().Com().writeToCom("2 answer .\r");
+    EXPECT_TRUE(WaitFor([&] { return Pane().find("2 answer . 17") != std::string::npos; })) << Pane();
+
+    const std::string log = Log();
+    for (const char* part :
+         {"Sent to Target --- LOADF", "Loading library ", "lib/maths.fth", "lib/shapes.fth", "part2.fth",
+          "Searcing library for cube", "Searcing library for sq",
+          // the include holds level 1
+          "Stack Depth= 2", "Stack Depth= 3", "Sending: 2 SID !", "Sending: 7 answer .",
+          " ****\nProcessing complete ****"})
+        EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+    EXPECT_EQ(log.find("Time out"), std::string::npos) << log;
+    EXPECT_EQ(bench.forth.CurrentSid, 0);
+    EXPECT_EQ(bench.send.StackDepth, 0);
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,196 @@
+// kpsend end to end: the command-line sender runs as a child against the simulated board over a
+// pseudo-terminal; its exit status, its output and the bytes the board received are checked.
+#include "support/BoardProcess.h"
+#include "support/TempFolder.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct SendRun {
+    int status = -1; // exit status; -1 when it had to be killed
+    std::string out, err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs kpsend with the arguments; stdout and stderr land in files of the folder.
+SendRun Kpsend(const TempFolder& dir, std::vector<std::string> args, int timeoutMs = 30000,
+               int interruptAfterMs = -1) {
+    const std::string out = dir.Path("stdout"), err = dir.Path("stderr");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    args.insert(args.begin(), KPSEND_PATH);
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    SendRun run;
+    if (posix_spawn(&pid, KPSEND_PATH, &actions, nullptr, argv.data(), environ) != 0) return run;
+    posix_spawn_file_actions_destroy(&actions);
+    auto start = std::chrono::steady_clock::now();
+    bool interrupted = false;
+    int wstatus = 0;
+    for (;;) {
+        pid_t done = waitpid(pid, &wstatus, WNOHANG);
+        if (done == pid) break;
+        auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                .count();
+        if (!interrupted && interruptAfterMs >= 0 && ms >= interruptAfterMs) {
+            kill(pid, SIGINT);
+            interrupted = true;
+        }
+        if (ms > timeoutMs) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            wstatus = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run.status = wstatus >= 0 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    run.out = ReadAll(out);
+    run.err = ReadAll(err);
+    return run;
+}
+
+// Waits until the board's record holds `text` (the board writes it as bytes arrive).
+std::string RecordWith(const std::string& path, const std::string& text) {
+    std::string record;
+    for (int i = 0; i < 200; ++i) {
+        record = ReadAll(path);
+        if (record.find(text) != std::string::npos) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return record;
+}
+
+} // namespace
+
+TEST(Kpsend, FileWithLibraryWordsIsSentAndRuns) {
+    TempFolder dir;
+    const std::string record = dir.Path("record");
+    BoardProcess board({"--record", record, "--no-stdin"});
+    dir.Write("settings/KelpoTED.ini", "[SID]\r\ndefault=0\r\n[Comms]\r\nBaud=6\r\n");
+    const std::string lib =
+        dir.Write("lib/maths.fth", ": double ( n -- 2n ) dup + ;\r\n: quad double double ;\r\n");
+    const std::string file =
+        dir.Write("app.fth", "\\ uses the library\r\n: sixteen 4 quad ;\r\nsixteen .\r\n");
+    SendRun r = Kpsend(
+        dir, {"--debug", "--port", board.Path(), "--settings", dir.Path("settings"), "--lib", lib, file});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Processing complete"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Processing File: "), std::string::npos) << r.out;
+    // quad is fetched, which fetches double; the definition is resent from its definer line.
+    const std::string expected = "LOADF\r\\ uses the library\r: sixteen 4 quad ;\r: quad double double ;\r"
+                                 ": double ( n -- 2n ) dup + ;\r: quad double double ;\r"
+                                 ": sixteen 4 quad ;\rsixteen .\r;ss\r";
+    std::string bytes = RecordWith(record, "sixteen .\r;ss\r");
+    EXPECT_NE(bytes.find(expected), std::string::npos) << ::testing::PrintToString(bytes);
+    EXPECT_NE(r.out.find("16 "), std::string::npos) << r.out; // the board ran it, as the debug trace shows
+    // Only the SID entry may be written back; nothing else of the file changes.
+    EXPECT_EQ(ReadAll(dir.Path("settings/KelpoTED.ini")), "[SID]\r\ndefault=0\r\n[Comms]\r\nBaud=6\r\n");
+}
+
+TEST(Kpsend, WordInNoLibraryExitsOneAndNamesTheLine) {
+    TempFolder dir;
+    BoardProcess board({"--no-stdin"});
+    const std::string file = dir.Write("bad.fth", "1 2 +\r\n: broken nosuchword ;\r\n3 .\r\n");
+    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(file + ":2: word not in library: nosuchword"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Word not in library"), std::string::npos) << r.out;
+}
+
+TEST(Kpsend, BoardThatStopsAnsweringExitsTwo) {
+    TempFolder dir;
+    const std::string record = dir.Path("record");
+    BoardProcess board({"--silent-after", "2", "--record", record, "--no-stdin"});
+    const std::string file = dir.Write("slow.fth", "1 .\r\n2 .\r\n3 .\r\n4 .\r\n");
+    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find(file + ":2: no answer from the board"), std::string::npos) << r.err;
+    std::string bytes = RecordWith(record, "2 .\r;ss\r");
+    EXPECT_EQ(bytes.find("3 ."), std::string::npos) << ::testing::PrintToString(bytes);
+}
+
+TEST(Kpsend, SimpleModeSendsEveryLine) {
+    TempFolder dir;
+    const std::string record = dir.Path("record");
+    BoardProcess board({"--record", record, "--no-stdin"});
+    const std::string file = dir.Write("s.fth", "1 .\n2 .\r3 .\r\n");
+    SendRun r = Kpsend(dir, {"--simple", "--port", board.Path(), "--settings", dir.Dir(), file});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("File transfer complete"), std::string::npos) << r.out;
+    std::string bytes = RecordWith(record, "3 .\r\x06\r");
+    EXPECT_NE(bytes.find("LOADF\r1 .\r2 .\r3 .\r\x06\r"), std::string::npos)
+        << ::testing::PrintToString(bytes);
+}
+
+TEST(Kpsend, UsagePortsAndFilesThatCannotBeUsedExitThree) {
+    TempFolder dir;
+    const std::string file = dir.Write("a.fth", "1 .\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--port", "/dev/kelpo-no-such-port", "--settings", dir.Dir(), file}, "kelpo-no-such-port"},
+        {{"--port", "COM250", "--settings", dir.Dir(), file}, "COM250 does not exist"},
+        {{"--settings", dir.Dir()}, "no file to send"},
+        {{"--baud", "fast", file}, "--baud"},
+        {{"--frobnicate", file}, "unknown option --frobnicate"},
+        {{"--settings", dir.Path("missing"), file}, "settings folder"},
+        {{"--port", "/dev/null", "--settings", dir.Dir(), dir.Path("none.fth")}, "none.fth"},
+        {{"--port", "/dev/null", "--settings", dir.Dir(), dir.Dir()}, "cannot send"},
+    };
+    for (const Case& c : cases) {
+        SendRun r = Kpsend(dir, c.args);
+        EXPECT_EQ(r.status, 3) << c.err << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    SendRun help = Kpsend(dir, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
+    EXPECT_NE(help.out.find("130"), std::string::npos);
+}
+
+TEST(Kpsend, CtrlCEndsTheRunAsCancelDoesAndExits130) {
+    TempFolder dir;
+    const std::string record = dir.Path("record");
+    BoardProcess board({"--silent-after", "3", "--record", record, "--no-stdin"});
+    const std::string file = dir.Write("long.fth", "1 .\r\n2 .\r\n3 .\r\n4 .\r\n");
+    // The third line waits for an answer that never comes; Ctrl+C lands in that wait.
+    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file}, 30000, 800);
+    EXPECT_EQ(r.status, 130) << r.out << r.err;
+    EXPECT_NE(r.out.find("Send Cancelled"), std::string::npos) << r.out;
+    std::string bytes = RecordWith(record, "3 .\r;ss\r");
+    EXPECT_NE(bytes.find("3 .\r;ss\r"), std::string::npos) << ::testing::PrintToString(bytes);
+    EXPECT_EQ(bytes.find("4 ."), std::string::npos) << ::testing::PrintToString(bytes);
+}
+
+int main(int argc, char** argv) {
+    signal(SIGPIPE, SIG_IGN);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,335 @@
+#include "support/ScriptedBoard.h"
+#include "support/SendFixture.h"
+#include "transfer/Handshake.h"
+#include "transfer/SendEngine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct SendEngineTest : ::testing::Test, SendFixture {
+    ScriptedBoard board{link};
+
+    // A library file, loaded as the library directive would load it.
+    void AddLibrary(const std::string& name, const std::vector<std::string>& lines, std::int32_t sid = 0) {
+        const auto file = static_cast<std::int32_t>(library.LoadedLibraries.size());
+        const auto first = static_cast<std::int32_t>(library.LibraryLines.size());
+        library.LoadedLibraries.push_back(name + "+2026-12-23 10:00:00");
+        library.LibraryPaths.push_back(name);
+        library.LibraryFirstLines.push_back(first);
+        library.LibraryLines.insert(library.LibraryLines.end(), lines.begin(), lines.end());
+        IndexLines(library, wordTypes, file, first, sid, flags, dialogs);
+    }
+    std::vector<std::string> Sent(std::size_t from = 0) const {
+        return {board.lines.begin() + static_cast<std::ptrdiff_t>(from), board.lines.end()};
+    }
+    std::size_t Count(const std::string& text) const {
+        std::string m = Messages();
+        std::size_t n = 0;
+        for (std::size_t at = m.find(text); at != std::string::npos; at = m.find(text, at + 1))
+            ++n;
+        return n;
+    }
+};
+
+using Lines = std::vector<std::string>;
+
+} // namespace
+
+TEST(UnknownWordInReply, TextBetweenTheLastSpaceAndTheEnquiry) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"ok foo\x05", "foo"},
+        {"1 2 foo ?\x05", "?"},
+        {"cube \x05", ""},              // a space right before the enquiry
+        {"frob\x05", "frob"},           // no space: the walk stops at the start
+        {"\x05", ""},                   // the enquiry first
+        {"x \r\nbar\r\n\x05", "bar"},   // control characters at its ends dropped
+        {"a one\x05 b two\x05", "one"}, // the first enquiry counts
+        {"no enquiry here\x06", ""},
+    };
+    for (const auto& [reply, word] : cases)
+        EXPECT_EQ(UnknownWordInReply(reply), word) << reply;
+}
+
+TEST_F(SendEngineTest, ThreeAcknowledgedLinesThenOneEndOfLoad) {
+    SetLines({"1 .", "2 .", "3 ."});
+    send.SendOrigin = {"/src/a.fth", 0};
+    SendResult r = RunSendEngine(ctx);
+    EXPECT_EQ(link.written, "1 .\r2 .\r3 .\r;ss\r");
+    EXPECT_EQ(r.outcome, SendOutcome::Sent);
+    EXPECT_TRUE(r.anyLine);
+    EXPECT_EQ(r.lastLine.file, "/src/a.fth");
+    EXPECT_EQ(r.lastLine.line, 2);
+    EXPECT_EQ(Count("\r ****\rProcessing complete ****"), 1u);
+    EXPECT_TRUE(Styled("\r ****\rProcessing complete ****", Styles::Bold, Colours::Red));
+    EXPECT_EQ(send.SendPos, send.SendEnd);
+    EXPECT_EQ(host.terminalFocus, 1);
+    EXPECT_EQ(host.gauge, (std::vector<std::int32_t>{0, 0, 0}));
+}
+
+TEST_F(SendEngineTest, FetchedDefinitionGoesFirstThenTheFileResumesAtItsDefinerLine) {
+    board.checkWords = true;
+    AddLibrary("/lib/maths.fth", {"\\ maths", ": cube dup dup", "  * * ;"});
+    const Lines file{"1 2 +", "drop", "3 .", ": foo", "  dup", "  cube ;", "7 .", "8 ."};
+    SetLines(file);
+    SendResult r = RunSendEngine(ctx);
+    EXPECT_EQ(r.outcome, SendOutcome::Sent);
+    Lines expected(file.begin(), file.begin() + 6);
+    expected.insert(expected.end(), {": cube dup dup", "  * * ;"});
+    expected.insert(expected.end(), file.begin() + 3, file.end());
+    expected.push_back(";ss");
+    EXPECT_EQ(Sent(), expected);
+    EXPECT_NE(Messages().find("\rSearcing library for cube\rFound in /lib/maths.fth+2026-12-23 10:00:00\t"
+                              "Stack Depth= 1"),
+              std::string::npos)
+        << Messages();
+    EXPECT_TRUE(Styled(" cub", Styles::Bold, Colours::WindowText));
+    EXPECT_TRUE(Styled("e\rFound in", Styles::None, Colours::Green));
+    EXPECT_TRUE(Styled("Stack Depth= 1", Styles::None, Colours::Blue));
+    EXPECT_EQ(send.StackDepth, 0);
+}
+
+TEST_F(SendEngineTest, WithoutADefinerTheFileIsResentFromItsFirstLine) {
+    board.checkWords = true;
+    AddLibrary("/lib/m.fth", {": cube dup dup * * ;"});
+    const Lines file{"1 .", "2 .", "3 cube .", "4 ."};
+    SetLines(file);
+    RunSendEngine(ctx);
+    EXPECT_EQ(Sent(), (Lines{"1 .", "2 .", "3 cube .", ": cube dup dup * * ;", "1 .", "2 .", "3 cube .",
+                             "4 .", ";ss"}));
+}
+
+TEST_F(SendEngineTest, AFailedDirectiveLineResumesAfterIt) {
+    // A "// #" line with no known keyword goes out as an ordinary line; here the board
+    // rejects it.
+    board.rule = [](const std::string& line) -> std::optional<std::string> {
+        if (line == "// #note sq") return std::string(" Undefined word sq\x05");
+        return std::nullopt;
+    };
+    AddLibrary("/lib/m.fth", {": sq dup * ;"});
+    SetLines({": a ;", "// #note sq", "5 sq ."});
+    RunSendEngine(ctx);
+    EXPECT_EQ(Sent(), (Lines{": a ;", "// #note sq", ": sq dup * ;", "5 sq .", ";ss"}));
+}
+
+TEST_F(SendEngineTest, DefinitionNeedingAnotherWordNestsTwoDeep) {
+    board.checkWords = true;
+    host.debug = true;
+    AddLibrary("/lib/a.fth", {": quad sq sq ;"});
+    AddLibrary("/lib/b.fth", {": sq dup * ;"});
+    SetLines({"3 quad ."});
+    SendResult r = RunSendEngine(ctx);
+    EXPECT_EQ(r.outcome, SendOutcome::Sent);
+    EXPECT_EQ(Sent(),
+              (Lines{"3 quad .", ": quad sq sq ;", ": sq dup * ;", ": quad sq sq ;", "3 quad .", ";ss"}));
+    EXPECT_EQ(Count("Stack Depth= 1"), 1u);
+    EXPECT_EQ(Count("Stack Depth= 2"), 1u);
+    // Popped lines: one purple message showing the depth after the pop.
+    EXPECT_TRUE(Styled("\r Sending Line[0] : quad sq sq ;  Stack(popped)=1", Styles::None, Colours::Purple));
+    EXPECT_TRUE(Styled("\r Sending Line[0] 3 quad .  Stack(popped)=0", Styles::None, Colours::Purple));
+}
+
+TEST_F(SendEngineTest, DebugTraceOfAnOrdinaryLineIsThreeMessages) {
+    host.debug = true;
+    SetLines({"2 3 + ."});
+    RunSendEngine(ctx);
+    EXPECT_NE(Messages().find("\r Sending Line[0] 2 3 + .Stack=0\rType 1 Recieved [\x06]"), std::string::npos)
+        << Messages();
+    // Each focused message also restyles the one character before it.
+    EXPECT_TRUE(Styled("\r Sending Line[0]", Styles::None, Colours::Green));
+    EXPECT_TRUE(Styled(" 2 3 + ", Styles::None, Colours::WindowText));
+    EXPECT_TRUE(Styled(".Stack=", Styles::None, Colours::Green));
+    host.debug = false;
+    host.pane = FakeRichPane{};
+    SetLines({"1"});
+    RunSendEngine(ctx);
+    EXPECT_EQ(Messages().find("Sending Line"), std::string::npos);
+    EXPECT_EQ(Messages().find("Recieved"), std::string::npos);
+}
+
+TEST_F(SendEngineTest, SidNumbersAreAnnouncedWhenTheyChange) {
+    board.checkWords = true;
+    forth.CurrentSid = 7; // announced by an earlier run
+    AddLibrary("/lib/sid3.fth", {": tri 3 * ;"}, 3);
+    SetLines({"1 .", "2 tri ."}, 0);
+    RunSendEngine(ctx);
+    EXPECT_EQ(Sent(), (Lines{"0 SID !", "1 .", "2 tri .", "3 SID !", ": tri 3 * ;", "0 SID !", "1 .",
+                             "2 tri .", ";ss"}));
+    EXPECT_EQ(forth.CurrentSid, 0);
+    EXPECT_EQ(Count("\rSending: 0 SID !\r"), 2u);
+    EXPECT_EQ(Count("\rSending: 3 SID !\r"), 1u);
+
+    forth.SidCommand = "set-sid";
+    send.SendSid = 5;
+    link.written.clear();
+    SendSidPrefix(ctx);
+    EXPECT_EQ(link.written, "5 set-sid\r");
+    SendSidPrefix(ctx); // unchanged: nothing
+    EXPECT_EQ(link.written, "5 set-sid\r");
+}
+
+TEST_F(SendEngineTest, CancelDuringAWaitTakesEffectAtTheNextStep) {
+    board.rule = [this](const std::string& line) -> std::optional<std::string> {
+        if (line == "b") pump.Post([this] { flags.CancelRequested = true; });
+        return std::nullopt;
+    };
+    SetLines({"a", "b", "c", "d"});
+    SendResult r = RunSendEngine(ctx);
+    EXPECT_EQ(link.written, "a\rb\r;ss\r;ss\r"); // the wait finished; the end text goes twice
+    EXPECT_EQ(r.outcome, SendOutcome::Cancelled);
+    EXPECT_EQ(r.lastLine.line, 1);
+    EXPECT_EQ(Count("\r ****Send Cancelled\r ****"), 1u);
+    EXPECT_EQ(Count("\r ****\rProcessing complete ****"), 1u);
+}
+
+TEST_F(SendEngineTest, TimeOutEndsTheRunAfterOneSecond) {
+    board.rule = [](const std::string& line) -> std::optional<std::string> {
+        return line == "b" ? std::optional<std::string>("") : std::nullopt;
+    };
+    SetLines({"a", "b", "c"});
+    SendResult r = RunSendEngine(ctx);
+    EXPECT_EQ(r.outcome, SendOutcome::TimeOut);
+    EXPECT_EQ(link.written, "a\rb\r;ss\r;ss\r");
+    EXPECT_EQ(Count("\r ****Time out - no responce form target\r ****"), 1u);
+    EXPECT_GE(clock.NowMs(), 1000);
+    EXPECT_LT(clock.NowMs(), 1100);
+}
+
+TEST_F(SendEngineTest, UnknownWordsTheLibraryLacksEndTheLoad) {
+    for (const std::string reply : {"Undefined word nope\x05", "oops \x05"}) {
+        SCOPED_TRACE(reply);
+        host.pane = FakeRichPane{};
+        link.written.clear();
+        board.script = {reply};
+        board.rule = [](const std::string& line) {
+            return line == ";ss" ? std::optional<std::string>("") : std::nullopt;
+        };
+        SetLines({"x", "y"});
+        SendResult r = RunSendEngine(ctx);
+        EXPECT_EQ(r.outcome, SendOutcome::WordNotInLibrary);
+        EXPECT_EQ(link.written, "x\r;ss\r;ss\r");
+        EXPECT_EQ(Count("\r ****   Word not in library - aboring\r ****"), 1u);
+    }
+}
+
+TEST_F(SendEngineTest, ABoardThatKeepsRejectingAFetchedWordEndsAtTheFiftyFirstPush) {
+    board.rule = [](const std::string&) { return std::optional<std::string>("Undefined word again\x05"); };
+    AddLibrary("/lib/loop.fth", {": again again ;"});
+    SetLines({"again"});
+    SendResult r = RunSendEngine(ctx);
+    EXPECT_EQ(r.outcome, SendOutcome::StackFull);
+    EXPECT_EQ(r.word, "again");
+    EXPECT_EQ(board.lines.size(), 1u + StackCapacity + 2); // the file's line, 50 definitions, 2 ends
+    EXPECT_EQ(Count("\r ****   Definition stack full - aborting\r ****"), 1u);
+    EXPECT_EQ(send.StackDepth, 0);
+}
+
+TEST_F(SendEngineTest, StepsThatFindNoLineActAsAnExhaustedList) {
+    // A file that could not be opened: no lines, positions of an earlier fill.
+    send.SendLines.clear();
+    send.SendPos = 0;
+    send.SendEnd = 5;
+    SendResult r = RunSendEngine(ctx);
+    EXPECT_FALSE(r.anyLine);
+    EXPECT_EQ(link.written, ";ss\r");
+
+    // A suspended list already at its end, over one with lines left.
+    link.written.clear();
+    SetLines({"top"});
+    send.DefinitionStack[1] = {1, 2, 0, {"a", "b"}, {}};
+    send.DefinitionStack[2] = {3, 3, 0, {"x", "y", "z"}, {}};
+    send.StackDepth = 2;
+    RunSendEngine(ctx);
+    EXPECT_EQ(link.written, "top\rb\r;ss\r");
+    EXPECT_EQ(send.StackDepth, 0);
+}
+
+TEST_F(SendEngineTest, AConversionErrorStopsTheRunWhereItStands) {
+    board.rule = [this](const std::string& line) -> std::optional<std::string> {
+        if (line == "b") transfer.values.EolChar = "six";
+        return std::nullopt;
+    };
+    SetLines({"a", "b", "c"});
+    EXPECT_THROW(RunSendEngine(ctx), ConversionError);
+    EXPECT_EQ(link.written, "a\rb\r");
+    EXPECT_EQ(send.SendPos, 2);
+}
+
+TEST_F(SendEngineTest, PortLostUnderTheRunStopsWithoutWriting) {
+    board.rule = [this](const std::string& line) -> std::optional<std::string> {
+        if (line != "b") return std::nullopt;
+        pump.Post([this] { link.LoseDevice("unplugged"); });
+        return std::string();
+    };
+    SetLines({"a", "b", "c"});
+    SendResult r = RunSendEngine(ctx);
+    EXPECT_EQ(r.outcome, SendOutcome::PortLost);
+    EXPECT_EQ(link.written, "a\rb\r");
+    EXPECT_EQ(send.SendPos, send.SendEnd);
+    EXPECT_LT(clock.NowMs(), 100); // the wait for b ended with the port
+}
+
+TEST_F(SendEngineTest, FloodWithoutAReplyKeepsTheBufferBoundedAndTimesOut) {
+    board.rule = [this](const std::string&) -> std::optional<std::string> {
+        for (int i = 0; i < 2560; ++i)
+            link.Receive(std::string(4096, 'z')); // 10 MB, never an ACK
+        return std::string();
+    };
+    SetLines({"a"});
+    SendResult r = RunSendEngine(ctx);
+    EXPECT_EQ(r.outcome, SendOutcome::TimeOut);
+    EXPECT_LE(com.ReceiveBuffer.size(), 2400u + 4096u);
+}
+
+TEST_F(SendEngineTest, ProgressHooksSeeEveryLineAndEveryFetch) {
+    struct Recorder : FakeSendHost {
+        using FakeSendHost::FakeSendHost;
+        void LineSent(const SendState& s, std::int32_t line) override {
+            sent.push_back(std::to_string(s.StackDepth) + ":" + s.SendOrigin.file + ":" +
+                           std::to_string(s.SendOrigin.line + line));
+        }
+        void FetchingWord(const std::string& word, std::int32_t depth) override {
+            fetched.push_back(word + "@" + std::to_string(depth));
+        }
+        std::vector<std::string> sent, fetched;
+    };
+    Recorder recorder{clock, flags};
+    SendContext c{send, library, com, transfer, forth, wordTypes, flags, clock, pump, recorder};
+    board.checkWords = true;
+    AddLibrary("/lib/m.fth", {": sq dup * ;"});
+    SetLines({"1 .", "2 sq ."});
+    send.SendOrigin = {"/src/f.fth", 0};
+    RunSendEngine(c);
+    EXPECT_EQ(recorder.fetched, (std::vector<std::string>{"sq@0"}));
+    ASSERT_EQ(recorder.sent.size(), 5u);
+    EXPECT_EQ(recorder.sent[0], "0:/src/f.fth:0");
+    EXPECT_EQ(recorder.sent[1], "0:/src/f.fth:1");
+    EXPECT_EQ(recorder.sent[2], "1:/lib/m.fth:0"); // the definition, one level down
+    EXPECT_EQ(recorder.sent[3], "0:/src/f.fth:0");
+    EXPECT_EQ(recorder.sent[4], "0:/src/f.fth:1");
+}
+
+TEST_F(SendEngineTest, ASecondSendInsideAWaitIsRefusedAndChangesNothing) {
+    bool secondRan = false, secondStarted = true;
+    board.rule = [&](const std::string& line) -> std::optional<std::string> {
+        if (line == "b")
+            pump.Post([&] {
+                secondStarted = RunOneSend(ctx, [&] {
+                    secondRan = true;
+                    SetLines({"other"});
+                });
+            });
+        return std::nullopt;
+    };
+    SetLines({"a", "b", "c"});
+    EXPECT_TRUE(RunOneSend(ctx, [this] { RunSendEngine(ctx); }));
+    EXPECT_FALSE(secondStarted);
+    EXPECT_FALSE(secondRan);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"A send is already running"});
+    EXPECT_EQ(link.written, "a\rb\rc\r;ss\r");
+    EXPECT_FALSE(send.Running);
+
+    // An error inside a send still lets the next one run.
+    EXPECT_THROW(RunOneSend(ctx, [] { throw ConversionError("x"); }), ConversionError);
+    EXPECT_FALSE(send.Running);
+}

@@ -1,0 +1,232 @@
+#include "library/LibraryIndex.h"
+#include "support/ScriptedBoard.h"
+#include "support/TempFolder.h"
+#include "support/TestProgram.h"
+#include "transfer/ui/TransferWindow.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+// The program on fakes with an open port, a scripted board behind it and a file to send.
+struct Sending {
+    TestProgram t{{{"COM99", "pty"}}};
+    ScriptedBoard board{t.serial};
+    TempFolder dir;
+    std::vector<QString> statuses; // status panel 1 whenever the board got a line
+    Sending() {
+        t.serial.open = true;
+        t.serial.number = 99;
+        board.rule = [this](const std::string&) -> std::optional<std::string> {
+            statuses.push_back(Term().staPanels[1]->text());
+            return std::nullopt;
+        };
+    }
+    TfrmTerm& Term() { return t.term(); }
+    std::string File(const std::string& name, const std::string& text) {
+        std::string path = dir.Write(name, text);
+        Term().SetCurrentFileName(path);
+        return path;
+    }
+    std::string Pane() { return Term().rtMessages->toPlainText().toStdString(); }
+    bool BarAndCancelHidden() { return Term().ProgressBar1->isHidden() && Term().btnCancel->isHidden(); }
+};
+} // namespace
+
+class SendFileTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cancelledDialogChangesNothing() {
+        Sending s;
+        s.Term().SetCurrentFileName("/old/file.fth");
+        s.Term().dlgOpenFilterIndex = 4;
+        s.Term().dlgOpenInitialDir = "/old/";
+        std::string filter, folder;
+        int index = 0;
+        s.Term().pickSendFile = [&](const std::string& f, int& i, const std::string& d) {
+            filter = f;
+            index = i;
+            folder = d;
+            return std::optional<std::string>();
+        };
+        s.Term().actSendTextFile->trigger();
+        QCOMPARE(filter, std::string("All Files|*.*|Marrow BASIC|*.mwb|Hex Files|*.hex|Forth Files|*.fth"));
+        QCOMPARE(index, 4);
+        QCOMPARE(folder, std::string("/old/"));
+        QCOMPARE(s.Term().CurrentFileName(), std::string("/old/file.fth"));
+        QCOMPARE(s.t.serial.written, std::string());
+    }
+
+    void pickedFileBecomesCurrentAndIsSent() {
+        Sending s;
+        std::string path = s.dir.Write("pick.fth", "1 .\r\n");
+        s.Term().pickSendFile = [&](const std::string&, int& i, const std::string&) {
+            i = 2;
+            return std::optional<std::string>(path);
+        };
+        s.Term().SendTextFile1Click();
+        QCOMPARE(s.Term().CurrentFileName(), path);
+        QCOMPARE(s.Term().dlgOpenFilterIndex, 2);
+        QCOMPARE(s.Term().dlgOpenInitialDir, s.dir.Dir());
+        QCOMPARE(s.board.lines, (std::vector<std::string>{"LOADF", "1 .", ";ss"}));
+    }
+
+    void reSendWithoutAFileSaysSo() {
+        Sending s;
+        s.Term().SetCurrentFileName("");
+        s.Term().actReSendTextFile->trigger();
+        QCOMPARE(s.t.dialogs.messages, (std::vector<std::string>{"No file to send"}));
+        QCOMPARE(s.t.serial.written, std::string());
+    }
+
+    void closedPortLeavesThePaneAsItWas() {
+        Sending s;
+        s.File("a.fth", "1 .\r\n");
+        s.t.serial.open = false;
+        std::string before = s.Pane();
+        s.Term().ReSendTextFile1Click();
+        QCOMPARE(s.t.dialogs.messages, (std::vector<std::string>{"You need to open a com port first"}));
+        QCOMPARE(s.Pane(), before);
+        QVERIFY(s.BarAndCancelHidden());
+    }
+
+    void engineModeCountsTheFilesLinesAndHidesTheBarAtTheEnd() {
+        Sending s;
+        std::string path = s.File("blink.fth", "1 .\r\n2 .\r\n3 .\r\n");
+        s.Term().ReSendTextFile1Click();
+        QCOMPARE(s.board.lines, (std::vector<std::string>{"LOADF", "1 .", "2 .", "3 .", ";ss"}));
+        // What the panel said when each line reached the board.
+        QCOMPARE(s.statuses.size(), std::size_t(5));
+        QCOMPARE(s.statuses[1], QString("Sending blink.fth 0/3"));
+        QCOMPARE(s.statuses[3], QString("Sending blink.fth 2/3"));
+        QCOMPARE(s.Term().staPanels[1]->text(), QString("Sent"));
+        QCOMPARE(s.Term().ProgressBar1->value(), 3);
+        QCOMPARE(s.Term().ProgressBar1->maximum(), 3);
+        QVERIFY(s.BarAndCancelHidden());
+        QVERIFY(s.Pane().starts_with("\nProcessing File: " + path));
+    }
+
+    void fetchedDefinitionsDoNotMoveTheBar() {
+        Sending s;
+        Library& lib = s.t.bench.library;
+        lib.LibraryLines = {": PIN-HIGH drop ;"};
+        lib.LoadedLibraries = {"/lib/pins.fth+2026-01-01 00:00:00"};
+        lib.LibraryPaths = {"/lib/pins.fth"};
+        lib.LibraryFirstLines = {0};
+        IndexLines(lib, s.t.bench.wordTypes, 0, 0, 0, s.t.bench.flags, s.t.dialogs);
+        s.board.checkWords = true;
+        s.board.known.insert("drop");
+        s.File("uses.fth", "1 .\r\n5 PIN-HIGH\r\n2 .\r\n");
+        QVector<int> values;
+        s.board.rule = [&](const std::string&) -> std::optional<std::string> {
+            s.statuses.push_back(s.Term().staPanels[1]->text());
+            values.push_back(s.Term().ProgressBar1->value());
+            return std::nullopt;
+        };
+        s.Term().ReSendTextFile1Click();
+        QCOMPARE(s.board.lines, (std::vector<std::string>{"LOADF", "1 .", "5 PIN-HIGH", ": PIN-HIGH drop ;",
+                                                          "1 .", "5 PIN-HIGH", "2 .", ";ss"}));
+        QCOMPARE(s.statuses[3], QString("Fetching PIN-HIGH (depth 1)"));
+        QCOMPARE(values[3], 2);
+        QCOMPARE(values[4], 2); // resending line 1 after the fetch counts nothing again
+        QCOMPARE(s.Term().ProgressBar1->value(), 3);
+        QCOMPARE(s.Term().staPanels[1]->text(), QString("Sent"));
+    }
+
+    void timeOutNamesTheLineAndEndsWithTheBarHidden() {
+        Sending s;
+        std::string path = s.File("slow.fth", "1 .\r\n2 .\r\n3 .\r\n");
+        s.board.rule = [](const std::string& line) -> std::optional<std::string> {
+            if (line == "2 .") return std::string();
+            return std::nullopt;
+        };
+        s.Term().ReSendTextFile1Click();
+        QCOMPARE(s.Term().staPanels[1]->text(), QString("Time-out"));
+        QVERIFY(s.BarAndCancelHidden());
+        QVERIFY2(s.Pane().ends_with(path + ":2: no answer from the board"), s.Pane().c_str());
+    }
+
+    void wordInNoLibraryNamesTheLine() {
+        Sending s;
+        std::string path = s.File("bad.fth", "1 .\r\nfoo\r\n");
+        s.board.checkWords = true;
+        s.Term().ReSendTextFile1Click();
+        QCOMPARE(s.Term().staPanels[1]->text(), QString("Failed"));
+        QVERIFY2(s.Pane().ends_with(path + ":2: word not in library: foo"), s.Pane().c_str());
+        QVERIFY(s.BarAndCancelHidden());
+    }
+
+    void simpleModeTenLinesEndsWithTheCompletionAndTheBarHidden() {
+        Sending s;
+        std::string text;
+        for (int i = 0; i < 10; ++i)
+            text += std::to_string(i) + " .\r\n";
+        s.File("ten.fth", text);
+        s.Term().actSimpleMode->setChecked(true);
+        s.Term().ReSendTextFile1Click();
+        QCOMPARE(s.board.lines.size(), std::size_t(12)); // LOADF, ten lines, the closing ACK
+        QVERIFY(s.t.serial.written.ends_with("9 .\r\x06\r"));
+        QVERIFY2(s.Pane().ends_with("\nFile transfer complete, Sending \x06"), s.Pane().c_str());
+        QCOMPARE(s.Term().ProgressBar1->value(), 10);
+        QCOMPARE(s.Term().staPanels[1]->text(), QString("Sent"));
+        QVERIFY(s.BarAndCancelHidden());
+    }
+
+    void cancelDuringTheSecondLineStopsTheSimpleSend() {
+        Sending s;
+        s.File("c.fth", "1 .\r\n2 .\r\n3 .\r\n");
+        s.Term().actSimpleMode->setChecked(true);
+        bool barShown = false;
+        s.board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line == "2 .") {
+                barShown = !s.Term().ProgressBar1->isHidden() && !s.Term().btnCancel->isHidden();
+                s.Term().btnCancel->click();
+                s.Term().btnCancel->click(); // pressed many times: still one stop
+            }
+            return std::nullopt;
+        };
+        s.Term().ReSendTextFile1Click();
+        QVERIFY(barShown);
+        QVERIFY(s.t.serial.written.ends_with("2 .\r\x06\r"));
+        QVERIFY(s.Pane().find("Cancel recieved") != std::string::npos);
+        QCOMPARE(s.Term().staPanels[1]->text(), QString("Cancelled"));
+        QVERIFY(s.BarAndCancelHidden());
+    }
+
+    void aSecondSendIsRefusedWhileOneRuns() {
+        Sending s;
+        s.File("a.fth", "1 .\r\n2 .\r\n");
+        s.board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line == "1 .") s.Term().ReSendTextFile1Click();
+            return std::nullopt;
+        };
+        s.Term().ReSendTextFile1Click();
+        QCOMPARE(s.t.dialogs.messages, (std::vector<std::string>{"A send is already running"}));
+        QCOMPARE(s.board.lines, (std::vector<std::string>{"LOADF", "1 .", "2 .", ";ss"}));
+        QCOMPARE(s.Term().staPanels[1]->text(), QString("Sent"));
+    }
+
+    void transferSettingsOpenBesideTheWindowAndModeless() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.show();
+        w.move(100, 50);
+        w.resize(400, 300);
+        QRect frame = w.frameGeometry();
+        w.move(100 - (frame.left() - w.x()), 50 - (frame.top() - w.y()));
+        w.resize(400 - (frame.width() - w.width()), 300 - (frame.height() - w.height()));
+        QCOMPARE(w.frameGeometry(), QRect(100, 50, 400, 300));
+        w.actTextTransfer->trigger();
+        QWidget* dialog = t.program->frmTransfer.get();
+        QVERIFY(dialog->isVisible());
+        QVERIFY(!dialog->isModal());
+        QCOMPARE(dialog->frameGeometry().topLeft(), QPoint(300, 125));
+    }
+};
+
+QTEST_MAIN(SendFileTest)
+#include "SendFile_qtest.moc"
