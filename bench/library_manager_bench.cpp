@@ -2,15 +2,23 @@
 // and the word-list question the colouring asks for every word.
 //   library_manager_bench [repetitions]     (run with QT_QPA_PLATFORM=offscreen or under X)
 #include "library/ui/ChoicePane.h"
+#include "library/ui/LibListWindow.h"
 #include "library/ui/LibManWindow.h"
+#include "platform/qt/QtClock.h"
+#include "platform/qt/QtEventPump.h"
+#include "platform/qt/QtSerialLink.h"
+#include "terminal/ui/Program.h"
 #include "transfer/SendState.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTextEdit>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -118,6 +126,37 @@ int main(int argc, char** argv) {
                     }),
                100);
         std::printf("  lines shown: %d\n", window.rtLeft->document()->blockCount() - 1);
+    }
+
+    {
+        // "Add directory using mask" over a folder of 2,000 small files, through the program.
+        QTemporaryDir home, folder;
+        for (int i = 0; i < 2000; ++i)
+            std::ofstream(folder.filePath(QString("f%1.fth").arg(i)).toStdString(), std::ios::binary)
+                << ": m" << i << " " << i << " ;\r\n";
+        Workbench bench;
+        bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+        bench.settingsFolder = QDir(home.path()).absolutePath().toStdString() + "/";
+        QtClock clock;
+        QtEventPump pump;
+        QtSerialLink serial(clock, bench.settingsFolder);
+        Services services{clock, pump, dialogs, serial};
+        Program program(bench, services);
+        program.Start();
+        program.frmLibList->show();
+        program.frmLibList->chooseFolder = [&](const std::string&) -> std::optional<std::string> {
+            return folder.path().toStdString();
+        };
+        QElapsedTimer t;
+        t.start();
+        program.frmLibList->btnDirClick();
+        const double loadMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        QApplication::processEvents();
+        std::printf("%-58s %8.0f ms, then %0.0f ms of events (%zu files, %d words)\n",
+                    "Add directory using mask, 2000 files", loadMs,
+                    static_cast<double>(t.nsecsElapsed()) / 1e6, bench.library.LoadedLibraries.size(),
+                    bench.library.IndexCount());
     }
     return 0;
 }

@@ -344,7 +344,10 @@ private slots:
         QCOMPARE(u.t.bench.library.IndexCount(), IndexCapacity);
         QCOMPARE(u.t.program->frmLibMan->Manager().WordList().Count(), std::size_t(IndexCapacity));
         QVERIFY(!u.t.dialogs.messages.empty()); // the index-full box, from the indexer
+    }
 
+    void largeFolder() {
+        const std::string longName(200, 'L');
         TempFolder many;
         for (int i = 0; i < 2000; ++i)
             many.Write("f" + std::to_string(i) + ".fth",

@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -99,10 +101,32 @@ TfrmLibList::TfrmLibList(const Library& library, const SendState& send, Dialogs&
 }
 
 void TfrmLibList::ShowLibraries() {
+    const std::vector<std::string>& files = library_.LoadedLibraries;
+    // Files are only ever added at the end or all removed, and a folder of thousands of files
+    // tells of every one: add what is new rather than rewrite the pane each time.
+    const bool grown = shownCount_ > 0 && shownCount_ <= files.size() && files[shownCount_ - 1] == shownLast_;
+    QTextCursor c(rtLibNames->document());
+    if (!grown) {
+        rtLibNames->clear();
+        shownCount_ = 0;
+    }
+    if (shownCount_ == files.size()) return;
     QStringList lines;
-    for (const std::string& line : library_.LoadedLibraries)
-        lines << PathToQt(line);
-    rtLibNames->setPlainText(lines.join('\n'));
+    for (std::size_t i = shownCount_; i < files.size(); ++i)
+        lines << PathToQt(files[i]);
+    c.movePosition(QTextCursor::End);
+    c.insertText((shownCount_ > 0 ? "\n" : "") + lines.join('\n'));
+    shownCount_ = files.size();
+    shownLast_ = files.back();
+}
+
+void TfrmLibList::LibrariesChanged() {
+    if (showPending_) return;
+    showPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        showPending_ = false;
+        ShowLibraries();
+    });
 }
 
 void TfrmLibList::Load(const std::function<void(SendContext&)>& load) {

@@ -35,6 +35,9 @@ public:
     void ToolButton2Click(); // Remove Files
     // The pane shows LoadedLibraries as it is now.
     void ShowLibraries();
+    // LoadedLibraries changed: the pane follows once the program is back in its event loop, so
+    // a folder of thousands of files updates it once, not once a file.
+    void LibrariesChanged();
 
     // The open and folder dialogs: a path in the system's file-name encoding, or nothing on
     // Cancel. Tests put scripted answers in their place.
@@ -60,6 +63,9 @@ private:
 
     const Library& library_;
     const SendState& send_;
+    std::size_t shownCount_ = 0; // LoadedLibraries lines in the pane
+    std::string shownLast_;      // the last of them
+    bool showPending_ = false;
     Dialogs& dialogs_;
     LibraryPeers peers_;
 };

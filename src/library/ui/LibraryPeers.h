@@ -14,8 +14,7 @@ struct LibraryPeers {
     std::function<void(const std::function<void(SendContext&)>&)> runSend;
     std::function<std::string()> currentFileName;
     std::function<void(const std::string&)> setCurrentFileName;
-    std::function<void()> showWordTypes;    // the word-types window
-    std::function<void()> refreshManager;   // RefreshLibraryManager
-    std::function<void()> libraryCleared;   // the manager's panes and word list empty
-    std::function<void()> librariesChanged; // the library list's pane follows LoadedLibraries
+    std::function<void()> showWordTypes;  // the word-types window
+    std::function<void()> refreshManager; // RefreshLibraryManager
+    std::function<void()> libraryCleared; // the manager's panes and word list empty
 };

@@ -2,6 +2,7 @@
 #include "editor/ui/ErrorLinks.h"
 #include "platform/SettingsFolder.h"
 
+#include <QTextCursor>
 #include <QTextEdit>
 
 Program::Program(Workbench& bench, Services& services) {
@@ -40,9 +41,28 @@ Program::Program(Workbench& bench, Services& services) {
     libraryPeers.showWordTypes = [wordTypes] { ShowAndRaise(wordTypes); };
     libraryPeers.refreshManager = [libMan] { libMan->RefreshLibraryManager(); };
     libraryPeers.libraryCleared = [libMan] { libMan->Manager().LibraryCleared(); };
-    libraryPeers.librariesChanged = [libList] { libList->ShowLibraries(); };
+    libraryPeers.withContext = [term](const std::function<void(SendContext&)>& work) {
+        // A folder of thousands of files logs five messages a file; laid out once at the end
+        // instead of after each, they cost milliseconds instead of seconds.
+        QTextCursor batch(term->rtMessages->document());
+        batch.beginEditBlock();
+        struct EndBatch {
+            QTextCursor& c;
+            ~EndBatch() { c.endEditBlock(); }
+        } end{batch};
+        SendContext ctx = term->Sender();
+        work(ctx);
+    };
+    libraryPeers.runSend = [term](const std::function<void(SendContext&)>& send) { term->RunSend(send); };
     frmLibMan->SetPeers(libraryPeers);
     frmLibList->SetPeers(libraryPeers);
+    // Loads and clears from anywhere, directives during a send included, reach the list's pane;
+    // an emptied library empties the manager too. New words wait for the manager's refresh.
+    const Library& library = bench.library;
+    frmTerm->onLibrariesChanged = [libList, libMan, &library] {
+        libList->LibrariesChanged();
+        if (library.IndexCount() == 0 && library.LoadedLibraries.empty()) libMan->Manager().LibraryCleared();
+    };
     frmTerm->SetPeers({frmTransfer.get(), AboutBox.get(), frmLibMan.get(), frmLibList.get(), frmEdit.get()});
 }
 
