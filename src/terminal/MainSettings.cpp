@@ -137,8 +137,14 @@ WindowPlace KeepOnScreen(const WindowPlace& place, const std::vector<WindowPlace
     out.height = std::clamp(place.height, 1, screen->height);
     const int seenWide = std::min(out.width, OnScreenWidth);
     const int seenHigh = std::min(out.height, OnScreenHeight);
-    out.left =
-        std::clamp(place.left, screen->left + seenWide - out.width, screen->left + screen->width - seenWide);
-    out.top = std::clamp(place.top, screen->top, screen->top + screen->height - seenHigh);
+    // A window partly on the screen stays where the user put it; one that shows less than a
+    // strip comes back whole, as after a monitor was taken away.
+    const int right = screen->left + screen->width, bottom = screen->top + screen->height;
+    out.left = place.left;
+    if (place.left > right - seenWide || place.left < screen->left + seenWide - out.width)
+        out.left = std::clamp(place.left, screen->left, right - out.width);
+    out.top = place.top;
+    if (place.top > bottom - seenHigh) out.top = bottom - out.height;
+    out.top = std::max(out.top, screen->top);
     return out;
 }

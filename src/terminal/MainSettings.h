@@ -61,8 +61,9 @@ MainSettingsValues ReadMainSettings(const IniFile& ini);
 void WriteMainSettings(IniFile& ini, const MainSettingsValues& values);
 
 // A stored place made usable on the screens at hand (their available areas, the primary one
-// first): no larger than the screen it lies mostly on (the primary when on none), and at least
-// partly on that screen, its top edge (the title bar) inside it.
+// first): no larger than the screen that holds its corner or most of it (the primary when
+// none), its top edge (the title bar) inside that screen, and at least a strip of it on the
+// screen; a window showing less comes back wholly inside.
 WindowPlace KeepOnScreen(const WindowPlace& place, const std::vector<WindowPlace>& screens);
 constexpr int OnScreenWidth = 100; // what stays visible at least (less of a smaller window)
 constexpr int OnScreenHeight = 50;

@@ -469,6 +469,14 @@ TEST_F(WordTypesOnDisk, AFailedSaveThrowsAndLeavesTheOldFileWhole) {
         FileSizeLimit limit(4096);
         EXPECT_THROW(SaveWordTypes(big, path), WordTypesWriteError);
     }
+    fs::permissions(path, fs::perms::owner_read | fs::perms::group_read); // protected by the user
+    try {
+        SaveWordTypes(big, path);
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const WordTypesWriteError& e) {
+        EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::group_read);
 #endif
     EXPECT_EQ(Read(path), before);
     EXPECT_EQ(FilesInDir(), 2u); // the file and the "occupied" folder; no temporary left

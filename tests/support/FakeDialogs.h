@@ -2,13 +2,17 @@
 #include "platform/Dialogs.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 // Records every box shown; questions take the scripted answers in turn (No when none is left).
 class FakeDialogs : public Dialogs {
 public:
-    void ShowMessage(const std::string& text) override { messages.push_back(text); }
+    void ShowMessage(const std::string& text) override {
+        messages.push_back(text);
+        if (whileShown) whileShown(text);
+    }
     bool AskYesNo(const std::string& text) override {
         questions.push_back(text);
         if (answers.empty()) return false;
@@ -19,4 +23,5 @@ public:
     std::vector<std::string> messages;
     std::vector<std::string> questions;
     std::deque<bool> answers;
+    std::function<void(const std::string&)> whileShown; // sees the program as the box shows
 };

@@ -129,15 +129,18 @@ TEST(MainSettings, StoredPlacesAreKeptOnAScreen) {
     } cases[] = {
         {"inside stays as it is", {375, 512, 506, 287}, {375, 512, 506, 287}},
         {"partly off to the right stays", {400, 300, 1000, 100}, {400, 300, 1000, 100}},
-        {"far right comes back with a strip showing", {375, 512, 5000, 287}, {375, 512, 1180, 287}},
-        {"far left", {375, 512, -5000, 287}, {375, 512, -275, 287}},
+        {"a strip showing on the left stays", {375, 512, -275, 287}, {375, 512, -275, 287}},
+        {"less than a strip comes back", {375, 512, -276, 287}, {375, 512, 0, 287}},
+        {"the bottom strip stays", {375, 512, 506, 750}, {375, 512, 506, 750}},
+        {"far right comes back whole", {375, 512, 5000, 287}, {375, 512, 905, 287}},
+        {"far left", {375, 512, -5000, 287}, {375, 512, 0, 287}},
         {"above the top: the title bar comes back", {375, 512, 506, -400}, {375, 512, 506, 30}},
-        {"below the bottom", {375, 512, 506, 9000}, {375, 512, 506, 750}},
+        {"below the bottom", {375, 512, 506, 9000}, {375, 512, 506, 288}},
         {"huge shrinks to its screen", {big, big, 0, 30}, {1280, 770, 0, 30}},
-        {"huge from far away", {big, 600, 5000, 100}, {1280, 600, 1180, 100}},
+        {"huge from far away", {big, 600, 5000, 100}, {1280, 600, 0, 100}},
         {"on the second screen, sized by it", {1900, 1000, 1300, 10}, {1900, 1000, 1300, 10}},
         {"mostly on the second screen", {800, 400, 1200, -100}, {800, 400, 1200, 0}},
-        {"nowhere at all: the primary", {300, 200, -9000, -9000}, {300, 200, -200, 30}},
+        {"nowhere at all: the primary", {300, 200, -9000, -9000}, {300, 200, 0, 30}},
         {"no size", {0, -5, 10, 40}, {1, 1, 10, 40}},
     };
     for (const Case& c : cases)

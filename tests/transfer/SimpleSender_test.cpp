@@ -200,5 +200,7 @@ TEST(SendProgressTest, CountsTheFilesOwnLinesAndTellsTheState) {
         EXPECT_FALSE(p.Running());
         EXPECT_EQ(p.StatusText(), text);
     }
+    p.Finish(SendOutcome::Sent, true); // a file that could not be read
+    EXPECT_EQ(p.StatusText(), "Failed");
     EXPECT_EQ(FailureLine("/a/b.fth", 6, "no reply"), "/a/b.fth:7: no reply");
 }

@@ -1,5 +1,6 @@
 #include "editor/ui/EditWindow.h"
 #include "editor/ui/ErrorLinks.h"
+#include "support/ScriptedBoard.h"
 #include "support/TestProgram.h"
 #include "terminal/MessageLog.h"
 
@@ -242,6 +243,39 @@ private slots:
         sent = {};
         e.actSendWord->trigger();
         QCOMPARE(sent.calls, 0);
+    }
+
+    void sendWordAtCursorGoesThroughTheEngine() {
+        TestProgram t; // the editor's sends run for real here, on the fake link
+        TfrmEdit& e = *t.program->frmEdit;
+        const std::string path = Path("engine.fth");
+        WriteBytes(path, ": sq\r\n  dup * ;\r\n");
+        QVERIFY(e.OpenFile(path));
+        PutCaret(e.rtEdit, 0);
+
+        // No port: the automation's message, nothing written.
+        e.actSendWord->trigger();
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{"You need to open a com port first"});
+        QCOMPARE(t.serial.written, std::string());
+
+        t.serial.open = true;
+        t.serial.number = 3;
+        ScriptedBoard board{t.serial};
+        t.dialogs.messages.clear();
+        e.actSendWord->trigger();
+        QVERIFY(t.dialogs.messages.empty());
+        QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": sq", "  dup * ;", ";ss"}));
+        QVERIFY(t.term().rtMessages->toPlainText().contains("Processing complete"));
+
+        // The board rejects a word the library does not have: the failure names the editor's line.
+        board.lines.clear();
+        board.rule = [](const std::string& line) -> std::optional<std::string> {
+            if (line == "  dup * ;") return std::string("  dup * ; Undefined word nosuch\x05\r\n");
+            return std::nullopt;
+        };
+        e.actSendWord->trigger();
+        QVERIFY2(t.term().rtMessages->toPlainText().contains(QString::fromStdString(path + ":2: ")),
+                 qPrintable(t.term().rtMessages->toPlainText()));
     }
 
     void typingColoursTheWordBeforeTheSpace() {

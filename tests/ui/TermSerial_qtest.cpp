@@ -106,7 +106,12 @@ private slots:
         Pick(w.cboPort, "COM2");
         Pick(w.cboStopBits, "2");
         t.serial.openError = "Cannot open COM2 (/dev/ttyUSB0): Permission denied";
+        std::vector<bool> downWhileShown;
+        t.dialogs.whileShown = [&](const std::string&) {
+            downWhileShown.push_back(w.spdConnect->isChecked());
+        };
         PressConnect(w);
+        QCOMPARE(downWhileShown, std::vector<bool>{false}); // already up while the error shows
         QCOMPARE(t.dialogs.messages,
                  std::vector<std::string>{"Cannot open COM2 (/dev/ttyUSB0): Permission denied"});
         QVERIFY(!t.serial.open);

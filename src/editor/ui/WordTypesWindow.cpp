@@ -77,6 +77,7 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
         b->setObjectName(name);
         b->setIcon(style()->standardIcon(icon));
         b->setToolTip(hint);
+        b->setAccessibleName(hint);
         ToolBar1->addWidget(b);
         return b;
     };
@@ -89,6 +90,7 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
     // the columns. There is no fixed column.
     stgWordTypes = new QTableWidget(this);
     stgWordTypes->setObjectName("stgWordTypes");
+    stgWordTypes->setAccessibleName("Word types");
     stgWordTypes->verticalHeader()->hide();
     stgWordTypes->verticalHeader()->setMinimumSectionSize(1);
     stgWordTypes->verticalHeader()->setDefaultSectionSize(19);
@@ -113,6 +115,7 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
     helpLayout->setContentsMargins(0, 0, 0, 0);
     rtIp = new QTextEdit(pnlHelp);
     rtIp->setObjectName("rtIp");
+    rtIp->setAccessibleName("Help");
     rtIp->setReadOnly(true);
     helpLayout->addWidget(rtIp);
     help_ = std::make_unique<QtRichPane>(*rtIp);

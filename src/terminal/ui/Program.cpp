@@ -1,6 +1,12 @@
 #include "terminal/ui/Program.h"
 #include "editor/ui/ErrorLinks.h"
 #include "platform/SettingsFolder.h"
+#include "platform/qt/AccessibleNames.h"
+#include "terminal/MessageLog.h"
+#include "transfer/Handshake.h"
+#include "transfer/SendContext.h"
+#include "transfer/SendState.h"
+#include "transfer/TextFileSend.h"
 
 #include <QTextCursor>
 #include <QTextEdit>
@@ -21,6 +27,21 @@ Program::Program(Workbench& bench, Services& services) {
     TfrmTerm* term = frmTerm.get();
     frmEdit->links.currentFileName = [term] { return term->CurrentFileName(); };
     frmEdit->links.setCurrentFileName = [term](const std::string& path) { term->SetCurrentFileName(path); };
+    frmEdit->links.sendLines = [term](const std::vector<std::string>& lines, const std::string& file,
+                                      int firstLine) {
+        term->RunSend([&](SendContext& ctx) {
+            if (!RunAutomation(ctx)) return;
+            SendState& send = ctx.send;
+            send.SendLines = lines;
+            send.SendOrigin = LineOrigin{file, firstLine};
+            send.StackDepth = 0;
+            send.SendPos = 0;
+            send.SendEnd = static_cast<std::int32_t>(lines.size());
+            const SendResult result = RunSendEngine(ctx);
+            if (auto where = WhereItFailed(result))
+                MessageLog("\r" + *where, Styles::None, Colours::Red, ctx.host.Messages());
+        });
+    };
     TfrmEdit* edit = frmEdit.get();
     frmTerm->mayClose = [edit] { return edit->MayDiscardChanges(); };
     // A "path:line:" line in the message pane opens that line in the editor.
@@ -63,6 +84,10 @@ Program::Program(Workbench& bench, Services& services) {
         libList->LibrariesChanged();
         if (library.IndexCount() == 0 && library.LoadedLibraries.empty()) libMan->Manager().LibraryCleared();
     };
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{frmTerm.get(), frmTransfer.get(), AboutBox.get(), frmLibMan.get(),
+                                         frmLibList.get(), frmEdit.get(), frmWordTypes.get()})
+        NameBuiltInControls(w);
     frmTerm->SetPeers({frmTransfer.get(), AboutBox.get(), frmLibMan.get(), frmLibList.get(), frmEdit.get()});
 }
 

@@ -69,8 +69,22 @@ void TfrmTerm::ConnectButtonDown(bool down) {
     spdConnect->setChecked(down);
 }
 
+// Whatever fails on the way, the connect button tells the truth about the port, also while the
+// error is on the screen.
+void TfrmTerm::SerialCommand(const std::function<void()>& command) {
+    RunCommand(services_.dialogs, [&] {
+        try {
+            command();
+        } catch (...) {
+            ConnectButtonDown(services_.serial.IsOpen());
+            throw;
+        }
+    });
+    ConnectButtonDown(services_.serial.IsOpen());
+}
+
 void TfrmTerm::spdConnectClick() {
-    RunCommand(services_.dialogs, [this] {
+    SerialCommand([this] {
         SerialLink& link = services_.serial;
         if (link.IsOpen()) {
             link.Close();
@@ -83,8 +97,6 @@ void TfrmTerm::spdConnectClick() {
             services_.dialogs.ShowMessage("Select a port first");
         }
     });
-    // Whatever failed on the way, the button tells the truth about the port.
-    ConnectButtonDown(services_.serial.IsOpen());
 }
 
 void TfrmTerm::ApplyStopBits() {
@@ -116,7 +128,7 @@ void TfrmTerm::reSetAll() {
 }
 
 void TfrmTerm::cboPortChange() {
-    RunCommand(services_.dialogs, [this] {
+    SerialCommand([this] {
         SerialLink& link = services_.serial;
         int number = PortNumberOfEntry(cboPort->currentIndex());
         if (link.IsOpen()) {
@@ -134,7 +146,6 @@ void TfrmTerm::cboPortChange() {
         }
         mmoTerm->setFocus(Qt::OtherFocusReason);
     });
-    ConnectButtonDown(services_.serial.IsOpen());
 }
 
 void TfrmTerm::PortChange() {
@@ -148,24 +159,22 @@ void TfrmTerm::PortChange() {
 }
 
 void TfrmTerm::cboBaudRateChange() {
-    RunCommand(services_.dialogs, [this] {
+    SerialCommand([this] {
         int i = SelectedIndex(cboBaudRate);
         services_.serial.SetBaudRate(i >= 0 ? cboBaudRate->itemText(i).toInt() : 0);
         PortChange();
     });
-    ConnectButtonDown(services_.serial.IsOpen());
 }
 
 void TfrmTerm::cboStopBitsChange() {
-    RunCommand(services_.dialogs, [this] {
+    SerialCommand([this] {
         ApplyStopBits();
         PortChange();
     });
-    ConnectButtonDown(services_.serial.IsOpen());
 }
 
 void TfrmTerm::cboDataBitsChange() {
-    RunCommand(services_.dialogs, [this] {
+    SerialCommand([this] {
         int i = SelectedIndex(cboDataBits);
         if (i <= 0) {
             services_.dialogs.ShowMessage("Sorry 4 data bits not available at this time -- using 5");
@@ -176,7 +185,6 @@ void TfrmTerm::cboDataBitsChange() {
         }
         PortChange();
     });
-    ConnectButtonDown(services_.serial.IsOpen());
 }
 
 void TfrmTerm::DTRLow1Click() {

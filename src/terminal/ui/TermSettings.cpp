@@ -28,11 +28,12 @@ QSize FrameExtra(const QWidget* w, QSize fallback) {
     return extra.isNull() ? fallback : extra;
 }
 
-void ApplyPlace(QWidget* w, const WindowPlace& stored, QSize frame, const std::vector<WindowPlace>& screens) {
+void ApplyPlace(QWidget* w, const WindowPlace& stored, QSize frame, const std::vector<WindowPlace>& screens,
+                bool move = true) {
     const WindowPlace place = KeepOnScreen(stored, screens);
     QSize extra = FrameExtra(w, frame);
     w->resize(place.width - extra.width(), place.height - extra.height());
-    w->move(place.left, place.top); // a window's position is that of its frame
+    if (move) w->move(place.left, place.top); // a window's position is that of its frame
 }
 
 WindowPlace PlaceOf(const QWidget* w, QSize frame) {
@@ -83,7 +84,7 @@ void TfrmTerm::ApplySettingsOnce() {
     RunCommand(services_.dialogs, [this] { getSettings(); });
 }
 
-void TfrmTerm::ApplyPlaces(const MainSettingsValues& v, bool showPeers) {
+void TfrmTerm::ApplyPlaces(const MainSettingsValues& v, bool first) {
     const std::vector<WindowPlace> screens =
         availableScreens ? availableScreens() : std::vector<WindowPlace>{};
     const QSize frame = FrameExtra(this, QSize(0, 0));
@@ -95,12 +96,14 @@ void TfrmTerm::ApplyPlaces(const MainSettingsValues& v, bool showPeers) {
     };
     for (auto [w, placeAndShow] : peers) {
         if (!w) continue;
-        ApplyPlace(w, *placeAndShow.first, frame, screens);
-        if (showPeers && placeAndShow.second) ShowBeside(w); // a false flag hides nothing
+        // A peer was placed before it was mapped, where the window manager honours the place
+        // as the frame's; moving it again now would put its client area there instead.
+        ApplyPlace(w, *placeAndShow.first, frame, screens, first);
+        if (first && placeAndShow.second) ShowBeside(w); // a false flag hides nothing
     }
     // Until the window manager has framed the window its frame is unknown, and the outer sizes
     // came out a frame too large; they are set again once the frame is known.
-    if (frame.isNull())
+    if (first && frame.isNull())
         placesAwaitFrame_ = v;
     else
         placesAwaitFrame_.reset();

@@ -1,6 +1,7 @@
 #include "terminal/ui/TermWindow.h"
 
 #include "platform/CommandGuard.h"
+#include "platform/qt/AccessibleNames.h"
 #include "platform/qt/FileNames.h"
 #include "platform/qt/Latin1.h"
 #include "terminal/MessageLog.h"
@@ -149,6 +150,7 @@ void TfrmTerm::BuildMenus() {
 void TfrmTerm::BuildToolBars() {
     ToolBar1 = addToolBar("ToolBar1");
     ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setAccessibleName("File and board tools");
     ToolBar1->setMovable(false);
     ToolBar1->setFixedHeight(24);
     ToolBar1->setIconSize(QSize(16, 16));
@@ -170,6 +172,7 @@ void TfrmTerm::BuildToolBars() {
     addToolBarBreak();
     ToolBar2 = addToolBar("ToolBar2");
     ToolBar2->setObjectName("ToolBar2");
+    ToolBar2->setAccessibleName("Connection");
     ToolBar2->setMovable(false);
     ToolBar2->setFixedHeight(27);
 
@@ -177,6 +180,7 @@ void TfrmTerm::BuildToolBars() {
     spdConnect->setObjectName("spdConnect");
     spdConnect->setCheckable(true);
     spdConnect->setToolTip("Connect");
+    spdConnect->setAccessibleName("Connect");
     QIcon connectIcon;
     connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaPlay), QIcon::Normal, QIcon::Off);
     connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaPlay), QIcon::Disabled, QIcon::Off);
@@ -200,15 +204,19 @@ void TfrmTerm::BuildToolBars() {
     cboPort = list("cboPort", false);
     cboPort->setMaxVisibleItems(4);
     cboPort->setToolTip("Set Com Port - only ports listed are available");
+    SetListName(cboPort, "Com port");
     ToolBar2->addSeparator();
     cboBaudRate = list("cboBaudRate", true);
     cboBaudRate->setAccessibleDescription("Baud Rate"); // a hint that is never displayed
+    SetListName(cboBaudRate, "Baud rate");
     ToolBar2->addSeparator();
     cboStopBits = list("cboStopBits", true);
     cboStopBits->setToolTip("Number of Stop bits - usually 2");
+    SetListName(cboStopBits, "Stop bits");
     ToolBar2->addSeparator();
     cboDataBits = list("cboDataBits", true);
     cboDataBits->setToolTip("Number of data bits - usually 8");
+    SetListName(cboDataBits, "Data bits");
     for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
         c->setInsertPolicy(QComboBox::NoInsert);
     // A wheel notch in passing must not close the port or open another device.
@@ -240,6 +248,7 @@ void TfrmTerm::BuildPanes() {
     term->menu = [this](const QPoint& at) { return TermContextMenu(at); };
     mmoTerm = term;
     mmoTerm->setObjectName("mmoTerm");
+    mmoTerm->setAccessibleName("Terminal");
     mmoTerm->setUndoRedoEnabled(false);
     mmoTerm->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoTerm->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -247,6 +256,7 @@ void TfrmTerm::BuildPanes() {
 
     rtMessages = new QTextEdit(Splitter1);
     rtMessages->setObjectName("rtMessages");
+    rtMessages->setAccessibleName("Messages");
     rtMessages->setReadOnly(true);
     rtMessages->setUndoRedoEnabled(false);
     rtMessages->setLineWrapMode(QTextEdit::NoWrap);
@@ -282,6 +292,7 @@ void TfrmTerm::BuildBottom() {
     connect(btnCancel, &QPushButton::clicked, this, [this] { CancelSend1Click(); });
     ProgressBar1 = new QProgressBar(pnlBot);
     ProgressBar1->setObjectName("ProgressBar1");
+    ProgressBar1->setAccessibleName("Send progress");
     ProgressBar1->setTextVisible(false);
     ProgressBar1->setFixedWidth(150);
     ProgressBar1->hide();
@@ -299,6 +310,7 @@ void TfrmTerm::BuildBottom() {
     ProgressBar2->setObjectName("ProgressBar2");
     ProgressBar2->setFixedWidth(75);
     ProgressBar2->setToolTip("Library capacity");
+    ProgressBar2->setAccessibleName("Library capacity");
     ProgressBar2->setTextVisible(false);
 
     row->addWidget(btnCancel);
@@ -410,6 +422,8 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The send has unwound; should the close be refused now, later sends must wait again.
+    bench_.flags.Closing = false;
     if (mayClose && !mayClose()) {
         event->ignore();
         return;

@@ -228,8 +228,9 @@ private:
     void ApplyStopBits();
     void ConnectButtonDown(bool down);
     void BaudRateEdited();
+    void SerialCommand(const std::function<void()>& command);
     void DeviceLost(const std::string& port, const std::string& error);
-    void ApplyPlaces(const MainSettingsValues& v, bool showPeers);
+    void ApplyPlaces(const MainSettingsValues& v, bool first);
     void FrameMaybeKnown();
     void CloseIfPending();
 

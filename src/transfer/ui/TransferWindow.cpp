@@ -57,6 +57,11 @@ void TfrmTransfer::Build() {
     txtEolDel = shortField(grpEndOfLine, "txtEolDel", 60);
     const std::pair<QCheckBox*, QLineEdit*> rows[] = {
         {chkEolChar, txtEolChar}, {chkOnError, txtOnErrCH}, {chkEOPstr, txtEOPstr}, {chkEolDel, txtEolDel}};
+    // Named after their row: Qt would otherwise name every field after the group box.
+    txtEolChar->setAccessibleName("End of line character");
+    txtOnErrCH->setAccessibleName("On error character");
+    txtEOPstr->setAccessibleName("Loading end string text");
+    txtEolDel->setAccessibleName("End of line delay ms");
     int r = 0;
     for (auto [check, field] : rows) {
         lines->addWidget(check, r, 0);
@@ -78,9 +83,11 @@ void TfrmTransfer::Build() {
                                                       {&txtFile3, &txtSend3, &txtWait3},
                                                       {&txtFile4, &txtSend4, &txtWait4}};
     const char* const stems[3] = {"txtFile", "txtSend", "txtWait"};
+    const char* const columnNames[3] = {"for this file", "send", "then wait for ms"};
     for (int i = 0; i < AutomationRowCount; ++i)
         for (int c = 0; c < 3; ++c) {
             *cells[i][c] = shortField(grpAutomation, (stems[c] + std::to_string(i + 1)).c_str(), 70);
+            (*cells[i][c])->setAccessibleName(QString("Row %1: %2").arg(i + 1).arg(columnNames[c]));
             table->addWidget(*cells[i][c], i + 2, c, Qt::AlignLeft);
         }
     column->addWidget(grpAutomation);
