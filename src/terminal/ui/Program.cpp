@@ -2,6 +2,11 @@
 #include "editor/ui/ErrorLinks.h"
 #include "platform/SettingsFolder.h"
 #include "platform/qt/AccessibleNames.h"
+#include "terminal/MessageLog.h"
+#include "transfer/Handshake.h"
+#include "transfer/SendContext.h"
+#include "transfer/SendState.h"
+#include "transfer/TextFileSend.h"
 
 #include <QTextEdit>
 
@@ -21,6 +26,21 @@ Program::Program(Workbench& bench, Services& services) {
     TfrmTerm* term = frmTerm.get();
     frmEdit->links.currentFileName = [term] { return term->CurrentFileName(); };
     frmEdit->links.setCurrentFileName = [term](const std::string& path) { term->SetCurrentFileName(path); };
+    frmEdit->links.sendLines = [term](const std::vector<std::string>& lines, const std::string& file,
+                                      int firstLine) {
+        term->RunSend([&](SendContext& ctx) {
+            if (!RunAutomation(ctx)) return;
+            SendState& send = ctx.send;
+            send.SendLines = lines;
+            send.SendOrigin = LineOrigin{file, firstLine};
+            send.StackDepth = 0;
+            send.SendPos = 0;
+            send.SendEnd = static_cast<std::int32_t>(lines.size());
+            const SendResult result = RunSendEngine(ctx);
+            if (auto where = WhereItFailed(result))
+                MessageLog("\r" + *where, Styles::None, Colours::Red, ctx.host.Messages());
+        });
+    };
     TfrmEdit* edit = frmEdit.get();
     frmTerm->mayClose = [edit] { return edit->MayDiscardChanges(); };
     // A "path:line:" line in the message pane opens that line in the editor.
