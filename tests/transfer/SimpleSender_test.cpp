@@ -103,6 +103,20 @@ TEST_F(Simple, CancelDuringTheSecondLineStopsAfterItsWait) {
     EXPECT_TRUE(host.pane.Text().ends_with("\r\n Cancel recieved Sending \x06"));
 }
 
+TEST_F(Simple, AnAnswerThatArrivesBeforeTheTransmitterIsEmptyCounts) {
+    File("f.fth", Lines(2));
+    link.txEmptyEvents = false;
+    link.onWrite = [this](const std::string&) {
+        link.Receive("\x06");
+        pump.Post([this] { com.VaComm1TxEmpty(); });
+    };
+    std::int64_t before = clock.NowMs();
+    SendResult r = SendFileSimple(ctx, hooks);
+    EXPECT_EQ(r.outcome, SendOutcome::Sent);
+    EXPECT_LT(clock.NowMs() - before, 100);
+    EXPECT_EQ(host.pane.Text().find("Time out"), std::string::npos);
+}
+
 TEST_F(Simple, ClosingTheWindowEndsTheWaitAtOnce) {
     File("f.fth", Lines(5));
     link.onWrite = [this](const std::string&) {
