@@ -241,6 +241,26 @@ private slots:
         QVERIFY(s.t.dialogs.messages.empty());
     }
 
+    void closingDuringASimpleSendStopsItThenCloses() {
+        Sending s;
+        s.Term().show(); // its first activation reads the settings: the test's own come after
+        QVERIFY(QTest::qWaitForWindowExposed(&s.Term()));
+        s.File("c.fth", "1 .\r\n2 .\r\n3 .\r\n");
+        s.Term().actSimpleMode->setChecked(true);
+        s.t.serial.open = true;
+        s.board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line != "2 .") return std::nullopt;
+            s.t.pump.Post([&] { s.Term().close(); });
+            return std::string(); // and the board stays silent
+        };
+        const std::int64_t start = s.t.clock.NowMs();
+        s.Term().ReSendTextFile1Click();
+        QVERIFY2(s.t.clock.NowMs() - start < 1000, "the six-second wait did not end at once");
+        QVERIFY(s.t.serial.written.ends_with("2 .\r\x06\r"));
+        QCOMPARE(s.Term().staPanels[1]->text(), QString("Cancelled"));
+        QTRY_VERIFY(!s.Term().isVisible());
+    }
+
     void aSecondSendIsRefusedWhileOneRuns() {
         Sending s;
         s.File("a.fth", "1 .\r\n2 .\r\n");
