@@ -125,7 +125,22 @@ int main(int argc, char** argv) {
                         QApplication::processEvents(); // the pane's layout and paint
                     }),
                100);
-        std::printf("  lines shown: %d\n", window.rtLeft->document()->blockCount() - 1);
+        double clearMs = 0;
+        for (int i = 0; i < repetitions; ++i) {
+            window.Manager().ShowWordsFor("Q");
+            QElapsedTimer c;
+            c.start();
+            window.rtLeft->clear();
+            clearMs += static_cast<double>(c.nsecsElapsed()) / 1e6 / repetitions;
+        }
+        std::printf("  emptying the full pane: %.2f ms (mean)\n", clearMs);
+        Stats fill = Time(repetitions, [&] { window.Manager().ShowWordsFor("Q"); });
+        Stats paint = Time(repetitions, [&] {
+            window.rtLeft->viewport()->update();
+            QApplication::processEvents();
+        });
+        std::printf("  lines shown: %d; filling the pane %.2f ms, painting it %.2f ms (medians)\n",
+                    window.rtLeft->document()->blockCount() - 1, fill.median, paint.median);
     }
 
     {

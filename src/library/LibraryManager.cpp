@@ -145,4 +145,6 @@ void LibraryManager::LibraryCleared() {
     right_.Clear();
     top_.Clear();
     words_.Clear();
+    // The library the label named is gone with the definition.
+    if (onLibraryShown) onLibraryShown(NoLibraryCaption);
 }

@@ -48,7 +48,8 @@ public:
 
     std::string LastShownWord;
     bool RefreshNeeded = true;
-    // The library of the definition on view, for the window's label.
+    // The library of the definition on view, for the window's label; NoLibraryCaption once the
+    // library has been emptied.
     std::function<void(const std::string&)> onLibraryShown;
 
 private:
@@ -64,3 +65,4 @@ private:
 };
 
 inline const char* const CantFindMessage = "Cant find ";
+inline const char* const NoLibraryCaption = "Library"; // the label before any definition is shown

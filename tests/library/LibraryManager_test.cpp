@@ -239,6 +239,7 @@ TEST_F(ManagerTest, ClearingAndTheFirstActivation) {
     manager.ShowDefinition("SQ");
     manager.LibraryCleared();
     EXPECT_EQ(top.Text() + left.Text() + right.Text(), "");
+    EXPECT_EQ(shownLibraries.back(), "Library");
     std::int32_t type = 0;
     EXPECT_FALSE(manager.IsLibraryWord("SQ", type));
 }

@@ -307,6 +307,7 @@ private slots:
         QCOMPARE(u.t.bench.send.StackDepth, 0);
         QCOMPARE(Plain(u.list.rtLibNames), QString());
         QCOMPARE(Plain(m.rtTop) + Plain(m.rtLeft) + Plain(m.rtRight), QString());
+        QCOMPARE(m.lbl1->text(), QString("Library"));
         std::int32_t type = 0;
         QVERIFY(!m.Manager().IsLibraryWord("sq", type));
     }

@@ -37,7 +37,7 @@ TfrmLibMan::TfrmLibMan(const Library& library, SendState& send, const WordTypeTa
     pnlLabel->setFixedHeight(17);
     auto* labelRow = new QHBoxLayout(pnlLabel);
     labelRow->setContentsMargins(2, 0, 2, 0);
-    lbl1 = new QLabel("Library", pnlLabel);
+    lbl1 = new QLabel(NoLibraryCaption, pnlLabel);
     lbl1->setObjectName("lbl1");
     lbl1->setAccessibleName("Library of the definition");
     labelRow->addWidget(lbl1);
