@@ -239,6 +239,8 @@ private slots:
         QCOMPARE(u.t.bench.library.LoadedLibraries.size(), std::size_t(1));
         QVERIFY(Plain(u.list.rtLibNames).startsWith(QString::fromStdString(path + "+")));
         QCOMPARE(Plain(u.t.program->frmLibMan->rtTop), QString("S  "));
+        QVERIFY(u.t.program->frmEdit->isLibraryWord("sq")); // the editor's colouring asks the list
+        QVERIFY(!u.t.program->frmEdit->isLibraryWord("squares"));
 
         u.list.btnFileClick();
         QCOMPARE(Count(Messages(u.t), "Skipping Library " + path + " already loaded"), 1);
