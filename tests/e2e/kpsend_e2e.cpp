@@ -136,15 +136,18 @@ TEST(Kpsend, BoardThatStopsAnsweringExitsTwo) {
 
 TEST(Kpsend, BoardUnpluggedDuringASendExitsTwoAndLeavesTheSettingsWhole) {
     TempFolder dir;
-    BoardProcess board({"--delay", "100", "--no-stdin"});
+    const std::string record = dir.Path("record");
+    BoardProcess board({"--delay", "100", "--record", record, "--no-stdin"});
     const std::string ini = "[Comms]\r\nBaud=6\r\n[SID]\r\ndefault=0\r\n";
     dir.Write("KelpoTED.ini", ini);
     std::string text;
     for (int i = 0; i < 50; ++i)
         text += std::to_string(i) + " drop\r\n";
     const std::string file = dir.Write("long.fth", text);
+    // Unplugged once the send is under way, however slowly the sender started.
     std::thread unplug([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        for (int i = 0; i < 3000 && ReadAll(record).find("3 drop\r") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         board.Kill();
     });
     SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file});
