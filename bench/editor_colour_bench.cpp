@@ -3,19 +3,19 @@
 //   editor_colour_bench [lines]
 // Run it under a real X server (Xvfb) or with QT_QPA_PLATFORM=offscreen; the platform is printed.
 #include "editor/ui/EditWindow.h"
+#include "library/LibraryWordList.h"
 #include "platform/Dialogs.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextBlock>
-#include <QPlainTextEdit>
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -75,9 +75,14 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::unordered_set<std::string> library;
-    for (int i = 0; i < 50000; ++i)
-        library.insert("LIB" + std::to_string(i));
+    // The library manager's word list, as a loaded library of 50,000 definitions fills it.
+    LibraryWordList library;
+    {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 50000; ++i)
+            lines.push_back(WordListLine("LIB" + std::to_string(i), 1));
+        library.Assign(std::move(lines));
+    }
 
     WordTypeTable table = ForthTable();
     ColouringState colouring;
@@ -86,11 +91,8 @@ int main(int argc, char** argv) {
     NoDialogs dialogs;
     TfrmEdit editor(table, colouring, definers, terms, dialogs);
     editor.isLibraryWord = [&](const std::string& w) {
-        std::string key;
-        for (char c : w)
-            if (static_cast<unsigned char>(c) > 32)
-                key += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        return library.count(key) > 0;
+        std::int32_t type = 0;
+        return library.IsLibraryWord(w, type);
     };
     editor.resize(900, 700);
     editor.show();
@@ -121,7 +123,10 @@ int main(int argc, char** argv) {
         for (int n = 0; n < 40; ++n)
             for (char ch : std::string(" lib123 dup")) {
                 t.restart();
-                const int key = ch == ' ' ? Qt::Key_Space : std::isdigit(static_cast<unsigned char>(ch)) ? Qt::Key_0 + (ch - '0') : Qt::Key_A + (std::toupper(ch) - 'A');
+                const int key = ch == ' ' ? Qt::Key_Space
+                                : std::isdigit(static_cast<unsigned char>(ch))
+                                    ? Qt::Key_0 + (ch - '0')
+                                    : Qt::Key_A + (std::toupper(ch) - 'A');
                 QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(ch)));
                 QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(ch)));
                 QApplication::sendEvent(editor.rtEdit, &press);

@@ -180,6 +180,9 @@ int main(int argc, char** argv) {
     std::vector<double> ratios;
     SendOutcome outcome = SendOutcome::Sent;
     if (!Connect(term, serial, "COM99")) return 2;
+    // One line first: the program's first write is the only one that waits for the
+    // transmitter-empty event, so the measured runs start as every later run does.
+    Send(term, {"1 drop"}, outcome);
     for (int round = 0; round < 5; ++round) {
         const double bareRound = BareClientRate(lines);
         bare = std::max(bare, bareRound);

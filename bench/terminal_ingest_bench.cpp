@@ -7,7 +7,7 @@
 //   echo     typed keys echoed by the writer: key to wire, and key to the echo painted on screen,
 //            once with a quiet board and once while it sends lines
 //   bulk     as fast as the writer can pour: ingest rate, longest event-loop stall
-// Usage: terminal_ingest_bench [--idle S] [--paced S] [--rate BYTES_PER_S] [--bulk MB]
+// Usage: terminal_ingest_bench [--idle S] [--paced S] [--rate BYTES_PER_S] [--bulk MB] [--size WxH]
 // Run it under a real X server (DISPLAY set, QT_QPA_PLATFORM unset) for figures that include
 // painting; the offscreen platform is reported as such.
 #include "platform/qt/QtClock.h"
@@ -210,6 +210,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     int idleSeconds = 30, pacedSeconds = 20;
+    int width = 0, height = 0; // the terminal window's, when given
     long rate = 11500, bulkMegabytes = 10;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string opt = argv[i];
@@ -218,6 +219,7 @@ int main(int argc, char** argv) {
         if (opt == "--paced") pacedSeconds = static_cast<int>(v);
         if (opt == "--rate") rate = v;
         if (opt == "--bulk") bulkMegabytes = v;
+        if (opt == "--size") std::sscanf(argv[i + 1], "%dx%d", &width, &height);
     }
 
     int master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -256,6 +258,7 @@ int main(int argc, char** argv) {
     Services services{clock, pump, dialogs, serial};
     Program program(bench, services);
     TfrmTerm& term = *program.frmTerm;
+    if (width > 0 && height > 0) term.resize(width, height);
     term.show();
 
     long received = 0, pieces = 0;
@@ -441,10 +444,13 @@ int main(int argc, char** argv) {
 
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    std::printf("bulk                %ld of %ld bytes%s at %.2f MB/s, %.0f %% of a core, longest loop stall "
-                "%lld ms\n",
-                received - before, total, rc ? " (gave up)" : "", double(received - before) / 1e6 / seconds,
-                busyCpu, static_cast<long long>(longestStall));
+    // The rate depends on how soon the writer is scheduled again on a busy machine; the bytes per
+    // second of the program's own CPU vary less from run to run.
+    std::printf(
+        "bulk                %ld of %ld bytes%s at %.2f MB/s, %.0f %% of a core (%.1f MB per CPU second), "
+        "longest loop stall %lld ms\n",
+        received - before, total, rc ? " (gave up)" : "", double(received - before) / 1e6 / seconds, busyCpu,
+        double(received - before) / 1e6 / (seconds * busyCpu / 100.0), static_cast<long long>(longestStall));
     std::printf("pane characters     %d\n", term.mmoTerm->document()->characterCount() - 1);
     std::printf("peak memory         %.1f MB\n", static_cast<double>(u.ru_maxrss) / 1024.0);
 

@@ -63,8 +63,10 @@ public:
         std::int64_t now = clock_.NowMs();
         if (progress_.Running() && now - lastDrawMs_ < 100) return;
         lastDrawMs_ = now;
-        Draw(now);
-        if (!progress_.Running()) Erase();
+        if (progress_.Running())
+            Draw(now);
+        else
+            Erase();
     }
     void Erase() {
         if (enabled_ && shown_) std::cerr << "\r\033[K" << std::flush;

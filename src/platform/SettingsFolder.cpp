@@ -1,4 +1,5 @@
 #include "platform/SettingsFolder.h"
+#include "platform/WholeFile.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -32,7 +33,7 @@ bool CanWriteIn(const fs::path& folder) {
     std::error_code ec;
     for (int attempt = 0; attempt < 100; ++attempt) {
         fs::path probe = folder / (".kelpoterm-write-probe-" + std::to_string(std::rand()));
-        std::FILE* f = std::fopen(probe.string().c_str(), "wbx");
+        std::FILE* f = CreateExclusive(probe.string());
         if (!f) {
             if (fs::exists(probe, ec)) continue;
             return false;

@@ -10,7 +10,10 @@
 #include <fstream>
 #include <random>
 #ifdef _WIN32
+#include <fcntl.h>
 #include <io.h>
+#include <share.h>
+#include <sys/stat.h>
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,6 +51,25 @@ WholeFileRead NotRegular(const std::string& path) {
 }
 
 } // namespace
+
+std::FILE* CreateExclusive(const std::string& path) {
+#ifdef _WIN32
+    // Some C runtimes of Windows reject fopen's "x"; the open flags say the same everywhere.
+    int fd = -1;
+    if (_sopen_s(&fd, path.c_str(), _O_CREAT | _O_EXCL | _O_WRONLY | _O_BINARY, _SH_DENYRW,
+                 _S_IREAD | _S_IWRITE) != 0)
+        return nullptr;
+    std::FILE* f = _fdopen(fd, "wb");
+    if (!f) _close(fd);
+    return f;
+#else
+    int fd = ::open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) ::close(fd);
+    return f;
+#endif
+}
 
 bool StripUtf8Bom(std::string& text) {
     if (text.compare(0, 3, Utf8Bom) != 0) return false;
@@ -280,7 +302,7 @@ std::optional<std::string> WriteWholeFile(const std::string& path, const std::st
     fs::path temp;
     for (int attempt = 0; attempt < 100 && !f; ++attempt) {
         temp = dir / ("." + target.filename().string() + "." + std::to_string(rd()));
-        f = std::fopen(temp.string().c_str(), "wbx"); // exclusive: never an existing name
+        f = CreateExclusive(temp.string()); // never an existing name
     }
     if (!f) return "Cannot write " + Quoted(path) + ": cannot create a temporary file beside it";
     bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();

@@ -24,6 +24,12 @@ struct WholeFileRead {
     bool Ok() const { return status == Status::Ok; }
 };
 
+#include <cstdio>
+
+// Creates a file of that name for writing, failing when anything (a link included) already has
+// the name. Gives nothing on failure.
+std::FILE* CreateExclusive(const std::string& path);
+
 // Reads a regular file (a link to one is followed) of at most `limit` bytes. Never blocks on a
 // FIFO and never reads more than limit + 1 bytes, however the file grows meanwhile.
 WholeFileRead ReadWholeFile(const std::string& path, std::size_t limit = MaxWholeFileSize);

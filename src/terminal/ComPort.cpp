@@ -30,6 +30,7 @@ ComPort::ComPort(SerialLink& link, EventPump& pump, Dialogs& dialogs, TickTimer&
 void ComPort::writeToCom(const std::string& text) {
     // Nothing written raises no transmitter event to wait for.
     if (text.empty()) return;
+    ReceivedBeforeWrite = ReceiveBuffer.size();
     link_.WriteText(text);
     WriteTicks = 0;
     writeTimer_.SetEnabled(true);
@@ -43,5 +44,8 @@ void ComPort::VaComm1RxChar() {
     std::string text = link_.ReadText();
     ReceiveBuffer += text;
     if (show) show(text);
-    if (ReceiveBuffer.size() > ReceiveLimit) ReceiveBuffer.clear();
+    if (ReceiveBuffer.size() > ReceiveLimit) {
+        ReceiveBuffer.clear();
+        ReceivedBeforeWrite = 0;
+    }
 }

@@ -34,6 +34,9 @@ public:
     static constexpr std::int32_t WriteTimeoutTicks = 15;
 
     std::string ReceiveBuffer;
+    // ReceiveBuffer's length when the last write began. A reply that a fast target sent while
+    // the write still waited for the transmitter lies beyond it; the reply wait keeps it.
+    std::size_t ReceivedBeforeWrite = 0;
     bool TxEmpty = false;
     std::int32_t WriteTicks = 0;
 

@@ -5,6 +5,8 @@
 #include "transfer/SendContext.h"
 #include "transfer/TransferSettings.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char Ack = 6;
@@ -80,7 +82,11 @@ bool RunAutomation(SendContext& ctx) {
 }
 
 TargetReply WaitForReply(SendContext& ctx) {
-    ctx.com.ReceiveBuffer.clear();
+    // What came before the line goes; what came after it was written stays, though its receive
+    // event was handled in the write's own wait for the transmitter.
+    std::string& received = ctx.com.ReceiveBuffer;
+    received.erase(0, std::min(ctx.com.ReceivedBeforeWrite, received.size()));
+    ctx.com.ReceivedBeforeWrite = 0;
     ctx.flags.ReplyTicks = 0;
     const bool eolOn = ctx.transfer.EolCharOn();
     const char eol = eolOn ? static_cast<char>(ctx.transfer.EolChar()) : 0;
@@ -98,6 +104,7 @@ TargetReply WaitForReply(SendContext& ctx) {
         }
     }
     const std::string& buffer = ctx.com.ReceiveBuffer;
+    ctx.com.ReceivedBeforeWrite = buffer.size(); // a wait without a write in between starts empty
     TargetReply reply = ReplyNone;
     if (buffer.find(Ack) != std::string::npos) reply = ReplyAcknowledged;
     if (buffer.find(Enq) != std::string::npos) reply = ReplyError;

@@ -51,13 +51,14 @@ void SendProgress::Resumed() {
     fetching_.clear();
 }
 
-void SendProgress::Finish(SendOutcome outcome) {
+void SendProgress::Finish(SendOutcome outcome, bool failed) {
     running_ = false;
     outcome_ = outcome;
+    failed_ = failed;
 }
 
 std::string SendProgress::StatusText() const {
-    if (!running_) return OutcomeStatus(outcome_);
+    if (!running_) return failed_ ? "Failed" : OutcomeStatus(outcome_);
     if (!fetching_.empty()) return "Fetching " + fetching_ + " (depth " + std::to_string(depth_) + ")";
     return "Sending " + BaseName(path_) + " " + std::to_string(sent_) + "/" + std::to_string(total_);
 }

@@ -25,8 +25,8 @@ public:
     void Start(const std::string& path, std::int32_t lines);
     void FileLineSent(std::int32_t line0);
     void Fetching(const std::string& word, std::int32_t depth);
-    void Resumed(); // back to the file's lines after a fetch
-    void Finish(SendOutcome outcome);
+    void Resumed();                                        // back to the file's lines after a fetch
+    void Finish(SendOutcome outcome, bool failed = false); // failed: "Failed" whatever the outcome
 
     bool Running() const { return running_; }
     std::int32_t Sent() const { return sent_; }
@@ -42,4 +42,5 @@ private:
     std::string fetching_;
     std::int32_t depth_ = 0;
     SendOutcome outcome_ = SendOutcome::Sent;
+    bool failed_ = false;
 };

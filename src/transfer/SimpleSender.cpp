@@ -45,6 +45,9 @@ SendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks) {
     bool stopped = false;
     try {
         for (std::int32_t i = 0; i < count; ++i) {
+            // Emptied before the write, not after: the first write of a run waits for the
+            // transmitter while events run, and a fast board's answer can arrive in that wait.
+            ctx.com.ReceiveBuffer.clear();
             ctx.com.writeToCom(lines[static_cast<std::size_t>(i)] + "\r");
             result.lastLine.line = i;
             result.anyLine = true;
@@ -54,9 +57,9 @@ SendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks) {
             ctx.flags.ReplyTicks = 0;
             {
                 ReplyTimerOn timer(ctx.host);
-                ctx.com.ReceiveBuffer.clear();
                 while (ctx.flags.ReplyTicks < SimpleLineTicks) {
                     if (eol && ctx.com.ReceiveBuffer.find(*eol) != std::string::npos) break;
+                    if (ctx.flags.Closing) break; // the window is closing: no waiting for the board
                     if (!ctx.com.IsOpen()) throw SerialError("Port is not open");
                     ctx.pump.ProcessOnce();
                 }

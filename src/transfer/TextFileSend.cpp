@@ -1,5 +1,6 @@
 #include "transfer/TextFileSend.h"
 
+#include "library/SourceFile.h"
 #include "platform/Colour.h"
 #include "terminal/MessageLog.h"
 #include "transfer/Handshake.h"
@@ -13,8 +14,9 @@ struct ProgressEnd {
     SendProgress& progress;
     const TextFileDisplay& display;
     SendOutcome outcome = SendOutcome::Cancelled;
+    bool failed = false; // the file itself could not be read
     ~ProgressEnd() {
-        progress.Finish(outcome);
+        progress.Finish(outcome, failed);
         if (display.changed) display.changed();
     }
 };
@@ -54,6 +56,13 @@ std::optional<SendResult> SendTextFile(SendContext& ctx, bool simple, SendProgre
         LoadSendFile(ctx, ctx.host.CurrentFileName(), 0);
         // Only a file that was read counts its lines; a failed read leaves earlier positions.
         const bool read = !ctx.send.SendLines.empty();
+        // The pane is cleared below, which would take the reason a file could not be read with
+        // it and leave only "Processing complete": the reason is told again after the clearing.
+        std::string unreadable;
+        if (!read) {
+            SourceRead again = ReadSourceFile(ctx.send.SendOrigin.file);
+            if (!again.ok) unreadable = again.error;
+        }
         progress.Start(ctx.send.SendOrigin.file, read ? ctx.send.SendEnd : 0);
         ProgressEnd end{progress, display};
         if (display.changed) display.changed();
@@ -61,6 +70,11 @@ std::optional<SendResult> SendTextFile(SendContext& ctx, bool simple, SendProgre
         RichPane& pane = ctx.host.Messages();
         MessageLog("\rProcessing File: ", Styles::Bold, Colours::WindowText, pane);
         MessageLog(ctx.host.CurrentFileName() + "\r", Styles::None, Colours::Green, pane);
+        if (!unreadable.empty()) {
+            end.failed = true;
+            MessageLog("\rCant open file   " + ctx.send.SendOrigin.file + ": " + unreadable, Styles::Bold,
+                       Colours::Red, pane);
+        }
         if (simple) {
             SimpleSendHooks hooks;
             hooks.lineSent = [&](std::int32_t i) {

@@ -134,6 +134,46 @@ TEST(Kpsend, BoardThatStopsAnsweringExitsTwo) {
     EXPECT_EQ(bytes.find("3 ."), std::string::npos) << ::testing::PrintToString(bytes);
 }
 
+TEST(Kpsend, BoardUnpluggedDuringASendExitsTwoAndLeavesTheSettingsWhole) {
+    TempFolder dir;
+    const std::string record = dir.Path("record");
+    BoardProcess board({"--delay", "100", "--record", record, "--no-stdin"});
+    const std::string ini = "[Comms]\r\nBaud=6\r\n[SID]\r\ndefault=0\r\n";
+    dir.Write("KelpoTED.ini", ini);
+    std::string text;
+    for (int i = 0; i < 50; ++i)
+        text += std::to_string(i) + " drop\r\n";
+    const std::string file = dir.Write("long.fth", text);
+    // Unplugged once the send is under way, however slowly the sender started.
+    std::thread unplug([&] {
+        for (int i = 0; i < 3000 && ReadAll(record).find("3 drop\r") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        board.Kill();
+    });
+    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file});
+    unplug.join();
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_NE(r.err.find(file + ":"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(dir.Path("KelpoTED.ini")), ini);
+}
+
+TEST(Kpsend, TheSidNumberToldLastIsWrittenBackAndNothingElse) {
+    TempFolder dir;
+    const std::string record = dir.Path("record");
+    BoardProcess board({"--record", record, "--no-stdin"});
+    // The board was told SID 5 last; the file's lines have SID 0, so it is told again.
+    const std::string before = "; kept as it is\r\n[SID]\r\ndefault=5\r\ntext=SID !\r\n[Comms]\r\nBaud=6\r\n";
+    dir.Write("KelpoTED.ini", before);
+    const std::string file = dir.Write("a.fth", "1 drop\r\n");
+    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    std::string bytes = RecordWith(record, "1 drop\r;ss\r");
+    EXPECT_NE(bytes.find("LOADF\r0 SID !\r1 drop\r;ss\r"), std::string::npos)
+        << ::testing::PrintToString(bytes);
+    EXPECT_EQ(ReadAll(dir.Path("KelpoTED.ini")),
+              "; kept as it is\r\n[SID]\r\ndefault=0\r\ntext=SID !\r\n[Comms]\r\nBaud=6\r\n");
+}
+
 TEST(Kpsend, SimpleModeSendsEveryLine) {
     TempFolder dir;
     const std::string record = dir.Path("record");

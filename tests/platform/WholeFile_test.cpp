@@ -170,6 +170,21 @@ TEST_F(WholeFileOnDisk, LinksPlantedUnderTemporaryNamesAreNotFollowed) {
     EXPECT_EQ(Entries(dir), 402u);
 }
 
+TEST_F(WholeFileOnDisk, AnExclusiveCreateNeverOpensAnExistingName) {
+    Put(dir / "victim", "keep");
+    fs::create_symlink(dir / "victim", dir / "link");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    for (const char* name : {"victim", "link", "dangling"})
+        EXPECT_EQ(CreateExclusive((dir / name).string()), nullptr) << name;
+    EXPECT_EQ(Content(dir / "victim"), "keep");
+    EXPECT_FALSE(fs::exists(dir / "nowhere"));
+    std::FILE* f = CreateExclusive((dir / "new").string());
+    ASSERT_NE(f, nullptr);
+    EXPECT_GE(std::fputs("x", f), 0);
+    EXPECT_EQ(std::fclose(f), 0);
+    EXPECT_EQ(Content(dir / "new"), "x");
+}
+
 TEST_F(WholeFileOnDisk, ReadsOnlyRegularFilesWithinTheLimit) {
     Put(dir / "small", std::string(100, 'x'));
     Put(dir / "big", std::string(101, 'x'));

@@ -45,6 +45,7 @@ TEST_F(HandshakeTest, RepliesAreClassifiedAndTheWaitEndsWhereTheSwitchesSay) {
         transfer.values.chEolChar = c.eolOn;
         transfer.values.EolChar = c.eolChar;
         com.ReceiveBuffer = "stale \x05"; // from before the line: emptied first
+        com.writeToCom("line\r");
         Arrive(c.received);
         std::int64_t before = clock.NowMs();
         EXPECT_EQ(WaitForReply(ctx), c.expected);
@@ -52,6 +53,26 @@ TEST_F(HandshakeTest, RepliesAreClassifiedAndTheWaitEndsWhereTheSwitchesSay) {
         EXPECT_EQ(clock.NowMs() - before, c.ticks * 10);
         EXPECT_FALSE(host.timer1->Enabled());
     }
+}
+
+TEST_F(HandshakeTest, AReplyHandledWhileTheFirstWriteWaitedForTheTransmitterIsKept) {
+    // A fast target's answer can be handled before the transmitter-empty event; it came after
+    // the line, so it is the line's reply, while what was there before the line still goes.
+    link.txEmptyEvents = false;
+    com.ReceiveBuffer = "old \x05";
+    link.onWrite = [this](const std::string&) {
+        link.Receive("ok\x06");
+        pump.Post([this] { com.VaComm1TxEmpty(); });
+    };
+    com.writeToCom("2 2 + .\r");
+    ASSERT_EQ(com.ReceiveBuffer, "old \x05ok\x06");
+    EXPECT_EQ(WaitForReply(ctx), ReplyAcknowledged);
+    EXPECT_EQ(flags.ReplyTicks, 1); // one pass of events, then the reply already there ends it
+    EXPECT_EQ(com.ReceiveBuffer, "ok\x06");
+
+    // A later wait with no write in between starts empty.
+    link.onWrite = nullptr;
+    EXPECT_EQ(WaitForReply(ctx), ReplyTimeOut);
 }
 
 TEST_F(HandshakeTest, DebugTraceIsOneBlueMessageWithTheBufferAsReceived) {

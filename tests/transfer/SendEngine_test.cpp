@@ -1,5 +1,6 @@
 #include "support/ScriptedBoard.h"
 #include "support/SendFixture.h"
+#include "support/TempFolder.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendEngine.h"
 
@@ -332,4 +333,29 @@ TEST_F(SendEngineTest, ASecondSendInsideAWaitIsRefusedAndChangesNothing) {
     // An error inside a send still lets the next one run.
     EXPECT_THROW(RunOneSend(ctx, [] { throw ConversionError("x"); }), ConversionError);
     EXPECT_FALSE(send.Running);
+}
+
+TEST_F(SendEngineTest, IncludesThatEndTheirListOrCannotBeReadGoOnWithTheSuspendedList) {
+    TempFolder dir;
+    dir.Write("part.fth", "p1\r\np2\r\n");
+    host.currentFile = dir.Path("main.fth");
+
+    // An include on the last line: the included file, then the suspended list is exhausted.
+    SetLines({"a", "// #include \"part.fth\""});
+    EXPECT_EQ(RunSendEngine(ctx).outcome, SendOutcome::Sent);
+    EXPECT_EQ(link.written, "a\rp1\rp2\r;ss\r");
+
+    // A file that cannot be opened leaves no lines under stale positions: the list goes on
+    // after the include line.
+    link.written.clear();
+    SetLines({"a", "// #include \"missing.fth\"", "b"});
+    EXPECT_EQ(RunSendEngine(ctx).outcome, SendOutcome::Sent);
+    EXPECT_EQ(link.written, "a\rb\r;ss\r");
+    EXPECT_NE(Messages().find("Cant open file   "), std::string::npos);
+
+    // A send directive on the last line: its two writes, then nothing is left.
+    link.written.clear();
+    SetLines({"a", "// #send \"go\""});
+    EXPECT_EQ(RunSendEngine(ctx).outcome, SendOutcome::Sent);
+    EXPECT_EQ(link.written, "a\rgo\r\n\x06\r\n;ss\r");
 }

@@ -103,6 +103,37 @@ TEST_F(Simple, CancelDuringTheSecondLineStopsAfterItsWait) {
     EXPECT_TRUE(host.pane.Text().ends_with("\r\n Cancel recieved Sending \x06"));
 }
 
+TEST_F(Simple, AnAnswerThatArrivesBeforeTheTransmitterIsEmptyCounts) {
+    File("f.fth", Lines(2));
+    link.txEmptyEvents = false;
+    link.onWrite = [this](const std::string&) {
+        link.Receive("\x06");
+        pump.Post([this] { com.VaComm1TxEmpty(); });
+    };
+    std::int64_t before = clock.NowMs();
+    SendResult r = SendFileSimple(ctx, hooks);
+    EXPECT_EQ(r.outcome, SendOutcome::Sent);
+    EXPECT_LT(clock.NowMs() - before, 100);
+    EXPECT_EQ(host.pane.Text().find("Time out"), std::string::npos);
+}
+
+TEST_F(Simple, ClosingTheWindowEndsTheWaitAtOnce) {
+    File("f.fth", Lines(5));
+    link.onWrite = [this](const std::string&) {
+        if (++linesSeen == 1) link.Receive("\x06");
+        if (linesSeen == 2)
+            pump.Post([this] {
+                flags.Closing = true;
+                flags.CancelRequested = true;
+            });
+    };
+    std::int64_t before = clock.NowMs();
+    SendResult r = SendFileSimple(ctx, hooks);
+    EXPECT_LT(clock.NowMs() - before, 100); // the silent board's six seconds are not waited for
+    EXPECT_EQ(r.outcome, SendOutcome::Cancelled);
+    EXPECT_EQ(link.written, "line1\rline2\r\x06\r");
+}
+
 TEST_F(Simple, CancelWithoutTheEndOfLineCharacterStillStops) {
     File("f.fth", Lines(5));
     transfer.values.chEolChar = false;
@@ -200,5 +231,7 @@ TEST(SendProgressTest, CountsTheFilesOwnLinesAndTellsTheState) {
         EXPECT_FALSE(p.Running());
         EXPECT_EQ(p.StatusText(), text);
     }
+    p.Finish(SendOutcome::Sent, true); // a file that could not be read
+    EXPECT_EQ(p.StatusText(), "Failed");
     EXPECT_EQ(FailureLine("/a/b.fth", 6, "no reply"), "/a/b.fth:7: no reply");
 }

@@ -1,5 +1,6 @@
 #include "editor/ui/EditWindow.h"
 #include "editor/ui/ErrorLinks.h"
+#include "support/ScriptedBoard.h"
 #include "support/TestProgram.h"
 #include "terminal/MessageLog.h"
 
@@ -45,32 +46,44 @@ struct Sent {
     int calls = 0;
 };
 
-} // namespace
-
-class EditWindowTest : public QObject {
-    Q_OBJECT
-
+// A fresh program whose editor records its sends instead of running them, with a folder for
+// the files a test writes.
+struct EditorFixture {
+    TestProgram t;
+    Sent sent;
     QTemporaryDir dir;
-    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+    TfrmEdit& e = *t.program->frmEdit;
 
-    // The editor of a fresh program, its sends recorded instead of run.
-    static TfrmEdit& Editor(TestProgram& t, Sent& sent) {
-        TfrmEdit& e = *t.program->frmEdit;
-        e.links.sendLines = [&sent](const std::vector<std::string>& lines, const std::string& file,
-                                    int first) {
+    // recordSends false: the editor's sends run for real, through the engine on the fake link.
+    explicit EditorFixture(bool recordSends = true) {
+        if (!recordSends) return;
+        e.links.sendLines = [this](const std::vector<std::string>& lines, const std::string& file,
+                                   int first) {
             sent.lines = lines;
             sent.file = file;
             sent.firstLine = first;
             ++sent.calls;
         };
-        return e;
     }
+    std::string Path(const char* name) const { return dir.filePath(name).toStdString(); }
+    // Writes the file and opens it in the editor.
+    std::string Open(const char* name, const std::string& bytes) {
+        const std::string path = Path(name);
+        WriteBytes(path, bytes);
+        if (!e.OpenFile(path)) return {};
+        return path;
+    }
+};
+
+} // namespace
+
+class EditWindowTest : public QObject {
+    Q_OBJECT
 
 private slots:
     void startsWithTheTwoLinesAndWordWrapToggles() {
-        TestProgram t;
-        Sent sent;
-        TfrmEdit& e = Editor(t, sent);
+        EditorFixture f;
+        TfrmEdit& e = f.e;
         QCOMPARE(e.rtEdit->toPlainText(), QString("\nUse this editor at your own risk."));
         QVERIFY(!e.IsModified());
         QVERIFY(e.actWordWrap->isChecked());
@@ -95,14 +108,13 @@ private slots:
             {"nofinal.fth", ": a ;\r\n: b ;"},
         };
         for (const auto& c : cases) {
-            TestProgram t;
-            Sent sent;
-            TfrmEdit& e = Editor(t, sent);
-            const std::string path = Path(c.name);
+            EditorFixture f;
+            TfrmEdit& e = f.e;
+            const std::string path = f.Path(c.name);
             WriteBytes(path, c.bytes);
             e.pickOpenFile = [&](const std::string&) { return path; };
             e.Open1Click();
-            QCOMPARE(QString::fromStdString(t.term().CurrentFileName()), QString::fromStdString(path));
+            QCOMPARE(QString::fromStdString(f.t.term().CurrentFileName()), QString::fromStdString(path));
             QVERIFY2(e.windowTitle().contains(c.name), c.name);
             QVERIFY(!e.IsModified());
             // ":" is a keyword of the shipped table: coloured at once.
@@ -114,12 +126,10 @@ private slots:
     }
 
     void latin1TextShowsItsCharacters() {
-        TestProgram t;
-        Sent sent;
-        TfrmEdit& e = Editor(t, sent);
-        const std::string path = Path("shown.fth");
-        WriteBytes(path, "\xFC\r\n");
-        QVERIFY(e.OpenFile(path));
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        const std::string path = f.Open("shown.fth", "\xFC\r\n");
+        QVERIFY(!path.empty());
         QCOMPARE(e.rtEdit->document()->firstBlock().text(), QString(QChar(0xFC)));
         WriteBytes(path, "\xC3\xBC\r\n");
         QVERIFY(e.OpenFile(path));
@@ -127,10 +137,9 @@ private slots:
     }
 
     void newThenSaveAsksForANameAndMakesItCurrent() {
-        TestProgram t;
-        Sent sent;
-        TfrmEdit& e = Editor(t, sent);
-        const std::string old = Path("old.fth");
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        const std::string old = f.Path("old.fth");
         WriteBytes(old, ": old ;\r\n");
         QVERIFY(e.OpenFile(old));
         e.New1Click();
@@ -138,7 +147,7 @@ private slots:
         QTest::keyClicks(e.rtEdit, ": new ;");
         QVERIFY(e.IsModified());
         QVERIFY(e.windowTitle().endsWith("*"));
-        const std::string chosen = Path("new.fth");
+        const std::string chosen = f.Path("new.fth");
         int asked = 0;
         std::string startFolder;
         e.pickSaveFile = [&](const std::string& start) {
@@ -148,17 +157,16 @@ private slots:
         };
         QVERIFY(e.Save1Click());
         QCOMPARE(asked, 1);
-        QCOMPARE(startFolder, dir.path().toStdString());      // the folder of the current file
+        QCOMPARE(startFolder, f.dir.path().toStdString());      // the folder of the current file
         QCOMPARE(ReadBytes(old), std::string(": old ;\r\n")); // the old file is left alone
         QCOMPARE(ReadBytes(chosen), std::string(": new ;"));
-        QCOMPARE(t.term().CurrentFileName(), chosen);
+        QCOMPARE(f.t.term().CurrentFileName(), chosen);
         QVERIFY(!e.IsModified());
     }
 
     void unsavedChangesAreAskedAboutAtOpenAndExit() {
-        TestProgram t;
-        Sent sent;
-        TfrmEdit& e = Editor(t, sent);
+        EditorFixture f;
+        TfrmEdit& e = f.e;
         std::vector<std::string> questions;
         TfrmEdit::SaveAnswer answer = TfrmEdit::SaveAnswer::Cancel;
         e.askSaveChanges = [&](const std::string& name) {
@@ -166,11 +174,11 @@ private slots:
             return answer;
         };
         // Nothing changed: no question, the program may end.
-        QVERIFY(t.term().mayClose());
+        QVERIFY(f.t.term().mayClose());
         QVERIFY(questions.empty());
 
         QTest::keyClicks(e.rtEdit, "dup");
-        QVERIFY(!t.term().mayClose()); // Cancel keeps the program running
+        QVERIFY(!f.t.term().mayClose()); // Cancel keeps the program running
         QCOMPARE(questions.size(), std::size_t(1));
 
         int opened = 0;
@@ -183,39 +191,37 @@ private slots:
         answer = TfrmEdit::SaveAnswer::Discard;
         e.Open1Click();
         QCOMPARE(opened, 1);
-        QVERIFY(t.term().mayClose());
+        QVERIFY(f.t.term().mayClose());
     }
 
     void filesThatCannotBeOpenedKeepThePane() {
-        TestProgram t;
-        Sent sent;
-        TfrmEdit& e = Editor(t, sent);
+        EditorFixture f;
+        TfrmEdit& e = f.e;
         QTest::keyClicks(e.rtEdit, "keep me");
         const QString before = e.rtEdit->toPlainText();
-        const std::string nul = Path("nul.bin");
+        const std::string nul = f.Path("nul.bin");
         WriteBytes(nul, std::string("ab\0cd", 5));
-        const std::string folder = Path("folder");
+        const std::string folder = f.Path("folder");
         std::filesystem::create_directory(folder);
-        for (const std::string& path : {Path("missing.fth"), nul, folder}) {
-            t.dialogs.messages.clear();
+        for (const std::string& path : {f.Path("missing.fth"), nul, folder}) {
+            f.t.dialogs.messages.clear();
             QVERIFY(!e.OpenFile(path));
-            QCOMPARE(t.dialogs.messages.size(), std::size_t(1));
-            QVERIFY(t.dialogs.messages[0].find(path) != std::string::npos);
+            QCOMPARE(f.t.dialogs.messages.size(), std::size_t(1));
+            QVERIFY(f.t.dialogs.messages[0].find(path) != std::string::npos);
             QCOMPARE(e.rtEdit->toPlainText(), before);
         }
         // A save that fails says so and keeps the text as unsaved.
-        e.pickSaveFile = [&](const std::string&) { return Path("no/such/folder/x.fth"); };
-        t.dialogs.messages.clear();
+        e.pickSaveFile = [&](const std::string&) { return f.Path("no/such/folder/x.fth"); };
+        f.t.dialogs.messages.clear();
         QVERIFY(!e.Save1Click());
-        QCOMPARE(t.dialogs.messages.size(), std::size_t(1));
+        QCOMPARE(f.t.dialogs.messages.size(), std::size_t(1));
         QVERIFY(e.IsModified());
     }
 
     void sendWordAtCursorGathersTheDefinition() {
-        TestProgram t;
-        Sent sent;
-        TfrmEdit& e = Editor(t, sent);
-        const std::string path = Path("defs.fth");
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        const std::string path = f.Path("defs.fth");
         WriteBytes(path, ": one 1 ;\r\n: sq\r\n  dup * ;\r\nvariable v\r\n\r\n1 2 + .\r\n");
         QVERIFY(e.OpenFile(path));
         struct Case {
@@ -231,23 +237,54 @@ private slots:
         };
         for (const auto& c : cases) {
             PutCaret(e.rtEdit, c.line, c.column);
-            sent = {};
+            f.sent = {};
             e.actSendWord->trigger();
-            QCOMPARE(sent.calls, 1);
-            QCOMPARE(sent.lines, c.lines);
-            QCOMPARE(sent.file, path);
-            QCOMPARE(sent.firstLine, c.line);
+            QCOMPARE(f.sent.calls, 1);
+            QCOMPARE(f.sent.lines, c.lines);
+            QCOMPARE(f.sent.file, path);
+            QCOMPARE(f.sent.firstLine, c.line);
         }
         PutCaret(e.rtEdit, 4); // an empty line sends nothing
-        sent = {};
+        f.sent = {};
         e.actSendWord->trigger();
-        QCOMPARE(sent.calls, 0);
+        QCOMPARE(f.sent.calls, 0);
+    }
+
+    void sendWordAtCursorGoesThroughTheEngine() {
+        EditorFixture f(false);
+        TfrmEdit& e = f.e;
+        const std::string path = f.Open("engine.fth", ": sq\r\n  dup * ;\r\n");
+        QVERIFY(!path.empty());
+        PutCaret(e.rtEdit, 0);
+
+        // No port: the automation's message, nothing written.
+        e.actSendWord->trigger();
+        QCOMPARE(f.t.dialogs.messages, std::vector<std::string>{"You need to open a com port first"});
+        QCOMPARE(f.t.serial.written, std::string());
+
+        f.t.serial.open = true;
+        f.t.serial.number = 3;
+        ScriptedBoard board{f.t.serial};
+        f.t.dialogs.messages.clear();
+        e.actSendWord->trigger();
+        QVERIFY(f.t.dialogs.messages.empty());
+        QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": sq", "  dup * ;", ";ss"}));
+        QVERIFY(f.t.term().rtMessages->toPlainText().contains("Processing complete"));
+
+        // The board rejects a word the library does not have: the failure names the editor's line.
+        board.lines.clear();
+        board.rule = [](const std::string& line) -> std::optional<std::string> {
+            if (line == "  dup * ;") return std::string("  dup * ; Undefined word nosuch\x05\r\n");
+            return std::nullopt;
+        };
+        e.actSendWord->trigger();
+        QVERIFY2(f.t.term().rtMessages->toPlainText().contains(QString::fromStdString(path + ":2: ")),
+                 qPrintable(f.t.term().rtMessages->toPlainText()));
     }
 
     void typingColoursTheWordBeforeTheSpace() {
-        TestProgram t;
-        Sent sent;
-        TfrmEdit& e = Editor(t, sent);
+        EditorFixture f;
+        TfrmEdit& e = f.e;
         e.New1Click();
         QTest::keyClicks(e.rtEdit, ": sq ( n ) dup");
         QCOMPARE(e.rtEdit->toPlainText(), QString(": sq ( n ) dup"));
@@ -272,10 +309,9 @@ private slots:
     }
 
     void openAtSelectsTheLine() {
-        TestProgram t;
-        Sent sent;
-        TfrmEdit& e = Editor(t, sent);
-        const std::string path = Path("lines.fth");
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        const std::string path = f.Path("lines.fth");
         WriteBytes(path, "one\r\ntwo\r\nthree\r\n");
         QVERIFY(e.OpenAt(path, 2));
         QCOMPARE(e.rtEdit->textCursor().selectedText(), QString("two"));
@@ -285,17 +321,16 @@ private slots:
     }
 
     void aFailureLineInTheMessagePaneOpensItsLine() {
-        TestProgram t;
-        Sent sent;
-        TfrmEdit& e = Editor(t, sent);
-        const std::string path = Path("blink.fth");
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        const std::string path = f.Path("blink.fth");
         WriteBytes(path, ": a ;\r\n: b ;\r\n: c ;\r\n");
-        MessageLog("\rLoading  blink.fth", Styles::None, Colours::Green, t.term().Messages());
+        MessageLog("\rLoading  blink.fth", Styles::None, Colours::Green, f.t.term().Messages());
         MessageLog("\r" + path + ":2: Time out - no responce form target", Styles::None, Colours::Red,
-                   t.term().Messages());
-        auto* links = t.term().rtMessages->findChild<ErrorLinks*>();
+                   f.t.term().Messages());
+        auto* links = f.t.term().rtMessages->findChild<ErrorLinks*>();
         QVERIFY(links);
-        QTextDocument* doc = t.term().rtMessages->document();
+        QTextDocument* doc = f.t.term().rtMessages->document();
         const int failure = doc->findBlockByNumber(doc->blockCount() - 1).position() + 3;
         const int loading = doc->findBlockByNumber(doc->blockCount() - 2).position() + 3;
         QVERIFY(!links->OpenLineAt(loading)); // no location on that line
@@ -309,21 +344,20 @@ private slots:
             ++asked;
             return TfrmEdit::SaveAnswer::Cancel;
         };
-        const std::string other = Path("other.fth");
+        const std::string other = f.Path("other.fth");
         WriteBytes(other, "one\r\n");
-        MessageLog("\r" + other + ":1: Word not in library", Styles::None, Colours::Red, t.term().Messages());
+        MessageLog("\r" + other + ":1: Word not in library", Styles::None, Colours::Red,
+                   f.t.term().Messages());
         QVERIFY(links->OpenLineAt(doc->findBlockByNumber(doc->blockCount() - 1).position()));
         QCOMPARE(asked, 1);
         QCOMPARE(e.FilePath(), path);
     }
 
     void highlightRecoloursWithoutMarkingAChange() {
-        TestProgram t;
-        Sent sent;
-        TfrmEdit& e = Editor(t, sent);
-        const std::string path = Path("h.fth");
-        WriteBytes(path, "x : y\r\n");
-        QVERIFY(e.OpenFile(path));
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        const std::string path = f.Open("h.fth", "x : y\r\n");
+        QVERIFY(!path.empty());
         QTextCursor c(e.rtEdit->document());
         c.setPosition(2);
         c.setPosition(3, QTextCursor::KeepAnchor);

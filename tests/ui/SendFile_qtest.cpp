@@ -197,6 +197,70 @@ private slots:
         QVERIFY(s.BarAndCancelHidden());
     }
 
+    void portLostInTheMiddleEndsTheRunAndTheWindowGoesOn() {
+        Sending s;
+        std::string path = s.File("lost.fth", "1 .\r\n2 .\r\n3 .\r\n");
+        s.board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line == "2 .") {
+                s.t.serial.LoseDevice("COM99");
+                return std::string();
+            }
+            return std::nullopt;
+        };
+        s.Term().ReSendTextFile1Click();
+        QCOMPARE(s.Term().staPanels[1]->text(), QString("Failed"));
+        QVERIFY2(s.Pane().ends_with(path + ":2: the port was lost"), s.Pane().c_str());
+        QVERIFY(s.BarAndCancelHidden());
+        // Plugged in again, the next send goes through.
+        s.board.rule = nullptr;
+        s.t.serial.open = true;
+        s.t.serial.written.clear();
+        s.Term().ReSendTextFile1Click();
+        QCOMPARE(s.Term().staPanels[1]->text(), QString("Sent"));
+        QVERIFY(s.t.serial.written.ends_with("3 .\r;ss\r"));
+    }
+
+    void aFileThatCannotBeSentSaysWhyAfterThePaneIsCleared() {
+        Sending s;
+        const std::vector<std::pair<std::string, std::string>> files = {
+            {s.dir.Path("missing.fth"), "missing"},
+            {s.dir.Dir(), "folder"},
+            {s.dir.Write("nul.fth", std::string("1 .\0\r\n", 6)), "NUL"},
+            {s.dir.Write("long.fth", std::string(1 << 20, 'x') + "\r\n"), "long line"},
+        };
+        for (const auto& [path, what] : files) {
+            s.Term().SetCurrentFileName(path);
+            s.t.serial.written.clear();
+            s.Term().ReSendTextFile1Click();
+            QVERIFY2(s.Pane().find("Cant open file   ") != std::string::npos, what.c_str());
+            QCOMPARE(s.Term().staPanels[1]->text(), QString("Failed"));
+            QVERIFY(s.BarAndCancelHidden());
+            // Nothing of the file goes out; the load still ends (the folder has no type: no LOADF).
+            QCOMPARE(s.t.serial.written, std::string(what == "folder" ? ";ss\r" : "LOADF\r;ss\r"));
+        }
+        QVERIFY(s.t.dialogs.messages.empty());
+    }
+
+    void closingDuringASimpleSendStopsItThenCloses() {
+        Sending s;
+        s.Term().show(); // its first activation reads the settings: the test's own come after
+        QVERIFY(QTest::qWaitForWindowExposed(&s.Term()));
+        s.File("c.fth", "1 .\r\n2 .\r\n3 .\r\n");
+        s.Term().actSimpleMode->setChecked(true);
+        s.t.serial.open = true;
+        s.board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line != "2 .") return std::nullopt;
+            s.t.pump.Post([&] { s.Term().close(); });
+            return std::string(); // and the board stays silent
+        };
+        const std::int64_t start = s.t.clock.NowMs();
+        s.Term().ReSendTextFile1Click();
+        QVERIFY2(s.t.clock.NowMs() - start < 1000, "the six-second wait did not end at once");
+        QVERIFY(s.t.serial.written.ends_with("2 .\r\x06\r"));
+        QCOMPARE(s.Term().staPanels[1]->text(), QString("Cancelled"));
+        QTRY_VERIFY(!s.Term().isVisible());
+    }
+
     void aSecondSendIsRefusedWhileOneRuns() {
         Sending s;
         s.File("a.fth", "1 .\r\n2 .\r\n");

@@ -1,5 +1,6 @@
 #include "support/ScriptedBoard.h"
 #include "support/TestProgram.h"
+#include "transfer/Handshake.h"
 #include "transfer/SendEngine.h"
 
 #include <QAction>
@@ -101,6 +102,40 @@ private slots:
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QString text = QString::fromLatin1(ini.readAll());
         QVERIFY2(text.contains("[SID]") && text.contains("default=4"), qPrintable(text));
+    }
+
+    void aRefusedCloseAfterASendLeavesLaterSendsWaiting() {
+        TestProgram t;
+        t.serial.open = true;
+        t.serial.number = 3;
+        ScriptedBoard board{t.serial};
+        TfrmTerm& term = t.term();
+        term.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&term));
+        term.mayClose = [] { return false; }; // unsaved text the user keeps
+        board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line == "a") t.pump.Post([&] { term.close(); });
+            return std::nullopt;
+        };
+        QVERIFY(term.RunSend([](SendContext& ctx) {
+            Fill(ctx, {"a", "b"});
+            RunSendEngine(ctx);
+        }));
+        QTest::qWait(20); // the deferred close runs, and is refused
+        QVERIFY(term.isVisible());
+        QVERIFY(!t.bench.flags.Closing);
+
+        board.rule = [](const std::string&) { return std::optional<std::string>(""); };
+        const std::int64_t start = t.clock.NowMs();
+        SendOutcome outcome = SendOutcome::Sent;
+        QVERIFY(term.RunSend([&](SendContext& ctx) {
+            QVERIFY(RunAutomation(ctx)); // clears the Cancel the close left behind
+            Fill(ctx, {"x"});
+            outcome = RunSendEngine(ctx).outcome;
+        }));
+        QVERIFY(outcome == SendOutcome::TimeOut);
+        QVERIFY(t.clock.NowMs() - start >= 1000); // the silent board's full time-out
+        QCOMPARE(t.serial.closeCount, 0);
     }
 };
 

@@ -1,7 +1,184 @@
 #include "library/ui/LibListWindow.h"
 
-TfrmLibList::TfrmLibList(QWidget* parent) : QMainWindow(parent) {
+#include "library/LibraryFiles.h"
+#include "platform/CommandGuard.h"
+#include "platform/qt/FileNames.h"
+#include "terminal/MainSettings.h"
+#include "transfer/SendState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// "All Files|*.*|Forth Files|*.fth" as Qt writes a filter.
+QString QtFilter(const std::string& filter) {
+    QStringList parts = QString::fromStdString(filter).split('|');
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        entries << parts[i] + " (" + parts[i + 1] + ")";
+    return entries.join(";;");
+}
+
+} // namespace
+
+TfrmLibList::TfrmLibList(const Library& library, const SendState& send, Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent), library_(library), send_(send), dialogs_(dialogs) {
     setObjectName("frmLibList");
     setWindowTitle("Current Library List");
+    setFont(QFont("MS Sans Serif", 8));
     resize(329, 205);
+
+    ToolBar1 = addToolBar("ToolBar1");
+    ToolBar1->setObjectName("ToolBar1");
+    ToolBar1->setMovable(false);
+    ToolBar1->setFixedHeight(29);
+    ToolBar1->setIconSize(QSize(16, 16));
+    auto button = [this](const char* name, QStyle::StandardPixmap icon, const char* hint) {
+        auto* b = new QToolButton(ToolBar1);
+        b->setObjectName(name);
+        b->setIcon(style()->standardIcon(icon));
+        b->setToolTip(hint);
+        b->setAccessibleName(hint);
+        ToolBar1->addWidget(b);
+        return b;
+    };
+    btnExit = button("btnExit", QStyle::SP_DialogCloseButton, "Close");
+    btnFile = button("btnFile", QStyle::SP_FileIcon, "Add single file");
+    btnDir = button("btnDir", QStyle::SP_DirOpenIcon, "Add directory using mask");
+    ToolBar1->addSeparator();
+    ToolButton2 = button("ToolButton2", QStyle::SP_TrashIcon, "Remove Files");
+    lblMask = new QLabel(" Mask ", ToolBar1);
+    lblMask->setObjectName("lblMask");
+    ToolBar1->addWidget(lblMask);
+    txtMask = new QLineEdit("*.fth", ToolBar1);
+    txtMask->setObjectName("txtMask");
+    txtMask->setAccessibleName("Mask");
+    txtMask->setFixedWidth(58);
+    lblMask->setBuddy(txtMask);
+    ToolBar1->addWidget(txtMask);
+    // The bar's own overflow button shows when the window is narrow.
+    if (auto* more = ToolBar1->findChild<QToolButton*>("qt_toolbar_ext_button"))
+        more->setAccessibleName("More tools");
+    connect(btnExit, &QToolButton::clicked, this, [this] { btnExitClick(); });
+    connect(btnFile, &QToolButton::clicked, this, [this] { btnFileClick(); });
+    connect(btnDir, &QToolButton::clicked, this, [this] { btnDirClick(); });
+    connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+
+    // Its lines name the loaded files, which the already-loaded test and every found
+    // definition rely on: the user reads them but does not edit them.
+    rtLibNames = new QTextEdit(this);
+    rtLibNames->setObjectName("rtLibNames");
+    rtLibNames->setAccessibleName("Loaded library files");
+    rtLibNames->setReadOnly(true);
+    rtLibNames->setUndoRedoEnabled(false);
+    rtLibNames->setTabChangesFocus(true);
+    rtLibNames->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    rtLibNames->setLineWrapMode(QTextEdit::NoWrap);
+    rtLibNames->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    rtLibNames->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setCentralWidget(rtLibNames);
+
+    dlgOpen = [this](const std::string& filter) -> std::optional<std::string> {
+        QString chosen = QFileDialog::getOpenFileName(this, "Add single file", QString(), QtFilter(filter));
+        if (chosen.isEmpty()) return std::nullopt;
+        return PathFromQt(QDir::toNativeSeparators(chosen));
+    };
+    chooseFolder = [this](const std::string& start) -> std::optional<std::string> {
+        QString chosen = QFileDialog::getExistingDirectory(this, "Add directory using mask", PathToQt(start));
+        if (chosen.isEmpty()) return std::nullopt;
+        return PathFromQt(QDir::toNativeSeparators(chosen));
+    };
+}
+
+void TfrmLibList::ShowLibraries() {
+    const std::vector<std::string>& files = library_.LoadedLibraries;
+    // Files are only ever added at the end or all removed, and a folder of thousands of files
+    // tells of every one: add what is new rather than rewrite the pane each time.
+    const bool grown = shownCount_ > 0 && shownCount_ <= files.size() && files[shownCount_ - 1] == shownLast_;
+    QTextCursor c(rtLibNames->document());
+    if (!grown) {
+        rtLibNames->clear();
+        shownCount_ = 0;
+    }
+    if (shownCount_ == files.size()) return;
+    QStringList lines;
+    for (std::size_t i = shownCount_; i < files.size(); ++i)
+        lines << PathToQt(files[i]);
+    c.movePosition(QTextCursor::End);
+    c.insertText((shownCount_ > 0 ? "\n" : "") + lines.join('\n'));
+    shownCount_ = files.size();
+    shownLast_ = files.back();
+}
+
+void TfrmLibList::LibrariesChanged() {
+    if (showPending_) return;
+    showPending_ = true;
+    QTimer::singleShot(0, this, [this] {
+        showPending_ = false;
+        ShowLibraries();
+    });
+}
+
+void TfrmLibList::Load(const std::function<void(SendContext&)>& load) {
+    if (!peers_.withContext) return;
+    struct Refresh {
+        TfrmLibList& w;
+        ~Refresh() {
+            w.ShowLibraries();
+            if (w.peers_.refreshManager) w.peers_.refreshManager();
+        }
+    } refresh{*this};
+    peers_.withContext(load);
+}
+
+void TfrmLibList::btnExitClick() {
+    hide();
+}
+
+void TfrmLibList::btnFileClick() {
+    RunCommand(dialogs_, [this] {
+        std::optional<std::string> path = dlgOpen("All Files|*.*|Forth Files|*.fth");
+        if (!path) return;
+        if (peers_.setCurrentFileName) peers_.setCurrentFileName(*path);
+        Load([&](SendContext& ctx) { LoadLibraryFile(ctx, "\"" + *path + "\""); });
+    });
+}
+
+void TfrmLibList::btnDirClick() {
+    RunCommand(dialogs_, [this] {
+        std::string start = LastFolder;
+        if (LastLibDir.empty() && peers_.currentFileName) start = FolderPart(peers_.currentFileName());
+        std::optional<std::string> folder = chooseFolder(start);
+        if (!folder) return;
+        LastFolder = *folder;
+        std::string d = *folder;
+        if (!d.empty() && d.back() != '/' && d.back() != '\\')
+            d += static_cast<char>(QDir::separator().toLatin1());
+        LastLibDir = "\"" + d + PathFromQt(txtMask->text()) + "\"";
+        Load([&](SendContext& ctx) { LoadLibraryDir(ctx, LastLibDir); });
+    });
+}
+
+void TfrmLibList::ToolButton2Click() {
+    RunCommand(dialogs_, [this] {
+        // Emptying the library under a running send would pull its stack away from it.
+        if (send_.Running) {
+            dialogs_.ShowMessage(SendRunningMessage);
+            return;
+        }
+        rtLibNames->clear();
+        if (peers_.withContext) peers_.withContext([](SendContext& ctx) { ClearLibrary(ctx); });
+        if (peers_.libraryCleared) peers_.libraryCleared();
+        ShowLibraries();
+    });
 }

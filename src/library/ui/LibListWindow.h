@@ -1,9 +1,71 @@
 #pragma once
-#include <QMainWindow>
+#include "library/LibraryIndex.h"
+#include "library/ui/LibraryPeers.h"
+#include "platform/Dialogs.h"
 
-// Current Library List
+#include <QMainWindow>
+#include <functional>
+#include <optional>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+
+struct SendState;
+
+inline const char* const SendRunningMessage = "A send is running - cancel it first";
+
+// frmLibList, "Current Library List": the loaded library files, one line each (the line's
+// position is the file's number), and the commands that load files or empty the library.
+// Closing hides it.
 class TfrmLibList : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmLibList(QWidget* parent = nullptr);
+    TfrmLibList(const Library& library, const SendState& send, Dialogs& dialogs, QWidget* parent = nullptr);
+
+    void SetPeers(LibraryPeers peers) { peers_ = std::move(peers); }
+
+    // Handlers; public so that window tests can drive them as the toolkit would.
+    void btnExitClick();
+    void btnFileClick();
+    void btnDirClick();
+    void ToolButton2Click(); // Remove Files
+    // The pane shows LoadedLibraries as it is now.
+    void ShowLibraries();
+    // LoadedLibraries changed: the pane follows once the program is back in its event loop, so
+    // a folder of thousands of files updates it once, not once a file.
+    void LibrariesChanged();
+
+    // The open and folder dialogs: a path in the system's file-name encoding, or nothing on
+    // Cancel. Tests put scripted answers in their place.
+    std::function<std::optional<std::string>(const std::string& filter)> dlgOpen;
+    std::function<std::optional<std::string>(const std::string& startFolder)> chooseFolder;
+
+    std::string LastLibDir; // the last directory directive built
+    std::string LastFolder; // where the folder chooser starts once a folder was chosen
+
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* btnExit = nullptr;
+    QToolButton* btnFile = nullptr;
+    QToolButton* btnDir = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QLabel* lblMask = nullptr;
+    QLineEdit* txtMask = nullptr;
+    QTextEdit* rtLibNames = nullptr;
+
+private:
+    // Runs a load, then refreshes the manager even when the load stopped on an error, so
+    // that the files it did load can be browsed.
+    void Load(const std::function<void(SendContext&)>& load);
+
+    const Library& library_;
+    const SendState& send_;
+    std::size_t shownCount_ = 0; // LoadedLibraries lines in the pane
+    std::string shownLast_;      // the last of them
+    bool showPending_ = false;
+    Dialogs& dialogs_;
+    LibraryPeers peers_;
 };

@@ -1,9 +1,58 @@
 #pragma once
-#include <QMainWindow>
+#include "library/LibraryManager.h"
+#include "library/ui/LibraryPeers.h"
 
-// Library Manager
+#include <QMainWindow>
+#include <memory>
+
+class QLabel;
+class QPushButton;
+class QSplitter;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+class QtRichPane;
+class ChoicePane;
+
+// frmLibMan, "Library Manager": the indexed words by initial, a word's definition with the
+// comments above it, and Send. Closing hides it; the panes and the word list stay.
 class TfrmLibMan : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmLibMan(QWidget* parent = nullptr);
+    TfrmLibMan(const Library& library, SendState& send, const WordTypeTable& wordTypes, Dialogs& dialogs,
+               QWidget* parent = nullptr);
+    ~TfrmLibMan() override;
+
+    void SetPeers(LibraryPeers peers) { peers_ = std::move(peers); }
+    LibraryManager& Manager() { return *manager_; }
+
+    // Handlers; public so that window tests can drive them as the toolkit would.
+    void FormActivate();
+    void RefreshLibraryManager();
+    void rtTopChosen(int qtPosition);
+    void rtLeftChosen(int qtPosition);
+    void btnSendClick();
+    void ToolButton2Click(); // Syntax Colouring
+    void ToolButton3Click(); // Refresh
+
+    QWidget* pnlLabel = nullptr;
+    QLabel* lbl1 = nullptr;
+    QToolBar* ToolBar1 = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+    ChoicePane* rtTop = nullptr;
+    QWidget* pnlSend = nullptr;
+    QPushButton* btnSend = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    ChoicePane* rtLeft = nullptr;
+    QTextEdit* rtRight = nullptr;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    Dialogs& dialogs_;
+    LibraryPeers peers_;
+    std::unique_ptr<QtRichPane> top_, left_, right_;
+    std::unique_ptr<LibraryManager> manager_;
 };

@@ -150,6 +150,9 @@ void QtSerialLink::WriteText(const std::string& text) {
     if (port_.bytesToWrite() + static_cast<qint64>(text.size()) > QueueSize)
         throw SerialError("Output queue full");
     port_.write(text.data(), static_cast<qint64>(text.size()));
+    // Out now rather than at the next pass of the event loop: a reply cannot come before the
+    // line has left, and the transmitter-empty event is not left behind a fast reply.
+    port_.flush();
 }
 
 void QtSerialLink::WriteChar(char c) {

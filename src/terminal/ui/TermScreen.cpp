@@ -20,8 +20,10 @@ public:
         setDocument(pane.document());
     }
     void SetColours() {
-        ack_.setForeground(Quiet(QColor(0, 128, 0)));
-        enq_.setForeground(Quiet(QColor(255, 0, 0)));
+        // On a dark background the signs need light tones to stay readable.
+        bool dark = pane_.palette().color(QPalette::Base).lightness() < 128;
+        ack_.setForeground(Quiet(dark ? QColor(110, 230, 110) : QColor(0, 128, 0)));
+        enq_.setForeground(Quiet(dark ? QColor(255, 120, 120) : QColor(255, 0, 0)));
     }
 
 protected:

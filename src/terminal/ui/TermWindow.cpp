@@ -422,6 +422,8 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    // The send has unwound; should the close be refused now, later sends must wait again.
+    bench_.flags.Closing = false;
     if (mayClose && !mayClose()) {
         event->ignore();
         return;

@@ -1,0 +1,177 @@
+// Library manager: the window's refresh over a full index, the word pane of one large initial,
+// and the word-list question the colouring asks for every word.
+//   library_manager_bench [repetitions]     (run with QT_QPA_PLATFORM=offscreen or under X)
+#include "library/ui/ChoicePane.h"
+#include "library/ui/LibListWindow.h"
+#include "library/ui/LibManWindow.h"
+#include "platform/qt/QtClock.h"
+#include "platform/qt/QtEventPump.h"
+#include "platform/qt/QtSerialLink.h"
+#include "terminal/ui/Program.h"
+#include "transfer/SendState.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct NullDialogs : Dialogs {
+    void ShowMessage(const std::string& text) override {
+        std::fprintf(stderr, "message: %s\n", text.c_str());
+    }
+    bool AskYesNo(const std::string&) override { return false; }
+};
+
+// count names; `sameInitial` of them begin with Q, the rest spread over letters, digits and
+// signs. Types alternate between `types` values.
+Library MakeIndex(int count, int sameInitial, int types) {
+    std::mt19937 random(1);
+    const std::string initials = "ABCDEFGHIJKLMNOPRSTUVWXYZ0123456789+-?!<>=@";
+    Library library;
+    library.LibraryIndex.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        TLibIndex entry;
+        char first = i < sameInitial ? 'Q' : initials[random() % initials.size()];
+        entry.Name = first + std::string("WORD") + std::to_string(i);
+        entry.WordType = 1 + i % types;
+        entry.Line = i;
+        library.LibraryIndex.push_back(entry);
+        library.LibraryLines.push_back(": " + entry.Name + " 1 ;");
+    }
+    library.LoadedLibraries.push_back("/bench/lib.fth+1.1.2026 10:00:00");
+    return library;
+}
+
+struct Stats {
+    double median = 0, worst = 0;
+};
+
+template <class F> Stats Time(int repetitions, F&& f) {
+    std::vector<double> ms;
+    for (int i = 0; i < repetitions; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.back()};
+}
+
+void Report(const char* what, Stats s, double goalMs) {
+    std::printf("%-58s median %8.2f ms  worst %8.2f ms  (goal %.0f ms)%s\n", what, s.median, s.worst, goalMs,
+                s.worst <= goalMs ? "" : "  OVER");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    QApplication app(argc, argv);
+    NullDialogs dialogs;
+    WordTypeTable wordTypes;
+    for (int n = 1; n <= 4; ++n)
+        wordTypes.SetEntry(
+            n, {n, "w" + std::to_string(n), ";", static_cast<StyleSet>(n % 3), Colours::Rgb(0, 0, 60 * n)});
+
+    {
+        Library library = MakeIndex(IndexCapacity, 0, 4);
+        SendState send;
+        TfrmLibMan window(library, send, wordTypes, dialogs);
+        window.show();
+        Report("RefreshLibraryManager, 50000 entries",
+               Time(repetitions, [&] { window.RefreshLibraryManager(); }), 200);
+        std::printf("  initials shown: %d characters\n",
+                    static_cast<int>(window.rtTop->toPlainText().size()));
+
+        std::mt19937 random(2);
+        std::vector<std::string> words;
+        for (int i = 0; i < 100000; ++i)
+            words.push_back(i % 2 ? library.LibraryIndex[random() % library.LibraryIndex.size()].Name
+                                  : "nosuch" + std::to_string(i));
+        std::int32_t type = 0;
+        int found = 0;
+        QElapsedTimer t;
+        t.start();
+        for (const std::string& w : words)
+            found += window.Manager().IsLibraryWord(w, type) ? 1 : 0;
+        std::printf("%-58s %8.1f ns a word (%d of %zu found)\n", "IsLibraryWord over 50000 lines",
+                    static_cast<double>(t.nsecsElapsed()) / static_cast<double>(words.size()), found,
+                    words.size());
+    }
+
+    for (int types : {1, 4}) {
+        Library library = MakeIndex(20000, 5000, types);
+        SendState send;
+        TfrmLibMan window(library, send, wordTypes, dialogs);
+        window.show();
+        window.RefreshLibraryManager();
+        char what[96];
+        std::snprintf(what, sizeof what, "ShowWordsFor, 5000 words of %d type%s", types,
+                      types == 1 ? "" : "s, alternating");
+        Report(what,
+               Time(repetitions,
+                    [&] {
+                        window.Manager().ShowWordsFor("Q");
+                        QApplication::processEvents(); // the pane's layout and paint
+                    }),
+               100);
+        double clearMs = 0;
+        for (int i = 0; i < repetitions; ++i) {
+            window.Manager().ShowWordsFor("Q");
+            QElapsedTimer c;
+            c.start();
+            window.rtLeft->clear();
+            clearMs += static_cast<double>(c.nsecsElapsed()) / 1e6 / repetitions;
+        }
+        std::printf("  emptying the full pane: %.2f ms (mean)\n", clearMs);
+        Stats fill = Time(repetitions, [&] { window.Manager().ShowWordsFor("Q"); });
+        Stats paint = Time(repetitions, [&] {
+            window.rtLeft->viewport()->update();
+            QApplication::processEvents();
+        });
+        std::printf("  lines shown: %d; filling the pane %.2f ms, painting it %.2f ms (medians)\n",
+                    window.rtLeft->document()->blockCount() - 1, fill.median, paint.median);
+    }
+
+    {
+        // "Add directory using mask" over a folder of 2,000 small files, through the program.
+        QTemporaryDir home, folder;
+        for (int i = 0; i < 2000; ++i)
+            std::ofstream(folder.filePath(QString("f%1.fth").arg(i)).toStdString(), std::ios::binary)
+                << ": m" << i << " " << i << " ;\r\n";
+        Workbench bench;
+        bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+        bench.settingsFolder = QDir(home.path()).absolutePath().toStdString() + "/";
+        QtClock clock;
+        QtEventPump pump;
+        QtSerialLink serial(clock, bench.settingsFolder);
+        Services services{clock, pump, dialogs, serial};
+        Program program(bench, services);
+        program.Start();
+        program.frmLibList->show();
+        program.frmLibList->chooseFolder = [&](const std::string&) -> std::optional<std::string> {
+            return folder.path().toStdString();
+        };
+        QElapsedTimer t;
+        t.start();
+        program.frmLibList->btnDirClick();
+        const double loadMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        QApplication::processEvents();
+        std::printf("%-58s %8.0f ms, then %0.0f ms of events (%zu files, %d words)\n",
+                    "Add directory using mask, 2000 files", loadMs,
+                    static_cast<double>(t.nsecsElapsed()) / 1e6, bench.library.LoadedLibraries.size(),
+                    bench.library.IndexCount());
+    }
+    return 0;
+}

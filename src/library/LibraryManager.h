@@ -1,0 +1,68 @@
+#pragma once
+#include "editor/WordTypes.h"
+#include "library/LibraryIndex.h"
+#include "library/LibraryWordList.h"
+#include "platform/Dialogs.h"
+#include "platform/RichPane.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct SendState;
+
+// The library manager apart from its window: the word list and what the three panes show. The
+// index-of-words pane lists the initials, the word pane the words of one initial, the
+// definition pane a definition with the comment lines above it.
+class LibraryManager {
+public:
+    LibraryManager(const Library& library, SendState& send, const WordTypeTable& wordTypes, Dialogs& dialogs,
+                   RichPane& top, RichPane& left, RichPane& right);
+
+    // RefreshLibraryManager: the word list from the index, the initials in the top pane.
+    void Refresh();
+    // The first activation refreshes; later ones leave the panes alone.
+    void Activated();
+    // The words whose first character is c, each in its word type's look; c of any other
+    // length lists nothing.
+    void ShowWordsFor(const std::string& c);
+    // A click (or Enter) at position p of the index-of-words pane: the characters either side,
+    // trimmed, as the initial.
+    void IndexPaneChosen(int p);
+    // A click (or Enter) at position p of the word pane: that line's word.
+    void WordPaneChosen(int p);
+    // Shows the word's comment block and definition. Outside a send the definition is also
+    // loaded into the send state; during one nothing is loaded, and the next Send loads it.
+    // False when the word is not in the library ("Cant find " and the text).
+    bool ShowDefinition(const std::string& word);
+    // Send, once the automation command has gone: false when there is nothing to send ("Cant
+    // find " shown). Loads the word last shown unless unsent lines are waiting.
+    bool LoadForSend();
+    // The library was emptied: the panes and the word list follow.
+    void LibraryCleared();
+
+    const LibraryWordList& WordList() const { return words_; }
+    bool IsLibraryWord(const std::string& word, std::int32_t& wordType) const {
+        return words_.IsLibraryWord(word, wordType);
+    }
+
+    std::string LastShownWord;
+    bool RefreshNeeded = true;
+    // The library of the definition on view, for the window's label; NoLibraryCaption once the
+    // library has been emptied.
+    std::function<void(const std::string&)> onLibraryShown;
+
+private:
+    const Library& library_;
+    SendState& send_;
+    const WordTypeTable& wordTypes_;
+    Dialogs& dialogs_;
+    RichPane& top_;
+    RichPane& left_;
+    RichPane& right_;
+    LibraryWordList words_;
+    bool definitionPending_ = false; // shown during a send, not yet loaded
+};
+
+inline const char* const CantFindMessage = "Cant find ";
+inline const char* const NoLibraryCaption = "Library"; // the label before any definition is shown

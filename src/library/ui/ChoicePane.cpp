@@ -1,0 +1,111 @@
+#include "library/ui/ChoicePane.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTextBlock>
+
+namespace {
+
+bool IsBlankAt(const QString& text, int i) {
+    return text.at(i).unicode() <= 32;
+}
+
+} // namespace
+
+ChoicePane::ChoicePane(Steps steps, QWidget* parent) : QTextEdit(parent), steps_(steps) {
+    setReadOnly(true);
+    setUndoRedoEnabled(false);
+    setTabChangesFocus(true);
+    setFocusPolicy(Qt::StrongFocus);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Every button chooses, so there is no context menu to get in the way.
+    setContextMenuPolicy(Qt::NoContextMenu);
+}
+
+void ChoicePane::mousePressEvent(QMouseEvent* event) {
+    QTextCursor c = cursorForPosition(event->position().toPoint());
+    setTextCursor(c);
+    event->accept();
+    emit chosen(c.position());
+}
+
+void ChoicePane::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        emit chosen(textCursor().position());
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+        if (steps_ == Steps::Text || (steps_ == Steps::Lines && event->key() == Qt::Key_Left)) break;
+        Step(-1);
+        return;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+        if (steps_ == Steps::Text || (steps_ == Steps::Lines && event->key() == Qt::Key_Right)) break;
+        Step(+1);
+        return;
+    case Qt::Key_Home:
+        if (steps_ == Steps::Text) break;
+        SelectItemAt(0);
+        return;
+    case Qt::Key_End:
+        if (steps_ == Steps::Text) break;
+        SelectItemAt(document()->characterCount());
+        Step(-1);
+        return;
+    default:
+        break;
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void ChoicePane::SelectItemAt(int pos) {
+    QTextCursor c = textCursor();
+    c.clearSelection();
+    c.setPosition(std::clamp(pos, 0, document()->characterCount() - 1));
+    setTextCursor(c);
+    Step(+1);
+}
+
+// Selects the next (+1) or previous (-1) item; false when there is none that way.
+bool ChoicePane::Step(int direction) {
+    QTextCursor c = textCursor();
+    if (steps_ == Steps::Lines) {
+        QTextBlock block = c.block();
+        if (c.hasSelection()) block = direction > 0 ? block.next() : block.previous();
+        while (block.isValid() && block.length() <= 1)
+            block = direction > 0 ? block.next() : block.previous();
+        if (!block.isValid()) return false;
+        c.setPosition(block.position());
+        c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        setTextCursor(c);
+        return true;
+    }
+    const QString text = toPlainText();
+    const int length = static_cast<int>(text.size());
+    int start = -1;
+    if (direction > 0) {
+        int i = c.hasSelection() ? c.selectionEnd() : c.position();
+        while (i < length && !IsBlankAt(text, i) && c.hasSelection())
+            ++i;
+        while (i < length && IsBlankAt(text, i))
+            ++i;
+        if (i < length) start = i;
+    } else {
+        int i = (c.hasSelection() ? c.selectionStart() : c.position()) - 1;
+        while (i >= 0 && IsBlankAt(text, i))
+            --i;
+        while (i > 0 && !IsBlankAt(text, i - 1))
+            --i;
+        if (i >= 0) start = i;
+    }
+    if (start < 0) return false;
+    int end = start;
+    while (end < length && !IsBlankAt(text, end))
+        ++end;
+    c.setPosition(start);
+    c.setPosition(end, QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    return true;
+}

@@ -1,0 +1,20 @@
+#pragma once
+#include <functional>
+#include <string>
+
+struct SendContext;
+
+// What the library windows need of the rest of the program; the program sets these once all
+// its windows exist. A window test sets its own.
+struct LibraryPeers {
+    // Runs work that needs the send state, the library and the port, at any time: between two
+    // lines of a send as well.
+    std::function<void(const std::function<void(SendContext&)>&)> withContext;
+    // Runs a send, unless one is running already (then the user is told, nothing runs).
+    std::function<void(const std::function<void(SendContext&)>&)> runSend;
+    std::function<std::string()> currentFileName;
+    std::function<void(const std::string&)> setCurrentFileName;
+    std::function<void()> showWordTypes;  // the word-types window
+    std::function<void()> refreshManager; // RefreshLibraryManager
+    std::function<void()> libraryCleared; // the manager's panes and word list empty
+};

@@ -1,0 +1,148 @@
+// The library windows against the simulated board: a library file added through the list
+// window, a word browsed and sent from the manager, the library emptied under a later send.
+#include "library/ui/ChoicePane.h"
+#include "platform/qt/QtClock.h"
+#include "platform/qt/QtEventPump.h"
+#include "platform/qt/QtSerialLink.h"
+#include "support/BoardProcess.h"
+#include "support/FakeDialogs.h"
+#include "terminal/ui/Program.h"
+#include "transfer/Handshake.h"
+#include "transfer/SendEngine.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QToolButton>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+bool WaitFor(const std::function<bool()>& condition, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+class LibraryOverPty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        record = home.filePath("record.bin").toStdString();
+        board = std::make_unique<BoardProcess>(std::vector<std::string>{"--record", record});
+        setenv("KELPOTERM_PORTS", ("COM99=" + board->Path()).c_str(), 1);
+        bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+        bench.settingsFolder = home.path().toStdString() + "/";
+        program = std::make_unique<Program>(bench, services);
+        term().show();
+        term().FormActivate();
+        TfrmTerm& w = term();
+        int entry = w.cboPort->findText("COM99");
+        ASSERT_GE(entry, 0);
+        w.cboPort->setCurrentIndex(entry);
+        emit w.cboPort->activated(entry);
+        w.cboBaudRate->setCurrentIndex(w.cboBaudRate->findText("115200"));
+        w.spdConnect->click();
+        ASSERT_TRUE(serial.IsOpen());
+
+        library = home.filePath("core.fth").toStdString();
+        std::ofstream(library, std::ios::binary) << "// squares\r\n// n -- n*n\r\n: sq dup * ;\r\n"
+                                                 << ": cube dup sq * ;\r\n";
+        list().dlgOpen = [this](const std::string&) -> std::optional<std::string> { return library; };
+    }
+    void TearDown() override { program.reset(); }
+
+    TfrmTerm& term() { return *program->frmTerm; }
+    TfrmLibList& list() { return *program->frmLibList; }
+    TfrmLibMan& manager() { return *program->frmLibMan; }
+    std::string Messages() { return term().rtMessages->toPlainText().toStdString(); }
+
+    QTemporaryDir home;
+    std::string record, library;
+    std::unique_ptr<BoardProcess> board;
+    QtClock clock;
+    QtEventPump pump;
+    FakeDialogs dialogs;
+    QtSerialLink serial{clock, home.path().toStdString() + "/"};
+    Services services{clock, pump, dialogs, serial};
+    Workbench bench;
+    std::unique_ptr<Program> program;
+};
+
+} // namespace
+
+TEST_F(LibraryOverPty, AddBrowseAndSendAWordTwice) {
+    list().btnFileClick();
+    EXPECT_EQ(term().CurrentFileName(), library);
+    ASSERT_EQ(bench.library.LoadedLibraries.size(), 1u);
+    EXPECT_EQ(list().rtLibNames->toPlainText().toStdString(), bench.library.LoadedLibraries[0]);
+    EXPECT_EQ(manager().rtTop->toPlainText().toStdString(), "C  S  ");
+
+    list().btnFileClick(); // unchanged: skipped
+    EXPECT_NE(Messages().find("Skipping Library " + library + " already loaded"), std::string::npos)
+        << Messages();
+    EXPECT_EQ(bench.library.LoadedLibraries.size(), 1u);
+
+    manager().rtTopChosen(3); // beside S
+    EXPECT_EQ(manager().rtLeft->toPlainText().toStdString(), "SQ\n");
+    manager().rtLeftChosen(0);
+    EXPECT_EQ(manager().rtRight->toPlainText().toStdString(), "// squares\n// n -- n*n\n: sq dup * ;\n");
+
+    manager().btnSendClick();
+    ASSERT_TRUE(WaitFor([&] { return Count(Slurp(record), ": sq dup * ;\r") == 1; })) << Slurp(record);
+    EXPECT_NE(Messages().find("Processing Word"), std::string::npos);
+    manager().btnSendClick(); // the first run sent it all: reloaded from the library
+    ASSERT_TRUE(WaitFor([&] { return Count(Slurp(record), ": sq dup * ;\r") == 2; })) << Slurp(record);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
+}
+
+TEST_F(LibraryOverPty, RemoveFilesThenASendThatNeedsTheLibrary) {
+    list().btnFileClick();
+    ASSERT_EQ(bench.library.IndexCount(), 2);
+    list().ToolButton2Click();
+    EXPECT_EQ(bench.library.IndexCount(), 0);
+    EXPECT_TRUE(bench.library.LoadedLibraries.empty());
+    EXPECT_EQ(list().rtLibNames->toPlainText().toStdString(), "");
+    EXPECT_EQ(manager().rtTop->toPlainText().toStdString(), "");
+
+    const std::string source = home.filePath("main.fth").toStdString();
+    std::ofstream(source, std::ios::binary) << "3 sq .\r\n";
+    term().SetCurrentFileName(source);
+    SendResult result;
+    term().RunSend([&](SendContext& ctx) {
+        ASSERT_TRUE(RunAutomation(ctx));
+        LoadSendFile(ctx, source, 0);
+        result = RunSendEngine(ctx);
+    });
+    EXPECT_EQ(result.outcome, SendOutcome::WordNotInLibrary);
+    EXPECT_EQ(result.word, "sq");
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
+}
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

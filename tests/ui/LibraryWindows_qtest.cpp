@@ -1,0 +1,371 @@
+#include "library/ui/ChoicePane.h"
+#include "platform/IniFile.h"
+#include "support/TempFolder.h"
+#include "support/TestProgram.h"
+#include "terminal/MainSettings.h"
+#include "transfer/SendState.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+
+void Define(Library& library, const std::string& name, std::int32_t type,
+            const std::vector<std::string>& text) {
+    if (library.LoadedLibraries.empty()) library.LoadedLibraries.push_back("/lib/core.fth+1.1.2026 10:00:00");
+    TLibIndex entry;
+    entry.Name = name;
+    entry.Ends = ";";
+    entry.WordType = type;
+    entry.Line = static_cast<std::int32_t>(library.LibraryLines.size() + text.size() - 1);
+    library.LibraryLines.insert(library.LibraryLines.end(), text.begin(), text.end());
+    library.LibraryIndex.push_back(entry);
+}
+
+QString Plain(const QTextEdit* pane) {
+    return pane->toPlainText();
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::string Messages(TestProgram& t) {
+    return t.term().rtMessages->toPlainText().toStdString();
+}
+
+// The library list with its dialogs answered from a script.
+struct ListUnderTest {
+    TestProgram t;
+    TfrmLibList& list = *t.program->frmLibList;
+    std::vector<std::string> folderStarts;
+    std::vector<std::string> filters;
+    ListUnderTest(std::optional<std::string> file, std::optional<std::string> folder) {
+        list.dlgOpen = [this, file](const std::string& filter) {
+            filters.push_back(filter);
+            return file;
+        };
+        list.chooseFolder = [this, folder](const std::string& start) {
+            folderStarts.push_back(start);
+            return folder;
+        };
+    }
+};
+
+} // namespace
+
+class LibraryWindowsTest : public QObject {
+    Q_OBJECT
+private slots:
+    // The whole way from the initials to a definition without the mouse.
+    void managerByKeyboardAlone() {
+        TestProgram t;
+        Define(t.bench.library, "ALPHA", 1, {": alpha 1 ;"});
+        Define(t.bench.library, "BETA", 1, {"// the second letter", ": beta 2 ;"});
+        Define(t.bench.library, "BRAVO", 1, {"// a word for B", ": bravo 3 ;"});
+        TfrmLibMan& m = *t.program->frmLibMan;
+        m.show();
+        QApplication::setActiveWindow(&m);
+        QVERIFY(QTest::qWaitForWindowActive(&m));
+        QCOMPARE(Plain(m.rtTop), QString("A  B  "));
+        QCOMPARE(QApplication::focusWidget(), m.rtTop);
+
+        QTest::keyClick(m.rtTop, Qt::Key_Right);
+        QCOMPARE(m.rtTop->textCursor().selectedText(), QString("B"));
+        QTest::keyClick(m.rtTop, Qt::Key_Right); // no initial after B
+        QCOMPARE(m.rtTop->textCursor().selectedText(), QString("B"));
+        QTest::keyClick(m.rtTop, Qt::Key_Return);
+        QCOMPARE(Plain(m.rtLeft), QString("BETA\nBRAVO\n"));
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m.rtLeft);
+        QTest::keyClick(m.rtLeft, Qt::Key_Down);
+        QCOMPARE(m.rtLeft->textCursor().selectedText(), QString("BRAVO"));
+        QTest::keyClick(m.rtLeft, Qt::Key_Down); // the empty line after the last word is skipped
+        QCOMPARE(m.rtLeft->textCursor().selectedText(), QString("BRAVO"));
+        QTest::keyClick(m.rtLeft, Qt::Key_Enter);
+        QCOMPARE(Plain(m.rtRight), QString("// a word for B\n: bravo 3 ;\n"));
+        QCOMPARE(m.lbl1->text(), QString("/lib/core.fth+1.1.2026 10:00:00"));
+        QCOMPARE(t.bench.send.SendLines, (std::vector<std::string>{": bravo 3 ;"}));
+
+        QTest::keyClick(m.rtLeft, Qt::Key_Up);
+        QTest::keyClick(m.rtLeft, Qt::Key_Return);
+        QCOMPARE(Plain(m.rtRight), QString("// the second letter\n: beta 2 ;\n"));
+
+        QTest::keyClick(m.rtLeft, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m.rtRight);
+        QTest::keyClick(m.rtRight, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), m.btnSend);
+        QTest::keyClick(m.btnSend, Qt::Key_Backtab);
+        QTest::keyClick(m.rtRight, Qt::Key_Backtab);
+        QTest::keyClick(m.rtLeft, Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), m.rtTop);
+        QTest::keyClick(m.rtTop, Qt::Key_Left);
+        QTest::keyClick(m.rtTop, Qt::Key_Enter);
+        QCOMPARE(Plain(m.rtLeft), QString("ALPHA\n"));
+        QVERIFY(t.dialogs.messages.empty());
+    }
+
+    // Clicks, including the blanks between initials and below the last word.
+    void managerByMouse() {
+        TestProgram t;
+        Define(t.bench.library, "ALPHA", 1, {": alpha ;"});
+        Define(t.bench.library, "BETA", 1, {": beta ;"});
+        TfrmLibMan& m = *t.program->frmLibMan;
+        m.show();
+        m.FormActivate();
+        m.rtTopChosen(4); // beside B
+        QCOMPARE(Plain(m.rtLeft), QString("BETA\n"));
+        m.rtTopChosen(2); // between the blanks
+        QCOMPARE(Plain(m.rtLeft), QString(""));
+
+        m.rtTopChosen(0);
+        QTest::mouseClick(m.rtLeft->viewport(), Qt::LeftButton, {}, QPoint(10, 5));
+        QCOMPARE(Plain(m.rtRight), QString(": alpha ;\n"));
+        QTest::mouseClick(m.rtLeft->viewport(), Qt::RightButton, {},
+                          QPoint(10, m.rtLeft->viewport()->height() - 3));
+        QCOMPARE(t.dialogs.messages, (std::vector<std::string>{"Cant find \n"}));
+        QCOMPARE(Plain(m.rtRight), QString(": alpha ;\n"));
+    }
+
+    // The words keep their type's look through the pane's one-edit append.
+    void wordsInTheirTypesLook() {
+        TestProgram t;
+        WordTypeTable& types = t.bench.wordTypes;
+        types.SetEntry(2, {2, "variable", "#13", Styles::Italic | Styles::Underline, Colours::Teal});
+        Define(t.bench.library, "BETA", 1, {": beta ;"});
+        Define(t.bench.library, "BRAVO", 2, {"variable bravo"});
+        TfrmLibMan& m = *t.program->frmLibMan;
+        m.RefreshLibraryManager();
+        m.Manager().ShowWordsFor("B");
+        QTextCursor c(m.rtLeft->document());
+        c.setPosition(1);
+        QTextCharFormat beta = c.charFormat();
+        QCOMPARE(beta.fontWeight(), int(types.Entry(1).style & Styles::Bold ? QFont::Bold : QFont::Normal));
+        c.setPosition(m.rtLeft->document()->findBlockByNumber(1).position() + 1);
+        QTextCharFormat bravo = c.charFormat();
+        QVERIFY(bravo.fontItalic());
+        QVERIFY(bravo.fontUnderline());
+        QCOMPARE(bravo.foreground().color(), QColor(0, 128, 128));
+
+        c.setPosition(1, QTextCursor::MoveAnchor);
+        QTextCursor top(m.rtTop->document());
+        top.setPosition(1);
+        QCOMPARE(top.charFormat().fontWeight(), int(QFont::Bold));
+        QCOMPARE(top.charFormat().foreground().color(), QColor(0, 0, 255));
+    }
+
+    // Every control a screen reader meets says what it is.
+    void accessibleNames() {
+        TestProgram t;
+        for (QWidget* window : {static_cast<QWidget*>(t.program->frmLibMan.get()),
+                                static_cast<QWidget*>(t.program->frmLibList.get())})
+            for (QWidget* w : window->findChildren<QWidget*>())
+                if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QTextEdit*>(w) ||
+                    qobject_cast<QLineEdit*>(w))
+                    QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+        TfrmLibList& l = *t.program->frmLibList;
+        QCOMPARE(l.btnFile->toolTip(), QString("Add single file"));
+        QCOMPARE(l.btnDir->toolTip(), QString("Add directory using mask"));
+        QCOMPARE(l.ToolButton2->toolTip(), QString("Remove Files"));
+        QCOMPARE(l.btnExit->toolTip(), QString("Close"));
+        QCOMPARE(l.txtMask->text(), QString("*.fth"));
+        QVERIFY(l.rtLibNames->isReadOnly());
+        QCOMPARE(t.program->frmLibMan->ToolButton2->toolTip(), QString("Syntax Colouring"));
+        QCOMPARE(t.program->frmLibMan->ToolButton3->toolTip(), QString("Refresh"));
+        QCOMPARE(Plain(t.program->frmLibMan->rtTop), QString("Index of Words"));
+    }
+
+    // Closing hides both windows with their contents; the main settings keep where they were.
+    void closeAndReopen() {
+        TestProgram t;
+        Define(t.bench.library, "SQ", 1, {": sq dup * ;"});
+        t.bench.library.LoadedLibraries = {"/lib/a.fth+1.1.2026 10:00:00", "/lib/b.fth+1.1.2026 10:00:00"};
+        t.term().show();
+        t.term().FormActivate();
+        TfrmLibMan& m = *t.program->frmLibMan;
+        TfrmLibList& l = *t.program->frmLibList;
+        m.RefreshLibraryManager();
+        l.ShowLibraries();
+        m.move(40, 50);
+        l.move(60, 70);
+        QVERIFY(m.close());
+        l.btnExitClick();
+        QVERIFY(!m.isVisible());
+        QVERIFY(!l.isVisible());
+        t.term().WriteSettings();
+        MainSettingsValues v = ReadMainSettings(IniFile::Load(t.bench.SettingsPath("KelpoTED.ini")));
+        QVERIFY(!v.showLM);
+        QVERIFY(!v.showLL);
+        QCOMPARE(QPoint(v.LibMan.left, v.LibMan.top), QPoint(40, 50));
+        QCOMPARE(QPoint(v.LibList.left, v.LibList.top), QPoint(60, 70));
+
+        t.term().LibraryManager1Click();
+        t.term().LibraryList1Click();
+        QVERIFY(m.isVisible() && l.isVisible());
+        QCOMPARE(Plain(m.rtTop), QString("S  "));
+        QCOMPARE(Plain(l.rtLibNames), QString("/lib/a.fth+1.1.2026 10:00:00\n/lib/b.fth+1.1.2026 10:00:00"));
+        QCOMPARE(m.pos(), QPoint(40, 50));
+    }
+
+    void removeFilesIsRefusedDuringASend() {
+        TestProgram t;
+        Define(t.bench.library, "SQ", 1, {": sq dup * ;"});
+        TfrmLibList& l = *t.program->frmLibList;
+        l.ShowLibraries();
+        t.bench.send.Running = true;
+        l.ToolButton2Click();
+        QCOMPARE(t.dialogs.messages, (std::vector<std::string>{"A send is running - cancel it first"}));
+        QCOMPARE(t.bench.library.IndexCount(), 1);
+        QCOMPARE(Plain(l.rtLibNames), QString("/lib/core.fth+1.1.2026 10:00:00"));
+    }
+
+    void addSingleFileTwice() {
+        TempFolder dir;
+        const std::string path = dir.Write("core.fth", "// squares\r\n: sq dup * ;\r\n");
+        ListUnderTest u(path, std::nullopt);
+        u.list.btnFileClick();
+        QCOMPARE(u.filters, (std::vector<std::string>{"All Files|*.*|Forth Files|*.fth"}));
+        QCOMPARE(u.t.term().CurrentFileName(), path);
+        QCOMPARE(u.t.bench.library.LoadedLibraries.size(), std::size_t(1));
+        QVERIFY(Plain(u.list.rtLibNames).startsWith(QString::fromStdString(path + "+")));
+        QCOMPARE(Plain(u.t.program->frmLibMan->rtTop), QString("S  "));
+        QVERIFY(u.t.program->frmEdit->isLibraryWord("sq")); // the editor's colouring asks the list
+        QVERIFY(!u.t.program->frmEdit->isLibraryWord("squares"));
+
+        u.list.btnFileClick();
+        QCOMPARE(Count(Messages(u.t), "Skipping Library " + path + " already loaded"), 1);
+        QCOMPARE(u.t.bench.library.LoadedLibraries.size(), std::size_t(1));
+        QCOMPARE(Plain(u.list.rtLibNames).count('\n'), 0);
+    }
+
+    void cancelledDialogsDoNothing() {
+        ListUnderTest u(std::nullopt, std::nullopt);
+        u.t.term().SetCurrentFileName("/somewhere/main.fth");
+        u.list.btnFileClick();
+        u.list.btnDirClick();
+        QCOMPARE(u.t.term().CurrentFileName(), std::string("/somewhere/main.fth"));
+        QVERIFY(u.t.bench.library.LoadedLibraries.empty());
+        QVERIFY(u.list.LastLibDir.empty());
+        QVERIFY(u.t.dialogs.messages.empty());
+    }
+
+    // Only the mask's extension counts; entries that are folders are reported, not loaded.
+    void directoryMasks() {
+        TempFolder dir;
+        dir.Write("a.fth", ": a1 ;\r\n");
+        dir.Write("b.fth", ": b1 ;\r\n");
+        dir.Write("lib1.fth", ": l1 ;\r\n");
+        dir.Write("notes.txt", ": n1 ;\r\n");
+        dir.Write("sub.fth/inner.fth", ": i1 ;\r\n");
+        const struct {
+            const char* mask;
+            std::size_t loaded;
+            int notFound;
+        } cases[] = {{"*.fth", 3, 1}, {"lib*.fth", 3, 1}, {"*", 4, 1}, {"*.txt", 1, 0}};
+        for (const auto& c : cases) {
+            ListUnderTest u(std::nullopt, dir.Dir().substr(0, dir.Dir().size() - 1));
+            u.list.txtMask->setText(c.mask);
+            u.list.btnDirClick();
+            QVERIFY2(u.t.bench.library.LoadedLibraries.size() == c.loaded, c.mask);
+            QVERIFY2(Count(Messages(u.t), "Library File not found !! ") == c.notFound, c.mask);
+            QCOMPARE(u.list.LastLibDir, "\"" + dir.Dir() + c.mask + "\"");
+            QCOMPARE(Plain(u.list.rtLibNames).count('\n') + 1, int(c.loaded));
+        }
+    }
+
+    // The chooser starts beside the current file until a folder has been chosen, then there.
+    void folderChooserStart() {
+        TempFolder dir;
+        ListUnderTest u(std::nullopt, dir.Path("x"));
+        u.t.term().SetCurrentFileName("/work/src/main.fth");
+        u.list.btnDirClick();
+        u.t.term().SetCurrentFileName("/elsewhere/other.fth");
+        u.list.btnDirClick();
+        QCOMPARE(u.folderStarts, (std::vector<std::string>{"/work/src/", dir.Path("x")}));
+    }
+
+    void removeFilesEmptiesEverything() {
+        TempFolder dir;
+        const std::string path = dir.Write("core.fth", ": sq dup * ;\r\n");
+        ListUnderTest u(path, std::nullopt);
+        u.list.btnFileClick();
+        TfrmLibMan& m = *u.t.program->frmLibMan;
+        m.rtTopChosen(0);
+        m.rtLeftChosen(0);
+        QCOMPARE(Plain(m.rtRight), QString(": sq dup * ;\n"));
+        u.t.bench.send.StackDepth = 2;
+        u.list.ToolButton2Click();
+        QCOMPARE(u.t.bench.library.IndexCount(), 0);
+        QCOMPARE(u.t.bench.send.StackDepth, 0);
+        QCOMPARE(Plain(u.list.rtLibNames), QString());
+        QCOMPARE(Plain(m.rtTop) + Plain(m.rtLeft) + Plain(m.rtRight), QString());
+        QCOMPARE(m.lbl1->text(), QString("Library"));
+        std::int32_t type = 0;
+        QVERIFY(!m.Manager().IsLibraryWord("sq", type));
+    }
+
+    // A file name beyond ASCII reaches the file system as the system spells it and the pane
+    // shows it as the user named it.
+    void nonAsciiFileName() {
+        TempFolder dir;
+        const std::string path = dir.Write("Gr\xC3\xB6\xC3\x9F"
+                                           "e.fth",
+                                           ": gross 1 ;\r\n");
+        ListUnderTest u(path, std::nullopt);
+        u.list.btnFileClick();
+        QCOMPARE(u.t.bench.library.IndexCount(), 1);
+        QVERIFY(Plain(u.list.rtLibNames)
+                    .contains(QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                                "e.fth+")));
+        u.t.program->frmLibMan->rtTopChosen(0);
+        u.t.program->frmLibMan->rtLeftChosen(0);
+        QVERIFY(u.t.program->frmLibMan->lbl1->text().contains(QString::fromUtf8("Gr\xC3\xB6\xC3\x9F"
+                                                                                "e.fth")));
+    }
+
+    // A full index, long names and a large folder: every file loaded once, every word listed.
+    void largeLibraries() {
+        TempFolder dir;
+        std::string big;
+        for (int i = 0; i < IndexCapacity + 1; ++i)
+            big += ": w" + std::to_string(i) + " 1 ;\r\n";
+        const std::string longName(200, 'L');
+        big += ": " + longName + " ;\r\n";
+        const std::string path = dir.Write("big.fth", big);
+        ListUnderTest u(path, std::nullopt);
+        u.list.btnFileClick();
+        QCOMPARE(u.t.bench.library.IndexCount(), IndexCapacity);
+        QCOMPARE(u.t.program->frmLibMan->Manager().WordList().Count(), std::size_t(IndexCapacity));
+        QVERIFY(!u.t.dialogs.messages.empty()); // the index-full box, from the indexer
+    }
+
+    void largeFolder() {
+        const std::string longName(200, 'L');
+        TempFolder many;
+        for (int i = 0; i < 2000; ++i)
+            many.Write("f" + std::to_string(i) + ".fth",
+                       ": m" + std::to_string(i) + " ;\r\n: " + longName + " ;\r\n");
+        ListUnderTest v(std::nullopt, many.Dir().substr(0, many.Dir().size() - 1));
+        v.list.btnDirClick();
+        QCOMPARE(v.t.bench.library.LoadedLibraries.size(), std::size_t(2000));
+        QCOMPARE(Plain(v.list.rtLibNames).count('\n'), 1999);
+        TfrmLibMan& m = *v.t.program->frmLibMan;
+        QCOMPARE(m.Manager().WordList().Count(), std::size_t(2001)); // the long name once
+        QCOMPARE(Plain(m.rtTop), QString("L  M  "));
+        m.rtTopChosen(0);
+        QCOMPARE(Plain(m.rtLeft), QString::fromStdString(longName + "\n"));
+    }
+};
+
+QTEST_MAIN(LibraryWindowsTest)
+#include "LibraryWindows_qtest.moc"
