@@ -123,6 +123,9 @@ void LoadLibraryPath(SendContext& ctx, const std::string& path, std::int32_t sid
 
     MessageLogFocus("\tIndexing Library\t", Styles::None, Colours::Purple, pane);
     IndexLines(library, ctx.wordTypes, fileNumber, firstLine, sid, ctx.flags, ctx.com.Boxes());
+    // The gauge tells the capacity left from the moment a library is loaded, not only once a
+    // send has written a line.
+    ctx.host.SetLibraryGauge(library.IndexCount());
     ctx.host.LibrariesChanged();
     MessageLogFocus("Index Lines " + std::to_string(library.IndexCount()), Styles::None, Colours::Purple,
                     pane);

@@ -14,9 +14,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdlib>
 #include <fstream>
@@ -49,9 +51,13 @@ void Write(const std::string& path, const std::string& text) {
 
 class EngineOverPty : public ::testing::Test {
 protected:
+    virtual std::vector<std::string> BoardOptions() { return {}; }
     void SetUp() override {
         record = home.filePath("record.bin").toStdString();
-        board = std::make_unique<BoardProcess>(std::vector<std::string>{"--record", record});
+        std::vector<std::string> options{"--record", record};
+        for (const std::string& o : BoardOptions())
+            options.push_back(o);
+        board = std::make_unique<BoardProcess>(options);
         setenv("KELPOTERM_PORTS", ("COM99=" + board->Path()).c_str(), 1);
         bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
         bench.settingsFolder = home.path().toStdString() + "/";
@@ -154,6 +160,38 @@ TEST_F(EngineOverPty, FileWithLibrariesIncludeAndSendDirectiveReachesTheBoardWho
     EXPECT_EQ(log.find("Time out"), std::string::npos) << log;
     EXPECT_EQ(bench.forth.CurrentSid, 0);
     EXPECT_EQ(bench.send.StackDepth, 0);
+}
+
+namespace {
+class SlowBoard : public EngineOverPty {
+protected:
+    std::vector<std::string> BoardOptions() override { return {"--delay", "400"}; }
+};
+} // namespace
+
+TEST_F(SlowBoard, ClosingTheWindowDuringASendStopsItAndClosesAsUsual) {
+    const std::string file = home.path().toStdString() + "/lines.fth";
+    Write(file, "1 drop\r\n2 drop\r\n3 drop\r\n4 drop\r\n5 drop\r\n6 drop\r\n");
+    term().SetCurrentFileName(file);
+    QElapsedTimer sinceClose;
+    // The close arrives while the engine waits for the board's slow answer to the second line.
+    QTimer::singleShot(600, &term(), [&] {
+        sinceClose.start();
+        term().close();
+    });
+    SendResult result;
+    ASSERT_TRUE(term().RunSend([&](SendContext& ctx) {
+        LoadSendFile(ctx, file, 0);
+        result = RunSendEngine(ctx);
+    }));
+    EXPECT_LT(sinceClose.elapsed(), 300) << "the wait did not end at once";
+    EXPECT_EQ(result.outcome, SendOutcome::Cancelled);
+    EXPECT_TRUE(term().isVisible()); // not while the send was on the stack
+    EXPECT_TRUE(WaitFor([&] { return !term().isVisible(); }, 3000));
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(bench.SettingsPath("KelpoTED.ini"))));
+    // Two lines went out, then the loading end string of the cancel and of the end of the run.
+    EXPECT_TRUE(WaitFor([&] { return Slurp(record) == "1 drop\r2 drop\r;ss\r;ss\r"; })) << Slurp(record);
 }
 
 int main(int argc, char** argv) {

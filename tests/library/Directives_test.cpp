@@ -319,6 +319,7 @@ TEST_F(DirectivesTest, LibdirWithAPatternLoadsItsFolderWithTheSid) {
 TEST_F(DirectivesTest, ReloadEmptiesTheLibraryAndDropsTheStack) {
     dir.Write("src/core.fth", ": c ;\r\n");
     DoDirective(ctx, "// #library \"core.fth\"");
+    EXPECT_EQ(host.gauge, std::vector<std::int32_t>{1}); // shown at once, not at the next line sent
     SetLines({": a", "x", "// #reload"});
     send.SendPos = 2;
     ASSERT_TRUE(PushContext(ctx));

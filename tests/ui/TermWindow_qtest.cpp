@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -34,6 +35,21 @@ QTextCharFormat FormatAt(QTextEdit* edit, int qtPos) {
 class TermWindowTest : public QObject {
     Q_OBJECT
 private slots:
+    void longMessagesLeaveThePaneAtTheStartsOfItsLines() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.resize(500, 400);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        for (int i = 0; i < 5; ++i)
+            MessageLog("\rLoading library /a/very/long/path/to/a/library/folder/and/file" +
+                           std::to_string(i) + std::string(200, 'x') + ".fth",
+                       Styles::None, Colours::WindowText, w.Messages());
+        QCoreApplication::processEvents();
+        QVERIFY(w.rtMessages->horizontalScrollBar()->maximum() > 0); // the lines are wider than the pane
+        QCOMPARE(w.rtMessages->horizontalScrollBar()->value(), 0);
+    }
+
     void createsSevenWindowsWithTheirCaptionsAllHidden() {
         TestProgram t;
         Program& p = *t.program;

@@ -2,6 +2,7 @@
 #include "platform/qt/Latin1.h"
 #include "platform/qt/QtColours.h"
 
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -28,6 +29,16 @@ QTextCharFormat FormatOf(StyleSet style, ColourValue colour, const QPalette& pal
     return f;
 }
 } // namespace
+
+// These panes are written by the program, not typed into: following the caret down to new text
+// is right, following it sideways to the end of a long line leaves the pane scrolled away from
+// the starts of its lines.
+void QtRichPane::PutCursor(const QTextCursor& cursor) {
+    QScrollBar* sideways = edit_.horizontalScrollBar();
+    const int left = sideways->value();
+    edit_.setTextCursor(cursor);
+    sideways->setValue(left);
+}
 
 int QtRichPane::FromQtPosition(int qtPos) const {
     const QTextDocument& doc = *edit_.document();
@@ -65,7 +76,7 @@ std::string QtRichPane::Text() const {
 void QtRichPane::SetCaret(int pos) {
     QTextCursor c = edit_.textCursor();
     c.setPosition(ToQtPosition(pos));
-    edit_.setTextCursor(c);
+    PutCursor(c);
 }
 
 int QtRichPane::Caret() const {
@@ -75,14 +86,14 @@ int QtRichPane::Caret() const {
 void QtRichPane::InsertAtCaret(const std::string& text) {
     QTextCursor c = edit_.textCursor();
     c.insertText(WithQtBreaks(text));
-    edit_.setTextCursor(c);
+    PutCursor(c);
 }
 
 void QtRichPane::Select(int start, int end) {
     QTextCursor c = edit_.textCursor();
     c.setPosition(ToQtPosition(start));
     c.setPosition(ToQtPosition(end), QTextCursor::KeepAnchor);
-    edit_.setTextCursor(c);
+    PutCursor(c);
 }
 
 void QtRichPane::SetSelectionFormat(StyleSet style, ColourValue colour) {
@@ -107,5 +118,5 @@ void QtRichPane::AppendRuns(const std::vector<StyledRun>& runs) {
     for (const StyledRun& run : runs)
         c.insertText(WithQtBreaks(run.text), FormatOf(run.style, run.colour, palette));
     c.endEditBlock();
-    edit_.setTextCursor(c);
+    PutCursor(c);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/RichPane.h"
 
+class QTextCursor;
 class QTextEdit;
 
 // A QTextEdit seen as a RichPane. Qt counts a paragraph break as one character; the program
@@ -24,5 +25,7 @@ public:
     int FromQtPosition(int qtPos) const;
 
 private:
+    void PutCursor(const QTextCursor& cursor);
+
     QTextEdit& edit_;
 };

@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 
@@ -28,12 +29,10 @@ QSize FrameExtra(const QWidget* w, QSize fallback) {
     return extra.isNull() ? fallback : extra;
 }
 
-void ApplyPlace(QWidget* w, const WindowPlace& stored, QSize frame, const std::vector<WindowPlace>& screens,
-                bool move = true) {
-    const WindowPlace place = KeepOnScreen(stored, screens);
+void ApplyPlace(QWidget* w, const WindowPlace& place, QSize frame) {
     QSize extra = FrameExtra(w, frame);
     w->resize(place.width - extra.width(), place.height - extra.height());
-    if (move) w->move(place.left, place.top); // a window's position is that of its frame
+    w->move(place.left, place.top); // a window's position is that of its frame
 }
 
 WindowPlace PlaceOf(const QWidget* w, QSize frame) {
@@ -84,11 +83,25 @@ void TfrmTerm::ApplySettingsOnce() {
     RunCommand(services_.dialogs, [this] { getSettings(); });
 }
 
-void TfrmTerm::ApplyPlaces(const MainSettingsValues& v, bool first) {
+void TfrmTerm::ApplyPlaces(const MainSettingsValues& v) {
     const std::vector<WindowPlace> screens =
         availableScreens ? availableScreens() : std::vector<WindowPlace>{};
     const QSize frame = FrameExtra(this, QSize(0, 0));
-    ApplyPlace(this, v.Term, frame, screens);
+    placesAwaitFrame_.clear();
+    // Only an X11 window manager frames windows after they are mapped.
+    const bool awaitFrames = QGuiApplication::platformName() == "xcb";
+    auto place = [&](QWidget* w, const WindowPlace& stored) {
+        WindowPlace kept = KeepOnScreen(stored, screens);
+        ApplyPlace(w, kept, frame);
+        // Until an X11 window manager has framed a window its frame is unknown: its outer size
+        // came out a frame too large, and a mapped one sits a frame off. It is placed again
+        // once its frame is known.
+        if (awaitFrames && FrameExtra(w, QSize(0, 0)).isNull()) {
+            placesAwaitFrame_.push_back({w, kept});
+            if (w != this) w->installEventFilter(this);
+        }
+    };
+    place(this, v.Term);
     const std::pair<QWidget*, std::pair<const WindowPlace*, bool>> peers[] = {
         {peers_.editor, {&v.Editor, v.showED}},
         {peers_.libMan, {&v.LibMan, v.showLM}},
@@ -96,24 +109,28 @@ void TfrmTerm::ApplyPlaces(const MainSettingsValues& v, bool first) {
     };
     for (auto [w, placeAndShow] : peers) {
         if (!w) continue;
-        // A peer was placed before it was mapped, where the window manager honours the place
-        // as the frame's; moving it again now would put its client area there instead.
-        ApplyPlace(w, *placeAndShow.first, frame, screens, first);
-        if (first && placeAndShow.second) ShowBeside(w); // a false flag hides nothing
+        place(w, *placeAndShow.first);
+        if (placeAndShow.second) ShowBeside(w); // a false flag hides nothing
     }
-    // Until the window manager has framed the window its frame is unknown, and the outer sizes
-    // came out a frame too large; they are set again once the frame is known.
-    if (first && frame.isNull())
-        placesAwaitFrame_ = v;
-    else
-        placesAwaitFrame_.reset();
 }
 
-void TfrmTerm::FrameMaybeKnown() {
-    if (!placesAwaitFrame_ || FrameExtra(this, QSize(0, 0)).isNull()) return;
-    MainSettingsValues v = *placesAwaitFrame_;
-    placesAwaitFrame_.reset();
-    QTimer::singleShot(0, this, [this, v] { ApplyPlaces(v, false); });
+void TfrmTerm::FrameMaybeKnown(QWidget* w) {
+    auto it = std::find_if(placesAwaitFrame_.begin(), placesAwaitFrame_.end(),
+                           [w](const AwaitingFrame& entry) { return entry.window == w; });
+    if (it == placesAwaitFrame_.end() || FrameExtra(w, QSize(0, 0)).isNull()) return;
+    AwaitingFrame entry = *it;
+    placesAwaitFrame_.erase(it);
+    QTimer::singleShot(0, w, [entry] {
+        if (entry.window) ApplyPlace(entry.window, entry.place, QSize(0, 0));
+    });
+}
+
+// A window never framed since it was placed (hidden all the run, or no window manager) still
+// stands where it was put: its geometry holds no frame to count back out.
+WindowPlace TfrmTerm::PlaceToWrite(QWidget* w, QSize frame) const {
+    for (const AwaitingFrame& entry : placesAwaitFrame_)
+        if (entry.window == w) return entry.place;
+    return PlaceOf(w, frame);
 }
 
 void TfrmTerm::getSettings() {
@@ -145,7 +162,7 @@ void TfrmTerm::getSettings() {
     actDTRLow->setChecked(v.DTRLow); // the line itself follows with reSetAll
     dlgOpenInitialDir = FolderPart(CurrentFileName());
 
-    ApplyPlaces(v, true);
+    ApplyPlaces(v);
 
     actEcho->setChecked(v.Echo);
     actSimpleMode->setChecked(v.Simple);
@@ -185,17 +202,17 @@ void TfrmTerm::WriteSettings() {
     v.DTRLow = actDTRLow->isChecked();
 
     const QSize frame = FrameExtra(this, QSize(0, 0));
-    v.Term = PlaceOf(this, frame);
+    v.Term = PlaceToWrite(this, frame);
     if (peers_.editor) {
-        v.Editor = PlaceOf(peers_.editor, frame);
+        v.Editor = PlaceToWrite(peers_.editor, frame);
         v.showED = peers_.editor->isVisible();
     }
     if (peers_.libMan) {
-        v.LibMan = PlaceOf(peers_.libMan, frame);
+        v.LibMan = PlaceToWrite(peers_.libMan, frame);
         v.showLM = peers_.libMan->isVisible();
     }
     if (peers_.libList) {
-        v.LibList = PlaceOf(peers_.libList, frame);
+        v.LibList = PlaceToWrite(peers_.libList, frame);
         v.showLL = peers_.libList->isVisible();
     }
 

@@ -372,12 +372,12 @@ void TfrmTerm::changeEvent(QEvent* event) {
 
 void TfrmTerm::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    FrameMaybeKnown();
+    FrameMaybeKnown(this);
 }
 
 void TfrmTerm::FormActivate() {
     ApplySettingsOnce();
-    FrameMaybeKnown();
+    FrameMaybeKnown(this);
     RunCommand(services_.dialogs, [this] {
         mmoTerm->setFocus(Qt::ActiveWindowFocusReason);
         showText(" \b");
@@ -393,7 +393,7 @@ void TfrmTerm::FormActivate() {
 void TfrmTerm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
-    FrameMaybeKnown();
+    FrameMaybeKnown(this);
 }
 
 void TfrmTerm::LayOutStatusPanels() {

@@ -14,6 +14,7 @@
 #include <QColor>
 #include <QFont>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -230,8 +231,9 @@ private:
     void BaudRateEdited();
     void SerialCommand(const std::function<void()>& command);
     void DeviceLost(const std::string& port, const std::string& error);
-    void ApplyPlaces(const MainSettingsValues& v, bool first);
-    void FrameMaybeKnown();
+    void ApplyPlaces(const MainSettingsValues& v);
+    void FrameMaybeKnown(QWidget* window);
+    WindowPlace PlaceToWrite(QWidget* window, QSize frame) const;
     void CloseIfPending();
 
     Workbench& bench_;
@@ -243,7 +245,11 @@ private:
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<ComPort> com_;
     bool settingsRead_ = false;
-    std::optional<MainSettingsValues> placesAwaitFrame_;
+    struct AwaitingFrame {
+        QPointer<QWidget> window;
+        WindowPlace place;
+    };
+    std::vector<AwaitingFrame> placesAwaitFrame_;
     PaneBatch termBatch_;
     std::unique_ptr<TermScreen> screen_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
