@@ -3,6 +3,7 @@
 //   send_engine_bench [lines [slow-lines]]    (run with QT_QPA_PLATFORM=offscreen or under X)
 // A child process plays a board that echoes each line and answers it with ACK, at once or after
 // 50 ms; its CPU is not the program's.
+#include "BenchSupport.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
@@ -36,93 +37,11 @@ double CpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-struct NullDialogs : Dialogs {
-    void ShowMessage(const std::string& text) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    bool AskYesNo(const std::string&) override { return false; }
-};
-
-// A board on a fresh pty: echoes every line, then " ok", CR LF and ACK, after delayMs.
-struct Answerer {
-    pid_t pid = -1;
-    std::string slave;
-
-    explicit Answerer(int delayMs) {
-        int master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::exit(1);
-        termios raw{};
-        tcgetattr(master, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(master, TCSANOW, &raw);
-        slave = ptsname(master);
-        // Held open so that the pty lives while nobody has the slave side open.
-        int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
-        pid = fork();
-        if (pid == 0) {
-            std::string line;
-            char buf[4096];
-            for (;;) {
-                ssize_t n = read(master, buf, sizeof buf);
-                if (n <= 0) {
-                    if (n < 0 && errno == EIO) {
-                        usleep(1000);
-                        continue;
-                    }
-                    _exit(0);
-                }
-                for (ssize_t i = 0; i < n; ++i) {
-                    if (buf[i] != '\r') {
-                        line += buf[i];
-                        continue;
-                    }
-                    if (delayMs > 0) usleep(static_cast<useconds_t>(delayMs) * 1000);
-                    std::string answer = line + " ok\r\n\x06";
-                    if (write(master, answer.data(), answer.size()) < 0) _exit(1);
-                    line.clear();
-                }
-            }
-        }
-        close(master);
-        (void)keep;
-    }
-    ~Answerer() {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
-};
-
 std::vector<std::string> Definitions(int count) {
     std::vector<std::string> lines;
     for (int i = 0; i < count; ++i)
         lines.push_back(": w" + std::to_string(i) + " " + std::to_string(i) + " ;");
     return lines;
-}
-
-// Write a line, wait for the ACK, write the next: the least a sender can do.
-double BareClientRate(const std::vector<std::string>& lines) {
-    Answerer board(0);
-    int fd = open(board.slave.c_str(), O_RDWR | O_NOCTTY);
-    termios raw{};
-    tcgetattr(fd, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(fd, TCSANOW, &raw);
-    QElapsedTimer wall;
-    wall.start();
-    char buf[4096];
-    for (const std::string& l : lines) {
-        std::string out = l + "\r";
-        if (write(fd, out.data(), out.size()) < 0) return 0;
-        bool acked = false;
-        while (!acked) {
-            ssize_t n = read(fd, buf, sizeof buf);
-            if (n <= 0) return 0;
-            acked = std::find(buf, buf + n, '\x06') != buf + n;
-        }
-    }
-    double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
-    close(fd);
-    return static_cast<double>(lines.size()) / seconds;
 }
 
 bool Connect(TfrmTerm& term, QtSerialLink& serial, const char* port) {
@@ -184,7 +103,7 @@ int main(int argc, char** argv) {
     // transmitter-empty event, so the measured runs start as every later run does.
     Send(term, {"1 drop"}, outcome);
     for (int round = 0; round < 5; ++round) {
-        const double bareRound = BareClientRate(lines);
+        const double bareRound = BareClientRate(Answerer(0).slave, lines); // a fresh board each round
         bare = std::max(bare, bareRound);
         QElapsedTimer wall;
         wall.start();

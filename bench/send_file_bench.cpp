@@ -3,16 +3,12 @@
 // that answers at once and one that takes 1 ms a line; then the peak memory of kpsend sending a
 // 100,000-line file.
 //   send_file_bench [lines]     (run with QT_QPA_PLATFORM=offscreen or under X)
-#include "platform/qt/QtClock.h"
-#include "platform/qt/QtEventPump.h"
-#include "platform/qt/QtSerialLink.h"
-#include "terminal/ui/Program.h"
+#include "BenchSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -21,66 +17,11 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 extern char** environ;
 
 namespace {
-
-struct NullDialogs : Dialogs {
-    void ShowMessage(const std::string& text) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    bool AskYesNo(const std::string&) override { return false; }
-};
-
-// A board on a fresh pty, in a child process: echoes every line, then " ok", CR LF and ACK,
-// after delayMs.
-struct Answerer {
-    pid_t pid = -1;
-    int keep = -1;
-    std::string slave;
-
-    explicit Answerer(int delayMs) {
-        int master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) std::exit(1);
-        termios raw{};
-        tcgetattr(master, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(master, TCSANOW, &raw);
-        slave = ptsname(master);
-        keep = open(slave.c_str(), O_RDWR | O_NOCTTY); // the pty lives while nobody else has it open
-        pid = fork();
-        if (pid == 0) {
-            std::string line;
-            char buf[4096];
-            for (;;) {
-                ssize_t n = read(master, buf, sizeof buf);
-                if (n <= 0) continue;
-                for (ssize_t i = 0; i < n; ++i) {
-                    if (buf[i] != '\r') {
-                        line += buf[i];
-                        continue;
-                    }
-                    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-                    std::string reply = line + " ok\r\n\x06";
-                    ssize_t ignored = write(master, reply.data(), reply.size());
-                    (void)ignored;
-                    line.clear();
-                }
-            }
-        }
-        close(master);
-    }
-    ~Answerer() {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        close(keep);
-    }
-};
 
 std::vector<std::string> Lines(int count) {
     std::vector<std::string> lines;
@@ -96,30 +37,6 @@ std::string WriteFile(const QTemporaryDir& dir, const std::string& name,
     for (const std::string& l : lines)
         out << l << "\r\n";
     return path;
-}
-
-// Writes a line, waits for the ACK, writes the next: the handshake and nothing else.
-double BareClientRate(const std::string& device, const std::vector<std::string>& lines) {
-    int fd = open(device.c_str(), O_RDWR | O_NOCTTY);
-    termios raw{};
-    tcgetattr(fd, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(fd, TCSANOW, &raw);
-    auto start = std::chrono::steady_clock::now();
-    char buf[4096];
-    for (const std::string& l : lines) {
-        std::string out = l + "\r";
-        if (write(fd, out.data(), out.size()) != static_cast<ssize_t>(out.size())) std::exit(1);
-        bool acked = false;
-        while (!acked) {
-            ssize_t n = read(fd, buf, sizeof buf);
-            for (ssize_t i = 0; i < n; ++i)
-                acked = acked || buf[i] == '\x06';
-        }
-    }
-    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    close(fd);
-    return static_cast<double>(lines.size()) / s;
 }
 
 struct ChildRun {
@@ -156,25 +73,18 @@ ChildRun RunKpsend(const std::vector<std::string>& args) {
 double WindowRate(const QTemporaryDir& settings, const std::string& device, const std::string& file,
                   std::size_t lines) {
     setenv("KELPOTERM_PORTS", ("COM99=" + device).c_str(), 1);
-    Workbench bench;
-    bench.programFolder = settings.path().toStdString() + "/";
-    bench.settingsFolder = bench.programFolder;
-    QtClock clock;
-    QtEventPump pump;
-    NullDialogs dialogs;
-    QtSerialLink serial(clock, bench.settingsFolder);
-    Services services{clock, pump, dialogs, serial};
-    Program program(bench, services);
-    program.frmTerm->getSettings();
-    serial.SetPortNumber(99);
-    serial.Open();
-    program.frmTerm->SetCurrentFileName(file);
+    const std::string folder = settings.path().toStdString() + "/";
+    BenchProgram p(folder, folder);
+    p.term.getSettings();
+    p.serial.SetPortNumber(99);
+    p.serial.Open();
+    p.term.SetCurrentFileName(file);
     QElapsedTimer t;
     t.start();
-    program.frmTerm->ReSendTextFile1Click();
+    p.term.ReSendTextFile1Click();
     double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
-    const SendProgress& progress = program.frmTerm->sendProgress;
-    serial.Close();
+    const SendProgress& progress = p.term.sendProgress;
+    p.serial.Close();
     if (progress.StatusText() != "Sent" || progress.Sent() != static_cast<std::int32_t>(lines)) {
         std::fprintf(stderr, "window: %s after %d lines: round left out\n", progress.StatusText().c_str(),
                      progress.Sent());

@@ -10,6 +10,7 @@
 // Usage: terminal_ingest_bench [--idle S] [--paced S] [--rate BYTES_PER_S] [--bulk MB] [--size WxH]
 // Run it under a real X server (DISPLAY set, QT_QPA_PLATFORM unset) for figures that include
 // painting; the offscreen platform is reported as such.
+#include "BenchSupport.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtEventPump.h"
@@ -157,13 +158,6 @@ void WriteAll(int fd, const char* data, std::size_t n) {
 
 // ---- the program's side -----------------------------------------------------------------------
 
-struct NullDialogs : Dialogs {
-    void ShowMessage(const std::string& text) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    bool AskYesNo(const std::string&) override { return false; }
-};
-
 // Counts the timer events Qt delivers, by the class of their receiver.
 struct TimerCounter : QObject {
     QMap<QString, int> counts;
@@ -222,13 +216,8 @@ int main(int argc, char** argv) {
         if (opt == "--size") std::sscanf(argv[i + 1], "%dx%d", &width, &height);
     }
 
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 1;
-    termios raw{};
-    tcgetattr(master, &raw);
-    cfmakeraw(&raw);
-    tcsetattr(master, TCSANOW, &raw);
-    std::string slave = ptsname(master);
+    std::string slave;
+    int master = OpenRawPty(slave);
 
     // The writer is forked before Qt starts any thread, and its CPU is not the program's.
     int toWriter[2], fromWriter[2];
@@ -248,16 +237,10 @@ int main(int argc, char** argv) {
     setenv("KELPOTERM_PORTS", ("COM99=" + slave).c_str(), 1);
     QApplication app(argc, argv);
     QTemporaryDir home;
-    Workbench bench;
-    bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
-    bench.settingsFolder = home.path().toStdString() + "/";
-    QtClock clock;
-    QtEventPump pump;
-    NullDialogs dialogs;
-    QtSerialLink serial(clock, bench.settingsFolder);
-    Services services{clock, pump, dialogs, serial};
-    Program program(bench, services);
-    TfrmTerm& term = *program.frmTerm;
+    BenchProgram program(QCoreApplication::applicationDirPath().toStdString() + "/",
+                         home.path().toStdString() + "/");
+    TfrmTerm& term = program.term;
+    QtSerialLink& serial = program.serial;
     if (width > 0 && height > 0) term.resize(width, height);
     term.show();
 

@@ -8,8 +8,6 @@
 #include "transfer/SendContext.h"
 #include "transfer/SendState.h"
 
-#include <algorithm>
-
 namespace {
 
 bool IsBlankOrControl(char c) {
@@ -125,14 +123,7 @@ void LoadDefinition(const Library& library, const TSearchResult& found, SendStat
         if (entry.Ends == EndOfLineMarker) {
             send.SendLines.push_back(library.LibraryLines[static_cast<std::size_t>(found.Line)]);
         } else {
-            // A definition left open at the end of its file ends there: the next file's lines
-            // are other code, which the board must not get as part of this word.
-            std::int64_t end = lineCount;
-            const auto next = static_cast<std::size_t>(entry.FileIndex) + 1;
-            if (entry.FileIndex >= 0 && next < library.LibraryFirstLines.size() &&
-                library.LibraryFirstLines[next] > found.Line)
-                end = std::min<std::int64_t>(end, library.LibraryFirstLines[next]);
-            for (std::int64_t k = found.Line; k < end; ++k) {
+            for (std::int64_t k = found.Line; k < lineCount; ++k) {
                 const std::string& line = library.LibraryLines[static_cast<std::size_t>(k)];
                 send.SendLines.push_back(line);
                 if (!entry.Ends.empty() && line.find(entry.Ends) != std::string::npos) break;

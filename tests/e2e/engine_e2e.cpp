@@ -1,12 +1,7 @@
 // The send engine against the simulated board over a real pseudo-terminal: a file that loads two
 // library files, includes another file and ends with a send directive; the words it lacks are
 // fetched two levels deep. Checked on the bytes the board received and on the message pane.
-#include "platform/qt/QtClock.h"
-#include "platform/qt/QtEventPump.h"
-#include "platform/qt/QtSerialLink.h"
-#include "support/BoardProcess.h"
-#include "support/FakeDialogs.h"
-#include "terminal/ui/Program.h"
+#include "support/ProgramOverPty.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendEngine.h"
 
@@ -28,75 +23,21 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 void Write(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
-class EngineOverPty : public ::testing::Test {
+class EngineOverPty : public ProgramOverPty {
 protected:
     virtual std::vector<std::string> BoardOptions() { return {}; }
     void SetUp() override {
-        record = home.filePath("record.bin").toStdString();
-        std::vector<std::string> options{"--record", record};
-        for (const std::string& o : BoardOptions())
-            options.push_back(o);
-        board = std::make_unique<BoardProcess>(options);
-        setenv("KELPOTERM_PORTS", ("COM99=" + board->Path()).c_str(), 1);
-        bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
-        bench.settingsFolder = home.path().toStdString() + "/";
-        program = std::make_unique<Program>(bench, services);
-        term().show();
+        StartProgram(BoardOptions());
         // The first activation applies the settings file, the current file name included.
         ASSERT_TRUE(WaitFor([&] { return !bench.flags.FirstActivation; }));
         Connect();
     }
-    void TearDown() override { program.reset(); }
 
-    TfrmTerm& term() { return *program->frmTerm; }
-    std::string Pane() {
-        term().FlushTerm();
-        return term().mmoTerm->toPlainText().toStdString();
-    }
     std::string Log() { return term().rtMessages->toPlainText().toStdString(); }
-    void Connect() {
-        TfrmTerm& w = term();
-        int entry = w.cboPort->findText("COM99");
-        ASSERT_GE(entry, 0);
-        w.cboPort->setCurrentIndex(entry);
-        emit w.cboPort->activated(entry);
-        w.cboBaudRate->setCurrentIndex(w.cboBaudRate->findText("115200"));
-        emit w.cboBaudRate->activated(w.cboBaudRate->currentIndex());
-        w.spdConnect->click();
-        ASSERT_TRUE(serial.IsOpen()) << (dialogs.messages.empty() ? "" : dialogs.messages.back());
-    }
-
-    QTemporaryDir home;
-    std::string record;
-    std::unique_ptr<BoardProcess> board;
-    Workbench bench;
-    QtClock clock;
-    QtEventPump pump;
-    FakeDialogs dialogs;
-    QtSerialLink serial{clock, home.path().toStdString() + "/"};
-    Services services{clock, pump, dialogs, serial};
-    std::unique_ptr<Program> program;
 };
 
 } // namespace

@@ -1,12 +1,7 @@
 // The library windows against the simulated board: a library file added through the list
 // window, a word browsed and sent from the manager, the library emptied under a later send.
 #include "library/ui/ChoicePane.h"
-#include "platform/qt/QtClock.h"
-#include "platform/qt/QtEventPump.h"
-#include "platform/qt/QtSerialLink.h"
-#include "support/BoardProcess.h"
-#include "support/FakeDialogs.h"
-#include "terminal/ui/Program.h"
+#include "support/ProgramOverPty.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendEngine.h"
 
@@ -23,23 +18,6 @@
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -47,48 +25,23 @@ int Count(const std::string& text, const std::string& part) {
     return n;
 }
 
-class LibraryOverPty : public ::testing::Test {
+class LibraryOverPty : public ProgramOverPty {
 protected:
     void SetUp() override {
-        record = home.filePath("record.bin").toStdString();
-        board = std::make_unique<BoardProcess>(std::vector<std::string>{"--record", record});
-        setenv("KELPOTERM_PORTS", ("COM99=" + board->Path()).c_str(), 1);
-        bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
-        bench.settingsFolder = home.path().toStdString() + "/";
-        program = std::make_unique<Program>(bench, services);
-        term().show();
+        StartProgram();
         term().FormActivate();
-        TfrmTerm& w = term();
-        int entry = w.cboPort->findText("COM99");
-        ASSERT_GE(entry, 0);
-        w.cboPort->setCurrentIndex(entry);
-        emit w.cboPort->activated(entry);
-        w.cboBaudRate->setCurrentIndex(w.cboBaudRate->findText("115200"));
-        w.spdConnect->click();
-        ASSERT_TRUE(serial.IsOpen());
+        ASSERT_NO_FATAL_FAILURE(Connect());
 
         library = home.filePath("core.fth").toStdString();
         std::ofstream(library, std::ios::binary) << "// squares\r\n// n -- n*n\r\n: sq dup * ;\r\n"
                                                  << ": cube dup sq * ;\r\n";
         list().dlgOpen = [this](const std::string&) -> std::optional<std::string> { return library; };
     }
-    void TearDown() override { program.reset(); }
-
-    TfrmTerm& term() { return *program->frmTerm; }
     TfrmLibList& list() { return *program->frmLibList; }
     TfrmLibMan& manager() { return *program->frmLibMan; }
     std::string Messages() { return term().rtMessages->toPlainText().toStdString(); }
 
-    QTemporaryDir home;
-    std::string record, library;
-    std::unique_ptr<BoardProcess> board;
-    QtClock clock;
-    QtEventPump pump;
-    FakeDialogs dialogs;
-    QtSerialLink serial{clock, home.path().toStdString() + "/"};
-    Services services{clock, pump, dialogs, serial};
-    Workbench bench;
-    std::unique_ptr<Program> program;
+    std::string library;
 };
 
 } // namespace

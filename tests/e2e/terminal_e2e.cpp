@@ -1,11 +1,6 @@
 // The terminal against the simulated board over a real pseudo-terminal: the real serial link,
 // the real event loop, only message boxes replaced so nothing blocks.
-#include "platform/qt/QtClock.h"
-#include "platform/qt/QtEventPump.h"
-#include "platform/qt/QtSerialLink.h"
-#include "support/BoardProcess.h"
-#include "support/FakeDialogs.h"
-#include "terminal/ui/Program.h"
+#include "support/ProgramOverPty.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -24,17 +19,6 @@
 
 namespace {
 
-// Processes events until the condition holds or ten seconds have passed.
-bool WaitFor(const std::function<bool()>& condition, int ms = 10000) {
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
-
 double CpuSeconds() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -42,55 +26,14 @@ double CpuSeconds() {
            static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-class TerminalOverPty : public ::testing::Test {
+class TerminalOverPty : public ProgramOverPty {
 protected:
-    void SetUp() override {
-        record = home.filePath("record.bin").toStdString();
-        board = std::make_unique<BoardProcess>(std::vector<std::string>{"--record", record});
-        setenv("KELPOTERM_PORTS", ("COM99=" + board->Path()).c_str(), 1);
-        // The program folder is the build's, where the shipped word types are found.
-        bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
-        bench.settingsFolder = home.path().toStdString() + "/";
-        program = std::make_unique<Program>(bench, services);
-        term().show();
-    }
-    void TearDown() override { program.reset(); }
-
-    TfrmTerm& term() { return *program->frmTerm; }
-    std::string Pane() {
-        term().FlushTerm();
-        return term().mmoTerm->toPlainText().toStdString();
-    }
+    void SetUp() override { StartProgram(); }
+    // Two stop bits: the window's first choice, 1.5, is answered with a message.
     void Connect() {
-        TfrmTerm& w = term();
-        int entry = w.cboPort->findText("COM99");
-        ASSERT_GE(entry, 0);
-        w.cboPort->setCurrentIndex(entry);
-        emit w.cboPort->activated(entry);
-        w.cboStopBits->setCurrentIndex(2);
-        w.cboBaudRate->setCurrentIndex(w.cboBaudRate->findText("115200"));
-        w.spdConnect->click();
-        ASSERT_TRUE(serial.IsOpen()) << (dialogs.messages.empty() ? "" : dialogs.messages.back());
-        ASSERT_TRUE(w.spdConnect->isChecked());
+        term().cboStopBits->setCurrentIndex(2);
+        ProgramOverPty::Connect();
     }
-
-    QTemporaryDir home;
-    std::string record;
-    std::unique_ptr<BoardProcess> board;
-    QtClock clock;
-    QtEventPump pump;
-    FakeDialogs dialogs;
-    QtSerialLink serial{clock, home.path().toStdString() + "/"};
-    Services services{clock, pump, dialogs, serial};
-    Workbench bench;
-    std::unique_ptr<Program> program;
 };
 
 } // namespace

@@ -154,7 +154,7 @@ TEST_F(LibraryIndexTest, LoadDefinitionTakesTheLinesToItsEnd) {
         {"sq", {": sq dup * ;"}, "/lib/a.fth", 1, 4},
         {"v", {"variable v 1 2 3"}, "/lib/a.fth", 2, 4},
         {"long", {": long", "  1", "  2", "  3 ;"}, "/lib/a.fth", 3, 4},
-        {"open", {": open"}, "/lib/a.fth", 7, 4},   // left open: ends with its own file, not in b
+        {"open", {": open", "  more", "  ; \\ closed in b"}, "/lib/a.fth", 7, 4},
         {"never", {": never"}, "/lib/b.fth", 2, 5}, // no end anywhere: up to the last line
     };
     for (const Case& c : cases) {

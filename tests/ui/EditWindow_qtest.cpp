@@ -5,6 +5,7 @@
 #include "terminal/MessageLog.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -157,7 +158,7 @@ private slots:
         };
         QVERIFY(e.Save1Click());
         QCOMPARE(asked, 1);
-        QCOMPARE(startFolder, f.dir.path().toStdString());      // the folder of the current file
+        QCOMPARE(startFolder, f.dir.path().toStdString());    // the folder of the current file
         QCOMPARE(ReadBytes(old), std::string(": old ;\r\n")); // the old file is left alone
         QCOMPARE(ReadBytes(chosen), std::string(": new ;"));
         QCOMPARE(f.t.term().CurrentFileName(), chosen);
@@ -270,6 +271,7 @@ private slots:
         QVERIFY(f.t.dialogs.messages.empty());
         QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": sq", "  dup * ;", ";ss"}));
         QVERIFY(f.t.term().rtMessages->toPlainText().contains("Processing complete"));
+        QCOMPARE(f.t.term().staPanels[1]->text(), QString("Sent"));
 
         // The board rejects a word the library does not have: the failure names the editor's line.
         board.lines.clear();
@@ -280,6 +282,7 @@ private slots:
         e.actSendWord->trigger();
         QVERIFY2(f.t.term().rtMessages->toPlainText().contains(QString::fromStdString(path + ":2: ")),
                  qPrintable(f.t.term().rtMessages->toPlainText()));
+        QCOMPARE(f.t.term().staPanels[1]->text(), QString("Failed"));
     }
 
     void typingColoursTheWordBeforeTheSpace() {

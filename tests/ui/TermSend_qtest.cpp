@@ -17,6 +17,23 @@ void Fill(SendContext& ctx, std::vector<std::string> lines, std::int32_t sid = 0
     ctx.send.SendEnd = static_cast<std::int32_t>(ctx.send.SendLines.size());
     ctx.send.SendSid = sid;
 }
+
+// The lines, sent by the engine under the window.
+std::function<void(SendContext&)> Sends(std::vector<std::string> lines, std::int32_t sid = 0) {
+    return [lines = std::move(lines), sid](SendContext& ctx) {
+        Fill(ctx, lines, sid);
+        RunSendEngine(ctx);
+    };
+}
+
+// The program with its port open and a scripted board behind it.
+struct Connected : TestProgram {
+    ScriptedBoard board{serial};
+    Connected() {
+        serial.open = true;
+        serial.number = 3;
+    }
+};
 } // namespace
 
 // The terminal window's side of a send: the engine's host, one send at a time, and closing the
@@ -25,10 +42,7 @@ class TermSendTest : public QObject {
     Q_OBJECT
 private slots:
     void windowIsTheEnginesHost() {
-        TestProgram t;
-        t.serial.open = true;
-        t.serial.number = 3;
-        ScriptedBoard board{t.serial};
+        Connected t;
         TfrmTerm& term = t.term();
         term.show();
         term.SetCurrentFileName("/src/prog.fth");
@@ -50,21 +64,15 @@ private slots:
     }
 
     void secondSendIsRefusedWhileOneRuns() {
-        TestProgram t;
-        t.serial.open = true;
-        t.serial.number = 3;
-        ScriptedBoard board{t.serial};
+        Connected t;
         TfrmTerm& term = t.term();
         bool refused = false, secondRan = false;
-        board.rule = [&](const std::string& line) -> std::optional<std::string> {
+        t.board.rule = [&](const std::string& line) -> std::optional<std::string> {
             if (line == "a")
                 t.pump.Post([&] { refused = !term.RunSend([&](SendContext&) { secondRan = true; }); });
             return std::nullopt;
         };
-        QVERIFY(term.RunSend([](SendContext& ctx) {
-            Fill(ctx, {"a", "b"});
-            RunSendEngine(ctx);
-        }));
+        QVERIFY(term.RunSend(Sends({"a", "b"})));
         QVERIFY(refused);
         QVERIFY(!secondRan);
         QCOMPARE(t.dialogs.messages, std::vector<std::string>{"A send is already running"});
@@ -72,24 +80,18 @@ private slots:
     }
 
     void closingDuringASendStopsItThenCloses() {
-        TestProgram t;
-        t.serial.open = true;
-        t.serial.number = 3;
-        ScriptedBoard board{t.serial};
+        Connected t;
         TfrmTerm& term = t.term();
         term.show();
         QVERIFY(QTest::qWaitForWindowExposed(&term));
         // The board never answers "b"; the user closes the window during that wait.
-        board.rule = [&](const std::string& line) -> std::optional<std::string> {
+        t.board.rule = [&](const std::string& line) -> std::optional<std::string> {
             if (line != "b") return std::nullopt;
             t.pump.Post([&] { term.close(); });
             return std::string();
         };
         const std::int64_t start = t.clock.NowMs();
-        QVERIFY(term.RunSend([](SendContext& ctx) {
-            Fill(ctx, {"a", "b", "c", "d"}, 4);
-            RunSendEngine(ctx);
-        }));
+        QVERIFY(term.RunSend(Sends({"a", "b", "c", "d"}, 4)));
         QVERIFY2(t.clock.NowMs() - start < 100, "the wait for b did not end at once");
         QCOMPARE(t.serial.written, std::string("4 SID !\ra\rb\r;ss\r;ss\r"));
         QVERIFY(term.rtMessages->toPlainText().contains("Send Cancelled"));
@@ -105,27 +107,21 @@ private slots:
     }
 
     void aRefusedCloseAfterASendLeavesLaterSendsWaiting() {
-        TestProgram t;
-        t.serial.open = true;
-        t.serial.number = 3;
-        ScriptedBoard board{t.serial};
+        Connected t;
         TfrmTerm& term = t.term();
         term.show();
         QVERIFY(QTest::qWaitForWindowExposed(&term));
         term.mayClose = [] { return false; }; // unsaved text the user keeps
-        board.rule = [&](const std::string& line) -> std::optional<std::string> {
+        t.board.rule = [&](const std::string& line) -> std::optional<std::string> {
             if (line == "a") t.pump.Post([&] { term.close(); });
             return std::nullopt;
         };
-        QVERIFY(term.RunSend([](SendContext& ctx) {
-            Fill(ctx, {"a", "b"});
-            RunSendEngine(ctx);
-        }));
+        QVERIFY(term.RunSend(Sends({"a", "b"})));
         QTest::qWait(20); // the deferred close runs, and is refused
         QVERIFY(term.isVisible());
         QVERIFY(!t.bench.flags.Closing);
 
-        board.rule = [](const std::string&) { return std::optional<std::string>(""); };
+        t.board.rule = [](const std::string&) { return std::optional<std::string>(""); };
         const std::int64_t start = t.clock.NowMs();
         SendOutcome outcome = SendOutcome::Sent;
         QVERIFY(term.RunSend([&](SendContext& ctx) {

@@ -37,7 +37,9 @@ Program::Program(Workbench& bench, Services& services) {
             send.StackDepth = 0;
             send.SendPos = 0;
             send.SendEnd = static_cast<std::int32_t>(lines.size());
+            term->ShowSendStatus("Sending word");
             const SendResult result = RunSendEngine(ctx);
+            term->ShowSendStatus(OutcomeStatus(result.outcome));
             if (auto where = WhereItFailed(result))
                 MessageLog("\r" + *where, Styles::None, Colours::Red, ctx.host.Messages());
         });

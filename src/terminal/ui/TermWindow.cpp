@@ -464,6 +464,8 @@ SendContext TfrmTerm::Sender() {
 bool TfrmTerm::RunSend(const std::function<void(SendContext&)>& send) {
     SendContext ctx = Sender();
     bool ran = false;
+    // The state of the last send, told while nothing is running, must not stand for this one.
+    if (!bench_.send.Running) ShowSendStatus({});
     try {
         ran = RunOneSend(ctx, [&] { send(ctx); });
     } catch (...) {
@@ -472,6 +474,11 @@ bool TfrmTerm::RunSend(const std::function<void(SendContext&)>& send) {
     }
     CloseIfPending();
     return ran;
+}
+
+void TfrmTerm::ShowSendStatus(const std::string& text) {
+    staPanels[1]->setText(ToQt(text));
+    staPanels[1]->setToolTip(staPanels[1]->text()); // the panel is narrower than a long file name
 }
 
 void TfrmTerm::CloseIfPending() {

@@ -81,6 +81,8 @@ public:
     // send stops it at once; the window closes when the send has unwound.
     bool RunSend(const std::function<void(SendContext&)>& send);
     bool SendRunning() const { return bench_.send.Running; }
+    // The second status panel: the state of the send now running or the last one.
+    void ShowSendStatus(const std::string& text);
 
     // Handlers; public so that window tests can drive them as the toolkit would.
     void FormActivate();

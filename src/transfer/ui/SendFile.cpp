@@ -72,8 +72,7 @@ void TfrmTerm::ShowSendProgress() {
     ProgressBar1->setValue(sendProgress.Sent());
     ProgressBar1->setVisible(running);
     btnCancel->setVisible(running);
-    staPanels[1]->setText(ToQt(sendProgress.StatusText()));
-    staPanels[1]->setToolTip(staPanels[1]->text()); // the panel is narrower than a long file name
+    ShowSendStatus(sendProgress.StatusText());
 }
 
 void TfrmTerm::LineSent(const SendState& send, std::int32_t line) {

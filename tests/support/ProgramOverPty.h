@@ -1,0 +1,90 @@
+#pragma once
+// The whole program against the simulated board over a real pseudo-terminal, for end-to-end
+// tests: the real serial link, clock and event loop, only message boxes replaced so nothing blocks.
+#include "platform/qt/QtClock.h"
+#include "platform/qt/QtEventPump.h"
+#include "platform/qt/QtSerialLink.h"
+#include "support/BoardProcess.h"
+#include "support/FakeDialogs.h"
+#include "terminal/ui/Program.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// Processes events until the condition holds or `ms` milliseconds have passed.
+inline bool WaitFor(const std::function<bool()>& condition, int ms = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+inline std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class ProgramOverPty : public ::testing::Test {
+protected:
+    // Starts a board that records what it receives in `record`, then the program, its window shown.
+    void StartProgram(const std::vector<std::string>& boardOptions = {}) {
+        record = home.filePath("record.bin").toStdString();
+        std::vector<std::string> options{"--record", record};
+        options.insert(options.end(), boardOptions.begin(), boardOptions.end());
+        board = std::make_unique<BoardProcess>(options);
+        setenv("KELPOTERM_PORTS", ("COM99=" + board->Path()).c_str(), 1);
+        // The program folder is the build's, where the shipped word types are found.
+        bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+        bench.settingsFolder = home.path().toStdString() + "/";
+        program = std::make_unique<Program>(bench, services);
+        term().show();
+    }
+    void TearDown() override { program.reset(); }
+
+    TfrmTerm& term() { return *program->frmTerm; }
+    std::string Pane() {
+        term().FlushTerm();
+        return term().mmoTerm->toPlainText().toStdString();
+    }
+    // Chooses the board's port at 115200 baud, as a user would, and connects.
+    void Connect() {
+        TfrmTerm& w = term();
+        int entry = w.cboPort->findText("COM99");
+        ASSERT_GE(entry, 0);
+        w.cboPort->setCurrentIndex(entry);
+        emit w.cboPort->activated(entry);
+        w.cboBaudRate->setCurrentIndex(w.cboBaudRate->findText("115200"));
+        emit w.cboBaudRate->activated(w.cboBaudRate->currentIndex());
+        w.spdConnect->click();
+        ASSERT_TRUE(serial.IsOpen()) << (dialogs.messages.empty() ? "" : dialogs.messages.back());
+        ASSERT_TRUE(w.spdConnect->isChecked());
+    }
+
+    QTemporaryDir home;
+    std::string record;
+    std::unique_ptr<BoardProcess> board;
+    QtClock clock;
+    QtEventPump pump;
+    FakeDialogs dialogs;
+    QtSerialLink serial{clock, home.path().toStdString() + "/"};
+    Services services{clock, pump, dialogs, serial};
+    Workbench bench;
+    std::unique_ptr<Program> program;
+};
