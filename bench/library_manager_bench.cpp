@@ -1,6 +1,7 @@
 // Library manager: the window's refresh over a full index, the word pane of one large initial,
 // and the word-list question the colouring asks for every word.
-//   library_manager_bench [repetitions]     (run with QT_QPA_PLATFORM=offscreen or under X)
+//   library_manager_bench [repetitions [dir]]    (run with QT_QPA_PLATFORM=offscreen or under X)
+// With "dir", only the folder load runs (for a profiler).
 #include "library/ui/ChoicePane.h"
 #include "library/ui/LibListWindow.h"
 #include "library/ui/LibManWindow.h"
@@ -76,6 +77,7 @@ void Report(const char* what, Stats s, double goalMs) {
 
 int main(int argc, char** argv) {
     const int repetitions = argc > 1 ? std::max(1, std::atoi(argv[1])) : 9;
+    const bool folderOnly = argc > 2 && std::string(argv[2]) == "dir";
     QApplication app(argc, argv);
     NullDialogs dialogs;
     WordTypeTable wordTypes;
@@ -83,7 +85,7 @@ int main(int argc, char** argv) {
         wordTypes.SetEntry(
             n, {n, "w" + std::to_string(n), ";", static_cast<StyleSet>(n % 3), Colours::Rgb(0, 0, 60 * n)});
 
-    {
+    if (!folderOnly) {
         Library library = MakeIndex(IndexCapacity, 0, 4);
         SendState send;
         TfrmLibMan window(library, send, wordTypes, dialogs);
@@ -110,6 +112,7 @@ int main(int argc, char** argv) {
     }
 
     for (int types : {1, 4}) {
+        if (folderOnly) break;
         Library library = MakeIndex(20000, 5000, types);
         SendState send;
         TfrmLibMan window(library, send, wordTypes, dialogs);

@@ -16,3 +16,15 @@ void RichPane::AppendRuns(const std::vector<StyledRun>& runs) {
         SetCaret(end);
     }
 }
+
+void RichPane::AppendMessage(const std::string& text, StyleSet style, ColourValue colour,
+                             bool withCharBefore) {
+    int length = Length();
+    SetCaret(length);
+    int start = withCharBefore && length > 0 ? length - 1 : length;
+    InsertAtCaret(text);
+    int end = Length();
+    Select(start, end);
+    SetSelectionFormat(style, colour);
+    SetCaret(end);
+}

@@ -25,6 +25,11 @@ public:
     virtual void SetSelectionFormat(StyleSet style, ColourValue colour) = 0;
     virtual void Focus() = 0;
 
+    // Appends the text and gives exactly it the style and colour, with `withCharBefore` the one
+    // character before it as well; the caret ends after the text, nothing selected.
+    virtual void AppendMessage(const std::string& text, StyleSet style, ColourValue colour,
+                               bool withCharBefore);
+
     // Empties the pane.
     virtual void Clear();
     // Appends the runs at the end, each in its own look, as MessageLog would one by one; the caret

@@ -24,6 +24,16 @@ QStringList Captions(const QList<QAction*>& actions) {
     return out;
 }
 
+// The caret steps every pane can do, for comparison with a pane's own append.
+class StepwisePane : public QtRichPane {
+public:
+    using QtRichPane::QtRichPane;
+    void AppendMessage(const std::string& text, StyleSet style, ColourValue colour,
+                       bool withCharBefore) override {
+        RichPane::AppendMessage(text, style, colour, withCharBefore);
+    }
+};
+
 QTextCharFormat FormatAt(QTextEdit* edit, int qtPos) {
     QTextCursor c(edit->document());
     c.setPosition(qtPos);
@@ -257,6 +267,54 @@ private slots:
         QCOMPARE(FormatAt(pane, 8).foreground().color(), QColor(0, 0, 0)); // the last green one
         QCOMPARE(FormatAt(pane, 9).foreground().color(), QColor(0, 0, 0));
         QCOMPARE(FormatAt(pane, 3).foreground().color(), QColor(0, 0, 255));
+    }
+
+    void appendedMessagesLookAsTheCaretStepsMakeThem() {
+        QTextEdit fastEdit, stepEdit;
+        QtRichPane fast(fastEdit);
+        StepwisePane steps(stepEdit);
+        for (QTextEdit* e : {&fastEdit, &stepEdit}) {
+            e->setReadOnly(true);
+            e->setPlainText("banner\n");
+        }
+        struct Message {
+            const char* text;
+            StyleSet style;
+            ColourValue colour;
+            bool focus;
+        };
+        const Message messages[] = {
+            {"\rLoading library ", Styles::Bold, Colours::Purple, true},
+            {"/tmp/a b.fth", Styles::None, Colours::WindowText, true},
+            {"\tIndexing Library\t", Styles::None, Colours::Purple, true},
+            {"Index Lines 3", Styles::None, Colours::Purple, true},
+            {"\r\nSkipping ", Styles::Italic | Styles::Underline, Colours::Green, false},
+            {"", Styles::Bold, Colours::Red, true},
+            {"\r\n", Styles::None, Colours::Teal, true},
+            {"end", Styles::Bold, Colours::Blue, false},
+        };
+        for (bool batched : {false, true}) {
+            if (batched) fast.BeginBatch();
+            for (const Message& m : messages) {
+                (m.focus ? MessageLogFocus : MessageLog)(m.text, m.style, m.colour, fast);
+                (m.focus ? MessageLogFocus : MessageLog)(m.text, m.style, m.colour, steps);
+                if (!batched) QCOMPARE(fastEdit.textCursor().position(), stepEdit.textCursor().position());
+            }
+            if (batched) {
+                QCOMPARE(fastEdit.textCursor().position(), 0); // left alone until the batch ends
+                fast.EndBatch();
+            }
+            QCOMPARE(fastEdit.toHtml(), stepEdit.toHtml());
+            QCOMPARE(fastEdit.textCursor().position(), stepEdit.textCursor().position());
+            QVERIFY(!fastEdit.textCursor().hasSelection());
+            QCOMPARE(fast.Caret(), fast.Length());
+            fastEdit.moveCursor(QTextCursor::Start);
+        }
+        // What reads or moves the caret inside a batch finds it after the messages.
+        fast.BeginBatch();
+        MessageLog("x", Styles::None, Colours::Red, fast);
+        QCOMPARE(fast.Caret(), fast.Length());
+        fast.EndBatch();
     }
 
     void positionsCountLineBreaksAsTwo() {

@@ -40,6 +40,23 @@ void QtRichPane::PutCursor(const QTextCursor& cursor) {
     sideways->setValue(left);
 }
 
+// The caret a batch left behind goes to the end before anything reads or moves it.
+void QtRichPane::SettleCaret() const {
+    if (!caretPending_) return;
+    caretPending_ = false;
+    QTextCursor c(edit_.document());
+    c.movePosition(QTextCursor::End);
+    const_cast<QtRichPane*>(this)->PutCursor(c);
+}
+
+void QtRichPane::BeginBatch() {
+    ++batch_;
+}
+
+void QtRichPane::EndBatch() {
+    if (batch_ > 0 && --batch_ == 0) SettleCaret();
+}
+
 int QtRichPane::FromQtPosition(int qtPos) const {
     const QTextDocument& doc = *edit_.document();
     return qtPos + doc.findBlock(qtPos).blockNumber();
@@ -74,22 +91,26 @@ std::string QtRichPane::Text() const {
 }
 
 void QtRichPane::SetCaret(int pos) {
+    SettleCaret();
     QTextCursor c = edit_.textCursor();
     c.setPosition(ToQtPosition(pos));
     PutCursor(c);
 }
 
 int QtRichPane::Caret() const {
+    SettleCaret();
     return FromQtPosition(edit_.textCursor().position());
 }
 
 void QtRichPane::InsertAtCaret(const std::string& text) {
+    SettleCaret();
     QTextCursor c = edit_.textCursor();
     c.insertText(WithQtBreaks(text));
     PutCursor(c);
 }
 
 void QtRichPane::Select(int start, int end) {
+    SettleCaret();
     QTextCursor c = edit_.textCursor();
     c.setPosition(ToQtPosition(start));
     c.setPosition(ToQtPosition(end), QTextCursor::KeepAnchor);
@@ -97,6 +118,7 @@ void QtRichPane::Select(int start, int end) {
 }
 
 void QtRichPane::SetSelectionFormat(StyleSet style, ColourValue colour) {
+    SettleCaret();
     QTextCursor c = edit_.textCursor();
     c.mergeCharFormat(FormatOf(style, colour, edit_.palette()));
 }
@@ -106,10 +128,12 @@ void QtRichPane::Focus() {
 }
 
 void QtRichPane::Clear() {
+    caretPending_ = false;
     edit_.clear();
 }
 
 void QtRichPane::AppendRuns(const std::vector<StyledRun>& runs) {
+    caretPending_ = false;
     // One edit block: the document lays itself out once, not once per run.
     QTextCursor c(edit_.document());
     c.movePosition(QTextCursor::End);
@@ -119,4 +143,23 @@ void QtRichPane::AppendRuns(const std::vector<StyledRun>& runs) {
         c.insertText(WithQtBreaks(run.text), FormatOf(run.style, run.colour, palette));
     c.endEditBlock();
     PutCursor(c);
+}
+
+// What the caret steps of the generic version leave behind, made with a cursor of its own: each
+// visible caret move scrolls the pane and lays it out up to the caret.
+void QtRichPane::AppendMessage(const std::string& text, StyleSet style, ColourValue colour,
+                               bool withCharBefore) {
+    QTextCursor c(edit_.document());
+    c.movePosition(QTextCursor::End);
+    const int start = withCharBefore && c.position() > 0 ? c.position() - 1 : c.position();
+    c.insertText(WithQtBreaks(text));
+    c.setPosition(start, QTextCursor::KeepAnchor);
+    c.mergeCharFormat(FormatOf(style, colour, edit_.palette()));
+    if (batch_ > 0) {
+        caretPending_ = true;
+        return;
+    }
+    c.movePosition(QTextCursor::End);
+    PutCursor(c);
+    caretPending_ = false;
 }

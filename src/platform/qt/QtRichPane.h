@@ -20,12 +20,23 @@ public:
     void Focus() override;
     void Clear() override;
     void AppendRuns(const std::vector<StyledRun>& runs) override;
+    void AppendMessage(const std::string& text, StyleSet style, ColourValue colour,
+                       bool withCharBefore) override;
+
+    // Between the two, appended messages leave the visible caret (and so the scrolling) alone;
+    // it goes to the end once, at the outermost EndBatch or when anything else needs it there.
+    void BeginBatch();
+    void EndBatch();
 
     int ToQtPosition(int pos) const;
     int FromQtPosition(int qtPos) const;
 
 private:
     void PutCursor(const QTextCursor& cursor);
+    void SettleCaret() const;
+
+    int batch_ = 0;
+    mutable bool caretPending_ = false;
 
     QTextEdit& edit_;
 };

@@ -65,14 +65,20 @@ Program::Program(Workbench& bench, Services& services) {
     libraryPeers.refreshManager = [libMan] { libMan->RefreshLibraryManager(); };
     libraryPeers.libraryCleared = [libMan] { libMan->Manager().LibraryCleared(); };
     libraryPeers.withContext = [term](const std::function<void(SendContext&)>& work) {
-        // A folder of thousands of files logs five messages a file; laid out once at the end
-        // instead of after each, they cost milliseconds instead of seconds.
+        // A folder of thousands of files logs five messages a file; laid out and scrolled to
+        // once at the end instead of after each, they cost milliseconds instead of seconds.
         QTextCursor batch(term->rtMessages->document());
         batch.beginEditBlock();
+        QtRichPane& messages = term->MessagePane();
+        messages.BeginBatch();
         struct EndBatch {
             QTextCursor& c;
-            ~EndBatch() { c.endEditBlock(); }
-        } end{batch};
+            QtRichPane& messages;
+            ~EndBatch() {
+                c.endEditBlock();
+                messages.EndBatch();
+            }
+        } end{batch, messages};
         SendContext ctx = term->Sender();
         work(ctx);
     };

@@ -60,6 +60,7 @@ public:
 
     // Message pane writers bound to rtMessages.
     RichPane& Messages() override { return *messages_; }
+    QtRichPane& MessagePane() { return *messages_; }
 
     std::string CurrentFileName() const override;
     void SetCurrentFileName(const std::string& path);
