@@ -8,6 +8,8 @@
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
 
+#include <set>
+
 namespace {
 
 constexpr char Enq = 5;
@@ -125,6 +127,8 @@ SendResult RunSendEngine(SendContext& ctx) {
     auto stop = [&result](SendOutcome why) {
         if (result.outcome == SendOutcome::Sent) result.outcome = why;
     };
+    std::set<std::string> fetched; // the words whose definitions this run has sent
+    s.FailedInclude.reset();
     try {
         for (;;) {
             if (!ctx.com.IsOpen()) {
@@ -141,7 +145,13 @@ SendResult RunSendEngine(SendContext& ctx) {
             const TargetReply reply = WaitForReply(ctx);
             if (reply == ReplyError) {
                 const std::string word = UnknownWordInReply(ctx.com.ReceiveBuffer);
-                const SendOutcome got = ResolveUnknownWord(ctx, word);
+                SendOutcome got = SendOutcome::Sent;
+                if (!fetched.insert(word).second) {
+                    EndLoad(ctx, "   Word still refused after loading - aborting\r");
+                    got = SendOutcome::RefusedAgain;
+                } else {
+                    got = ResolveUnknownWord(ctx, word);
+                }
                 if (got != SendOutcome::Sent) {
                     stop(got);
                     result.word = word;
@@ -161,6 +171,11 @@ SendResult RunSendEngine(SendContext& ctx) {
         if (ctx.com.IsOpen()) throw; // a write the open port refused: the command's error
         stop(SendOutcome::PortLost);
         EndLoadWithoutPort(ctx);
+    }
+    if (result.outcome == SendOutcome::Sent && s.FailedInclude) {
+        result.outcome = SendOutcome::IncludeFailed;
+        result.lastLine = s.FailedInclude->line;
+        result.detail = s.FailedInclude->reason;
     }
     ctx.host.FocusTerminal();
     return result;

@@ -32,14 +32,21 @@ std::string Reason(const SendResult& r) {
         return "definition stack full at " + r.word;
     case SendOutcome::PortLost:
         return "the port was lost";
-    default:
-        return {};
+    case SendOutcome::RefusedAgain:
+        return "word still refused after loading: " + r.word;
+    case SendOutcome::IncludeFailed:
+        return r.detail;
+    case SendOutcome::Sent:
+    case SendOutcome::Cancelled:
+        break;
     }
+    return {};
 }
 } // namespace
 
 std::optional<std::string> WhereItFailed(const SendResult& result) {
-    if (!EndsEarly(result.outcome) || !result.anyLine) return std::nullopt;
+    if (!EndsEarly(result.outcome)) return std::nullopt;
+    if (!result.anyLine && result.outcome != SendOutcome::IncludeFailed) return std::nullopt;
     return FailureLine(result.lastLine.file, result.lastLine.line, Reason(result));
 }
 
