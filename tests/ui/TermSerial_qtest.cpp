@@ -37,6 +37,14 @@ void Connect(TfrmTerm& w) {
     PressConnect(w);
 }
 
+// The window shown and active, so that the focus is real.
+void ShowActive(TfrmTerm& w) {
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
 QStringList Items(QComboBox* c) {
     QStringList out;
     for (int i = 0; i < c->count(); ++i)
@@ -193,6 +201,80 @@ private slots:
         QTest::keyClicks(w.cboBaudRate->lineEdit(), "115200");
         QTest::keyClick(w.cboBaudRate->lineEdit(), Qt::Key_Return);
         QCOMPARE(t.serial.baud, 115200); // a listed rate typed is a choice
+        QVERIFY(t.dialogs.messages.empty());
+    }
+
+    // A list worked with the keyboard keeps the focus; a mouse pick hands it to the pane.
+    void aListWorkedWithTheKeyboardKeepsTheFocus() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        ShowActive(w);
+        Pick(w.cboStopBits, "2");
+        w.cboPort->setFocus(Qt::BacktabFocusReason);
+        QCOMPARE(w.cboPort->currentText(), QString("COM1"));
+        QTest::keyClick(w.cboPort, Qt::Key_Down);
+        QCOMPARE(w.cboPort->currentText(), QString("COM10"));
+        QCOMPARE(t.serial.number, 10);
+        QCOMPARE(QApplication::focusWidget(), w.cboPort);
+        PressConnect(w);
+        QVERIFY(t.serial.open);
+        w.cboPort->setFocus(Qt::BacktabFocusReason);
+        QTest::keyClick(w.cboPort, Qt::Key_Down); // connected: reopens on the next port
+        QCOMPARE(t.serial.number, 2);
+        QVERIFY(t.serial.open);
+        QCOMPARE(QApplication::focusWidget(), w.cboPort);
+        QTest::keyClick(w.cboPort, Qt::Key_Up);
+        QCOMPARE(t.serial.number, 10);
+        QCOMPARE(QApplication::focusWidget(), w.cboPort);
+
+        // The baud list by keys, then by the mouse.
+        w.cboBaudRate->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(w.cboBaudRate, Qt::Key_Down);
+        QCOMPARE(t.serial.baud, w.cboBaudRate->currentText().toInt());
+        QCOMPARE(QApplication::focusWidget(), w.cboBaudRate);
+        QTest::mouseClick(w.cboBaudRate->lineEdit(), Qt::LeftButton);
+        Pick(w.cboBaudRate, "9600");
+        QCOMPARE(t.serial.baud, 9600);
+        QCOMPARE(QApplication::focusWidget(), w.mmoTerm);
+        QVERIFY(t.dialogs.messages.empty());
+    }
+
+    // Text typed over a data-bits or stop-bits entry that is none of them keeps the entry before.
+    void badDataAndStopBitsTextKeepsTheLastEntry() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        ShowActive(w);
+        Pick(w.cboPort, "COM1");
+        QCOMPARE(w.cboDataBits->currentText(), QString("8"));
+        QCOMPARE(w.cboStopBits->currentText(), QString("2"));
+        t.serial.dataBits = 6; // what the link held before
+        t.serial.stopBits = StopBits::One;
+        for (QComboBox* list : {w.cboDataBits, w.cboStopBits}) {
+            list->lineEdit()->setFocus();
+            list->lineEdit()->selectAll();
+            QTest::keyClick(list->lineEdit(), Qt::Key_Space);
+            QCOMPARE(list->currentText(), QString(" "));
+        }
+        PressConnect(w); // the stop-bits text is left unfinished
+        QVERIFY(t.serial.open);
+        QCOMPARE(t.serial.dataBits, 8);
+        QCOMPARE(t.serial.stopBits, StopBits::Two);
+        QCOMPARE(w.cboDataBits->currentText(), QString("8"));
+        QCOMPARE(w.cboStopBits->currentText(), QString("2"));
+        QVERIFY(t.dialogs.messages.empty());
+
+        // Finished with Enter or by leaving the field, a bad text shows the entry again.
+        w.cboDataBits->lineEdit()->setFocus();
+        w.cboDataBits->lineEdit()->selectAll();
+        QTest::keyClicks(w.cboDataBits->lineEdit(), "9");
+        QTest::keyClick(w.cboDataBits->lineEdit(), Qt::Key_Return);
+        QCOMPARE(w.cboDataBits->currentText(), QString("8"));
+        QCOMPARE(t.serial.dataBits, 8);
+        w.cboStopBits->lineEdit()->setFocus();
+        w.cboStopBits->lineEdit()->selectAll();
+        QTest::keyClicks(w.cboStopBits->lineEdit(), "x");
+        w.cboDataBits->lineEdit()->setFocus();
+        QCOMPARE(w.cboStopBits->currentText(), QString("2"));
         QVERIFY(t.dialogs.messages.empty());
     }
 

@@ -5,7 +5,10 @@
 #include "terminal/ui/TermWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -50,18 +53,55 @@ int TfrmTerm::PortNumberOfEntry(int index) const {
     return PortNumberOfText(text);
 }
 
-// The entry the list shows: a typed text that matches no entry selects nothing. The baud list
-// takes only its own rates: a text typed there that is none of them leaves the rate chosen.
+// The entry the list shows. The line-settings lists take only their own entries: a text typed
+// there that is none of them leaves the entry chosen before.
 int TfrmTerm::SelectedIndex(const QComboBox* list) const {
     if (!list->isEditable()) return list->currentIndex();
     int typed = list->findText(list->currentText(), Qt::MatchExactly);
-    return typed < 0 && list == cboBaudRate ? list->currentIndex() : typed;
+    return typed < 0 ? list->currentIndex() : typed;
 }
 
-void TfrmTerm::BaudRateEdited() {
-    int i = cboBaudRate->currentIndex();
-    if (cboBaudRate->findText(cboBaudRate->currentText(), Qt::MatchExactly) < 0)
-        cboBaudRate->setEditText(i >= 0 ? cboBaudRate->itemText(i) : QString());
+void TfrmTerm::ListEdited(QComboBox* list) {
+    int i = list->currentIndex();
+    if (list->findText(list->currentText(), Qt::MatchExactly) < 0)
+        list->setEditText(i >= 0 ? list->itemText(i) : QString());
+}
+
+namespace {
+
+// Tells whether a list is being worked with the keyboard or the mouse.
+class KeyboardWatch : public QObject {
+public:
+    KeyboardWatch(QComboBox* list, QComboBox*& keyed) : QObject(list), list_(list), keyed_(keyed) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress)
+            keyed_ = list_;
+        else if (event->type() == QEvent::MouseButtonPress && keyed_ == list_)
+            keyed_ = nullptr;
+        return false;
+    }
+
+private:
+    QComboBox* list_;
+    QComboBox*& keyed_;
+};
+
+} // namespace
+
+void TfrmTerm::WatchKeyboard(QComboBox* list) {
+    auto* watch = new KeyboardWatch(list, keyedList_);
+    list->installEventFilter(watch);
+    if (QLineEdit* edit = list->lineEdit()) edit->installEventFilter(watch);
+}
+
+// After a choice the terminal pane takes the keys, except from a list that the user works with
+// the keyboard: the next arrow key or Tab goes on from that list.
+void TfrmTerm::FocusTermAfterChoice() {
+    QWidget* focus = QApplication::focusWidget();
+    if (keyedList_ && focus && (focus == keyedList_ || keyedList_->isAncestorOf(focus))) return;
+    mmoTerm->setFocus(Qt::OtherFocusReason);
 }
 
 void TfrmTerm::ConnectButtonDown(bool down) {
@@ -118,6 +158,8 @@ void TfrmTerm::ApplyStopBits() {
 
 void TfrmTerm::reSetAll() {
     SerialLink& link = services_.serial;
+    for (QComboBox* list : {cboBaudRate, cboStopBits, cboDataBits})
+        ListEdited(list); // a text left unfinished shows the entry used
     int baud = SelectedIndex(cboBaudRate);
     link.SetBaudRate(baud >= 0 ? cboBaudRate->itemText(baud).toInt() : 0);
     // With no data-bits entry selected the data bits stay as they are (4 + -1 is no setting).
@@ -144,7 +186,7 @@ void TfrmTerm::cboPortChange() {
         } else {
             link.SetPortNumber(number);
         }
-        mmoTerm->setFocus(Qt::OtherFocusReason);
+        FocusTermAfterChoice();
     });
 }
 
@@ -155,7 +197,7 @@ void TfrmTerm::PortChange() {
     link.Close();
     link.Open();
     ConnectButtonDown(true);
-    mmoTerm->setFocus(Qt::OtherFocusReason);
+    FocusTermAfterChoice();
 }
 
 void TfrmTerm::cboBaudRateChange() {

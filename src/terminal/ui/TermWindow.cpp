@@ -223,8 +223,10 @@ void TfrmTerm::BuildToolBars() {
     for (QComboBox* c : {cboPort, cboBaudRate, cboStopBits, cboDataBits}) {
         c->setFocusPolicy(Qt::StrongFocus);
         c->installEventFilter(this);
+        WatchKeyboard(c);
     }
-    connect(cboBaudRate->lineEdit(), &QLineEdit::editingFinished, this, [this] { BaudRateEdited(); });
+    for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
+        connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] { ListEdited(c); });
     // Only the user's picks run the handlers, not the program's own selections.
     connect(cboPort, &QComboBox::activated, this, [this] { cboPortChange(); });
     connect(cboBaudRate, &QComboBox::activated, this, [this] { cboBaudRateChange(); });

@@ -231,7 +231,9 @@ private:
     int SelectedIndex(const QComboBox* list) const;
     void ApplyStopBits();
     void ConnectButtonDown(bool down);
-    void BaudRateEdited();
+    void ListEdited(QComboBox* list);
+    void WatchKeyboard(QComboBox* list);
+    void FocusTermAfterChoice();
     void SerialCommand(const std::function<void()>& command);
     void DeviceLost(const std::string& port, const std::string& error);
     void ApplyPlaces(const MainSettingsValues& v);
@@ -259,7 +261,8 @@ private:
     bool PasteWhileOpen(const QString& text);
     void SendTyped(const QString& text);
     void SendPasted(const QString& text);
-    bool applyingText_ = false; // the program, not the user, is moving the pane's caret
+    QComboBox* keyedList_ = nullptr; // the line-settings list last worked with the keyboard
+    bool applyingText_ = false;      // the program, not the user, is moving the pane's caret
     // A key went to the board: until its echo is back (or a moment has passed) received text
     // shows without waiting.
     std::int64_t echoUntil_ = 0;
