@@ -145,9 +145,12 @@ int ExitStatusOf(SendOutcome outcome, bool interrupted) {
     case SendOutcome::TimeOut:
     case SendOutcome::PortLost:
         return SendExit::NoAnswer;
-    default:
-        return SendExit::Refused;
+    case SendOutcome::WordNotInLibrary:
+    case SendOutcome::StackFull:
+    case SendOutcome::RefusedAgain:
+        break;
     }
+    return SendExit::Refused;
 }
 
 std::string Absolute(const std::string& path) {

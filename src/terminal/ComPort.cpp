@@ -44,8 +44,10 @@ void ComPort::VaComm1RxChar() {
     std::string text = link_.ReadText();
     ReceiveBuffer += text;
     if (show) show(text);
+    // The newest text holds the reply being waited for; the oldest goes.
     if (ReceiveBuffer.size() > ReceiveLimit) {
-        ReceiveBuffer.clear();
-        ReceivedBeforeWrite = 0;
+        const std::size_t dropped = ReceiveBuffer.size() - ReceiveLimit;
+        ReceiveBuffer.erase(0, dropped);
+        ReceivedBeforeWrite = ReceivedBeforeWrite > dropped ? ReceivedBeforeWrite - dropped : 0;
     }
 }

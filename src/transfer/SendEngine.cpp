@@ -8,6 +8,8 @@
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
 
+#include <set>
+
 namespace {
 
 constexpr char Enq = 5;
@@ -125,6 +127,7 @@ SendResult RunSendEngine(SendContext& ctx) {
     auto stop = [&result](SendOutcome why) {
         if (result.outcome == SendOutcome::Sent) result.outcome = why;
     };
+    std::set<std::string> fetched; // the words whose definitions this run has sent
     try {
         for (;;) {
             if (!ctx.com.IsOpen()) {
@@ -141,7 +144,13 @@ SendResult RunSendEngine(SendContext& ctx) {
             const TargetReply reply = WaitForReply(ctx);
             if (reply == ReplyError) {
                 const std::string word = UnknownWordInReply(ctx.com.ReceiveBuffer);
-                const SendOutcome got = ResolveUnknownWord(ctx, word);
+                SendOutcome got = SendOutcome::Sent;
+                if (!fetched.insert(word).second) {
+                    EndLoad(ctx, "   Word still refused after loading - aborting\r");
+                    got = SendOutcome::RefusedAgain;
+                } else {
+                    got = ResolveUnknownWord(ctx, word);
+                }
                 if (got != SendOutcome::Sent) {
                     stop(got);
                     result.word = word;

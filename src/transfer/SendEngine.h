@@ -15,17 +15,19 @@ enum class SendOutcome {
     WordNotInLibrary, // the target rejected a word the library does not define
     StackFull,        // a 51st definition would have been suspended
     PortLost,         // the port closed under the run; nothing more could be written
+    RefusedAgain,     // the target refused a word again after its definition had been sent
 };
 
 struct SendResult {
     SendOutcome outcome = SendOutcome::Sent;
     LineOrigin lastLine;  // the line given to the target last (file and 0-based line)
     bool anyLine = false; // false when no line was written at all
-    std::string word;     // the unknown word, for WordNotInLibrary and StackFull
+    std::string word;     // the refused word, for WordNotInLibrary, StackFull and RefusedAgain
 };
 
 // Sends SendLines from SendPos on, fetching unknown words from the library, until nothing is
-// left; every run ends with EndLoad.
+// left; every run ends with EndLoad. A word refused again after its fetch ends the run: its
+// definition did not help, and fetching it once more would loop for ever.
 SendResult RunSendEngine(SendContext& ctx);
 
 // One step: true when a line was written, false when nothing is left.

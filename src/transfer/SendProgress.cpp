@@ -10,9 +10,13 @@ std::string OutcomeStatus(SendOutcome outcome) {
         return "Cancelled";
     case SendOutcome::TimeOut:
         return "Time-out";
-    default:
-        return "Failed";
+    case SendOutcome::WordNotInLibrary:
+    case SendOutcome::StackFull:
+    case SendOutcome::PortLost:
+    case SendOutcome::RefusedAgain:
+        break;
     }
+    return "Failed";
 }
 
 bool EndsEarly(SendOutcome outcome) {

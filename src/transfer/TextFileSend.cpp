@@ -32,9 +32,13 @@ std::string Reason(const SendResult& r) {
         return "definition stack full at " + r.word;
     case SendOutcome::PortLost:
         return "the port was lost";
-    default:
-        return {};
+    case SendOutcome::RefusedAgain:
+        return "word still refused after loading: " + r.word;
+    case SendOutcome::Sent:
+    case SendOutcome::Cancelled:
+        break;
     }
+    return {};
 }
 } // namespace
 

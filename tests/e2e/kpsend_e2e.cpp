@@ -122,6 +122,27 @@ TEST(Kpsend, WordInNoLibraryExitsOneAndNamesTheLine) {
     EXPECT_NE(r.out.find("Word not in library"), std::string::npos) << r.out;
 }
 
+TEST(Kpsend, LongOutputBeforeTheAcknowledgementIsNoTimeOut) {
+    TempFolder dir;
+    BoardProcess board({"--no-stdin"});
+    const std::string file = dir.Write("spam.fth", ": spamq 1000 0 do i . loop ;\r\nspamq\r\n: big " +
+                                                       std::string(2400, ' ') + " 7 ;\r\nbig .\r\n");
+    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Processing complete"), std::string::npos) << r.out;
+}
+
+TEST(Kpsend, AWordStillRefusedAfterItsFetchExitsOneAndNamesTheLine) {
+    TempFolder dir;
+    BoardProcess board({"--no-stdin"});
+    const std::string lib = dir.Write("lib.fth", ": sq dup * ;\r\n");
+    const std::string file = dir.Write("under.fth", "1 .\r\nsq .\r\n2 .\r\n"); // stack underflow
+    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), "--lib", lib, file}, 10000);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(file + ":2: word still refused after loading: sq"), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("Word still refused after loading - aborting"), std::string::npos) << r.out;
+}
+
 TEST(Kpsend, BoardThatStopsAnsweringExitsTwo) {
     TempFolder dir;
     const std::string record = dir.Path("record");

@@ -59,17 +59,26 @@ TEST_F(ComFixture, WriteErrorsLeaveBeforeTheWait) {
     EXPECT_FALSE(timer2->Enabled());
 }
 
-TEST_F(ComFixture, ReceiveBufferIsEmptiedPastItsLimitButTheTextStillShows) {
+TEST_F(ComFixture, ReceiveBufferPastItsLimitKeepsTheNewestTextAndTheTextStillShows) {
     com.ReceiveBuffer = std::string(2395, 'a');
-    link.Receive("0123456789");
+    com.ReceivedBeforeWrite = 2000;
+    link.Receive("0123456789\x06");
     pump.ProcessOnce();
-    EXPECT_EQ(com.ReceiveBuffer, "");
-    EXPECT_EQ(shown, "0123456789");
+    EXPECT_EQ(com.ReceiveBuffer, std::string(2389, 'a') + "0123456789\x06");
+    EXPECT_EQ(com.ReceivedBeforeWrite, 1994u); // still marks the same place in the text
+    EXPECT_EQ(shown, "0123456789\x06");
+
+    com.ReceiveBuffer = std::string(100, 'a');
+    com.ReceivedBeforeWrite = 100;
+    link.Receive(std::string(3000, 'b') + "\x06"); // one read longer than the limit
+    pump.ProcessOnce();
+    EXPECT_EQ(com.ReceiveBuffer, std::string(2399, 'b') + "\x06");
+    EXPECT_EQ(com.ReceivedBeforeWrite, 0u); // what it marked is gone: never below 0
 
     com.ReceiveBuffer = std::string(2390, 'a');
-    link.Receive("0123456789"); // exactly 2400 stays
+    link.Receive("0123456789"); // exactly 2400 stays whole
     pump.ProcessOnce();
-    EXPECT_EQ(com.ReceiveBuffer.size(), 2400u);
+    EXPECT_EQ(com.ReceiveBuffer, std::string(2390, 'a') + "0123456789");
 }
 
 TEST_F(ComFixture, AReceiveEventWithNothingWaitingShowsAnEmptyText) {

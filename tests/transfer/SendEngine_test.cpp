@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 struct SendEngineTest : ::testing::Test, SendFixture {
@@ -213,16 +215,80 @@ TEST_F(SendEngineTest, UnknownWordsTheLibraryLacksEndTheLoad) {
     }
 }
 
-TEST_F(SendEngineTest, ABoardThatKeepsRejectingAFetchedWordEndsAtTheFiftyFirstPush) {
-    board.rule = [](const std::string&) { return std::optional<std::string>("Undefined word again\x05"); };
-    AddLibrary("/lib/loop.fth", {": again again ;"});
-    SetLines({"again"});
+TEST_F(SendEngineTest, FiftyOneNestedFetchesEndAtTheFiftyFirstPush) {
+    // w0 needs w1, w1 needs w2, ...: every fetch is a new word and the stack fills.
+    board.rule = [](const std::string& line) -> std::optional<std::string> {
+        if (line == ";ss") return std::nullopt;
+        const int n = line[0] == ':' ? std::stoi(line.substr(3)) : std::stoi(line.substr(1));
+        return "Undefined word w" + std::to_string(n + 1) + "\x05";
+    };
+    Lines lib;
+    for (int n = 1; n <= StackCapacity + 1; ++n)
+        lib.push_back(": w" + std::to_string(n) + " w" + std::to_string(n + 1) + " ;");
+    AddLibrary("/lib/chain.fth", lib);
+    SetLines({"w0"});
     SendResult r = RunSendEngine(ctx);
     EXPECT_EQ(r.outcome, SendOutcome::StackFull);
-    EXPECT_EQ(r.word, "again");
+    EXPECT_EQ(r.word, "w" + std::to_string(StackCapacity + 1));
     EXPECT_EQ(board.lines.size(), 1u + StackCapacity + 2); // the file's line, 50 definitions, 2 ends
     EXPECT_EQ(Count("\r ****   Definition stack full - aborting\r ****"), 1u);
     EXPECT_EQ(send.StackDepth, 0);
+}
+
+TEST_F(SendEngineTest, AWordRefusedAgainAfterItsFetchEndsTheRun) {
+    struct Case {
+        const char* name;
+        std::function<std::optional<std::string>(const std::string&)> rule;
+        Lines library;
+        Lines file;
+        LineOrigin refused; // the line the board refused last
+    };
+    const Case cases[] = {
+        // In the library, but the line fails for another reason every time.
+        {"underflow",
+         [](const std::string& l) -> std::optional<std::string> {
+             if (l == "sq .") return std::string("\r\nStack underflow sq\x05");
+             return std::nullopt;
+         },
+         {": sq dup * ;"},
+         {"1 .", "sq .", "2 ."},
+         {"/src/a.fth", 11}},
+        // The definition refuses its own word: without the rule it would fill the stack.
+        {"self",
+         [](const std::string& l) -> std::optional<std::string> {
+             if (l != ";ss") return std::string("Undefined word again\x05");
+             return std::nullopt;
+         },
+         {": again again ;"},
+         {"again"},
+         {"/lib/w.fth", 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.pane = FakeRichPane{};
+        board.lines.clear();
+        for (int i = 0; i < 10; ++i)
+            pump.ProcessOnce(); // the previous case's last answers
+        com.ReceiveBuffer.clear();
+        board.rule = c.rule;
+        library = Library{};
+        AddLibrary("/lib/w.fth", c.library);
+        SetLines(c.file);
+        send.SendOrigin = {"/src/a.fth", 10};
+        SendResult r = RunSendEngine(ctx);
+        EXPECT_EQ(r.outcome, SendOutcome::RefusedAgain) << Messages();
+        EXPECT_EQ(r.word, c.library[0].substr(2, c.library[0].find(' ', 2) - 2));
+        EXPECT_TRUE(r.anyLine);
+        EXPECT_EQ(r.lastLine.file, c.refused.file);
+        EXPECT_EQ(r.lastLine.line, c.refused.line);
+        EXPECT_EQ(Count("Searcing library for "), 1u); // one fetch, then no more
+        EXPECT_LT(board.lines.size(), 10u);
+        EXPECT_EQ(Count("\r ****   Word still refused after loading - aborting\r ****"), 1u);
+        EXPECT_TRUE(Styled("\r ****   Word still refused after loading - aborting\r ****", Styles::Bold,
+                           Colours::Red));
+        EXPECT_EQ(send.StackDepth, 0);
+        EXPECT_EQ(send.SendPos, send.SendEnd);
+    }
 }
 
 TEST_F(SendEngineTest, StepsThatFindNoLineActAsAnExhaustedList) {
@@ -280,6 +346,26 @@ TEST_F(SendEngineTest, FloodWithoutAReplyKeepsTheBufferBoundedAndTimesOut) {
     SendResult r = RunSendEngine(ctx);
     EXPECT_EQ(r.outcome, SendOutcome::TimeOut);
     EXPECT_LE(com.ReceiveBuffer.size(), 2400u + 4096u);
+}
+
+TEST_F(SendEngineTest, AnAcknowledgementAfterLongOutputStillCounts) {
+    // A loop that prints far more than the buffer holds, and a long line echoed before its ACK.
+    const std::string longLine = ": big " + std::string(2400, ' ') + " ;";
+    board.rule = [&](const std::string& line) -> std::optional<std::string> {
+        if (line == "spamq") {
+            std::string out;
+            for (int i = 0; i < 1000; ++i)
+                out += std::to_string(i) + " ";
+            return out + " ok\x06";
+        }
+        if (line == longLine) return line + " ok\x06";
+        return std::nullopt;
+    };
+    SetLines({": spamq 1000 0 do i . loop ;", "spamq", longLine, "1 ."});
+    SendResult r = RunSendEngine(ctx);
+    EXPECT_EQ(r.outcome, SendOutcome::Sent);
+    EXPECT_EQ(Sent(), (Lines{": spamq 1000 0 do i . loop ;", "spamq", longLine, "1 .", ";ss"}));
+    EXPECT_EQ(Count("Processing complete"), 1u);
 }
 
 TEST_F(SendEngineTest, ProgressHooksSeeEveryLineAndEveryFetch) {

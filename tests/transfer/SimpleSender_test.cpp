@@ -222,9 +222,10 @@ TEST(SendProgressTest, CountsTheFilesOwnLinesAndTellsTheState) {
     p.FileLineSent(5000);
     EXPECT_EQ(p.Sent(), 400);
     const std::vector<std::pair<SendOutcome, std::string>> ends = {
-        {SendOutcome::Sent, "Sent"},        {SendOutcome::Cancelled, "Cancelled"},
-        {SendOutcome::TimeOut, "Time-out"}, {SendOutcome::WordNotInLibrary, "Failed"},
-        {SendOutcome::StackFull, "Failed"}, {SendOutcome::PortLost, "Failed"},
+        {SendOutcome::Sent, "Sent"},           {SendOutcome::Cancelled, "Cancelled"},
+        {SendOutcome::TimeOut, "Time-out"},    {SendOutcome::WordNotInLibrary, "Failed"},
+        {SendOutcome::StackFull, "Failed"},    {SendOutcome::PortLost, "Failed"},
+        {SendOutcome::RefusedAgain, "Failed"},
     };
     for (const auto& [outcome, text] : ends) {
         p.Finish(outcome);

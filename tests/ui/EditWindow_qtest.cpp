@@ -137,6 +137,55 @@ private slots:
         QCOMPARE(e.rtEdit->document()->firstBlock().text(), QString(QChar(0xFC)));
     }
 
+    // Go to line offers the lines the status bar counts and reaches each of them.
+    void goToLineOffersTheFilesLines() {
+        struct Case {
+            const char* name;
+            std::string bytes;
+            int lines;
+        };
+        const std::vector<Case> cases = {
+            {"final.fth", "1\n2\n3\n4\n5\n6\n7\n", 7},
+            {"crlf.fth", "1\r\n2\r\n", 2},
+            {"nofinal.fth", "1\n2\n3", 3},
+            {"blanklast.fth", "1\n\n", 2},
+            {"empty.fth", "", 1},
+        };
+        for (const auto& c : cases) {
+            EditorFixture f;
+            TfrmEdit& e = f.e;
+            QVERIFY2(!f.Open(c.name, c.bytes).empty(), c.name);
+            std::vector<std::pair<int, int>> asked; // current, count
+            int answer = 0;
+            e.askLine = [&](int current, int count) {
+                asked.emplace_back(current, count);
+                return answer;
+            };
+            PutCaret(e.rtEdit, e.rtEdit->document()->blockCount() - 1); // on the paragraph after the end
+            answer = c.lines;
+            e.actGoToLine->trigger();
+            QCOMPARE(asked.size(), 1u);
+            QVERIFY2(asked[0].second == c.lines, c.name);
+            QVERIFY2(asked[0].first == c.lines, c.name);
+            QVERIFY2(e.rtEdit->textCursor().blockNumber() == c.lines - 1, c.name);
+            QVERIFY2(f.t.dialogs.messages.empty(), c.name);
+        }
+        // Text typed after the final line end is a line of its own, and reachable.
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        QVERIFY(!f.Open("typed.fth", "1\n2\n").empty());
+        e.rtEdit->moveCursor(QTextCursor::End);
+        QTest::keyClicks(e.rtEdit, "x");
+        int offered = 0;
+        e.askLine = [&](int, int count) {
+            offered = count;
+            return count;
+        };
+        e.actGoToLine->trigger();
+        QCOMPARE(offered, 3);
+        QCOMPARE(e.rtEdit->textCursor().block().text(), QString("x"));
+    }
+
     void newThenSaveAsksForANameAndMakesItCurrent() {
         EditorFixture f;
         TfrmEdit& e = f.e;

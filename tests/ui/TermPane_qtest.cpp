@@ -4,7 +4,10 @@
 #include "terminal/ShowText.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -183,6 +186,59 @@ private slots:
         QCOMPARE(w.TermText(), direct);
         QVERIFY(longestBlock <= static_cast<std::size_t>(TermScreen::ParagraphCap));
         QVERIFY(doc->blockCount() > 10);
+    }
+
+    // A copy gives the board's text: the parts of a long paragraph join again.
+    void copyLeavesOutTheSoftBreaks() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.show();
+        std::string line;
+        for (int i = 0; line.size() < 2500; ++i)
+            line += "word" + std::to_string(i) + (i % 7 ? " " : "-");
+        const std::string text = "1 2 +\n" + line + "\nok\n";
+        w.showText("1 2 +\r\n" + line + "\r\nok\r\n");
+        w.FlushTerm();
+        QCOMPARE(w.TermText(), text);
+        QTextDocument* doc = w.mmoTerm->document();
+        QVERIFY(doc->blockCount() > 5); // the long line is held in parts
+        QClipboard* clip = QApplication::clipboard();
+        auto selectAll = [&] {
+            clip->clear();
+            w.mmoTerm->selectAll();
+        };
+        auto contextCopy = [&] {
+            selectAll();
+            QMenu* menu = w.TermContextMenu(QPoint(5, 5));
+            const QList<QAction*> actions = menu->actions();
+            auto copy = std::find_if(actions.begin(), actions.end(),
+                                     [](QAction* a) { return a->text().remove('&').startsWith("Copy"); });
+            QVERIFY(copy != actions.end());
+            (*copy)->trigger();
+            delete menu;
+        };
+        selectAll();
+        QTest::keyClick(w.mmoTerm, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(clip->text().toStdString(), text);
+        selectAll();
+        QTest::keyClick(w.mmoTerm, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(clip->text().toStdString(), text);
+        contextCopy();
+        QCOMPARE(clip->text().toStdString(), text);
+
+        // Across one cut only, from either side of it.
+        const QTextBlock first = doc->findBlockByNumber(1), second = first.next();
+        QCOMPARE(w.TermText().substr(6, static_cast<std::size_t>(first.length() - 1)),
+                 first.text().toStdString());
+        for (int before : {0, 3}) {
+            QTextCursor c(doc);
+            c.setPosition(second.position() - 1 - before);
+            c.setPosition(second.position() + 4, QTextCursor::KeepAnchor);
+            w.mmoTerm->setTextCursor(c);
+            w.mmoTerm->copy();
+            const std::size_t at = 6 + static_cast<std::size_t>(first.length() - 1 - before);
+            QCOMPARE(clip->text().toStdString(), text.substr(at, static_cast<std::size_t>(before + 4)));
+        }
     }
 };
 

@@ -554,8 +554,11 @@ void TfrmEdit::FindNext(bool backwards) {
 }
 
 void TfrmEdit::GoToLine1Click() {
-    const int count = rtEdit->document()->blockCount();
-    const int line = askLine(rtEdit->textCursor().blockNumber() + 1, count);
+    // The empty paragraph after a final line end is no line of the file, as the status bar counts.
+    const QTextDocument* doc = rtEdit->document();
+    const int count =
+        std::max(1, doc->blockCount() - (doc->blockCount() > 1 && doc->lastBlock().length() <= 1));
+    const int line = askLine(std::min(rtEdit->textCursor().blockNumber() + 1, count), count);
     if (line <= 0) return;
     QTextCursor c(rtEdit->document()->findBlockByNumber(std::min(line, count) - 1));
     rtEdit->setTextCursor(c);

@@ -1,4 +1,6 @@
 #pragma once
+#include "terminal/ui/TermScreen.h"
+
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -16,6 +18,12 @@ public:
     std::function<QMenu*(const QPoint&)> menu; // the pane's context menu at a point, caller owns
 
 protected:
+    // Copy, drag and the X selection all come here: the pane's soft breaks are not the board's.
+    QMimeData* createMimeDataFromSelection() const override {
+        auto* data = new QMimeData;
+        data->setText(TermScreen::SelectedText(textCursor()));
+        return data;
+    }
     void insertFromMimeData(const QMimeData* source) override {
         if (paste && source->hasText() && paste(source->text())) return;
         QPlainTextEdit::insertFromMimeData(source);

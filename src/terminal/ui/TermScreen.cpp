@@ -78,6 +78,20 @@ std::string TermScreen::FromPane(const QString& text) {
     return out;
 }
 
+QString TermScreen::SelectedText(const QTextCursor& selection) {
+    const int from = selection.selectionStart(), to = selection.selectionEnd();
+    QString out;
+    for (QTextBlock b = selection.document()->findBlock(from); b.isValid() && b.position() <= to;
+         b = b.next()) {
+        // The break before b is selected when it lies inside [from, to).
+        if (b.position() > from && b.userState() != SoftState) out += u'\n';
+        const int start = std::max(from, b.position()) - b.position();
+        const int end = std::min(to, b.position() + b.length() - 1) - b.position();
+        if (end > start) out += b.text().mid(start, end - start);
+    }
+    return out;
+}
+
 bool TermScreen::IsSoft(const QTextBlock& b) const {
     return b.userState() == SoftState && b.blockNumber() > 0;
 }

@@ -10,6 +10,7 @@
 class QPlainTextEdit;
 class QSyntaxHighlighter;
 class QTextBlock;
+class QTextCursor;
 
 // The terminal pane's document as the program's text sees it. Two things differ on screen:
 // - ACK (6) and ENQ (5) are held as a tick and a cross, coloured quietly, instead of the boxes
@@ -32,6 +33,8 @@ public:
     // The marks take their colours from the pane's; call after changing its palette.
     void Recolour();
 
+    // The selected text with the soft breaks left out, as a copy or a drag gives it.
+    static QString SelectedText(const QTextCursor& selection);
     static QString ToPane(const std::string& text);
     static std::string FromPane(const QString& text);
 
