@@ -148,6 +148,7 @@ int ExitStatusOf(SendOutcome outcome, bool interrupted) {
     case SendOutcome::WordNotInLibrary:
     case SendOutcome::StackFull:
     case SendOutcome::RefusedAgain:
+    case SendOutcome::IncludeFailed:
         break;
     }
     return SendExit::Refused;

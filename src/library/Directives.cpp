@@ -76,9 +76,13 @@ void IncludeDirective(SendContext& ctx, const std::string& line) {
     // Both are taken before anything moves, so a bad "sid=" leaves the list as it was.
     const std::string path = ResolveLibraryPath(ctx, line);
     const std::int32_t sid = SidOption(line);
+    const LineOrigin at{ctx.send.SendOrigin.file, ctx.send.SendOrigin.line + ctx.send.SendPos};
     PastDirectiveLine(ctx.send);
     if (!PushContext(ctx)) return;
-    LoadSendFile(ctx, path, sid);
+    const std::string error = LoadSendFile(ctx, path, sid);
+    if (!error.empty() && !ctx.send.FailedInclude)
+        ctx.send.FailedInclude =
+            IncludeFailure{at, "cannot read include " + ctx.send.SendOrigin.file + ": " + error};
 }
 
 void SendDirective(SendContext& ctx, const std::string& line) {

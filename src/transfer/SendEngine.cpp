@@ -128,6 +128,7 @@ SendResult RunSendEngine(SendContext& ctx) {
         if (result.outcome == SendOutcome::Sent) result.outcome = why;
     };
     std::set<std::string> fetched; // the words whose definitions this run has sent
+    s.FailedInclude.reset();
     try {
         for (;;) {
             if (!ctx.com.IsOpen()) {
@@ -170,6 +171,11 @@ SendResult RunSendEngine(SendContext& ctx) {
         if (ctx.com.IsOpen()) throw; // a write the open port refused: the command's error
         stop(SendOutcome::PortLost);
         EndLoadWithoutPort(ctx);
+    }
+    if (result.outcome == SendOutcome::Sent && s.FailedInclude) {
+        result.outcome = SendOutcome::IncludeFailed;
+        result.lastLine = s.FailedInclude->line;
+        result.detail = s.FailedInclude->reason;
     }
     ctx.host.FocusTerminal();
     return result;

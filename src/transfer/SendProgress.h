@@ -7,7 +7,7 @@
 // The status bar's word for an outcome: "Sent", "Cancelled", "Time-out" or "Failed".
 std::string OutcomeStatus(SendOutcome outcome);
 
-// True for the outcomes that stop a run before its end and name the line that caused it.
+// True for the outcomes that name the line that made a run fail: all but Sent and Cancelled.
 bool EndsEarly(SendOutcome outcome);
 
 // "path:line: reason", line 1-based: where a run that ended early stopped.

@@ -64,7 +64,7 @@ bool PopContext(SendContext& ctx) {
     return true;
 }
 
-void LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid) {
+std::string LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid) {
     SendState& s = ctx.send;
     RichPane& pane = ctx.host.Messages();
     const std::string path = ResolveAgainst(name, ctx.host.CurrentFileName());
@@ -74,7 +74,7 @@ void LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid) {
         MessageLogFocus("\rCant open file   " + FileNameText(path), Styles::Bold, Colours::WindowText, pane);
         MessageLog("\r   " + read.error, Styles::None, Colours::WindowText, pane);
         s.SendOrigin = {path, 0};
-        return;
+        return read.error;
     }
     s.SendLines = std::move(read.lines);
     s.SendOrigin = {path, 0};
@@ -84,9 +84,10 @@ void LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid) {
         s.SendPos = 0;
         MessageLogFocus("\rLoading  ", Styles::None, Colours::Green, pane);
         MessageLogFocus(name, Styles::None, Colours::WindowText, pane);
-    } else {
-        EndLoad(ctx, "Problem with file " + FileNameText(path));
+        return {};
     }
+    EndLoad(ctx, "Problem with file " + FileNameText(path));
+    return "the file is empty";
 }
 
 void EndLoad(SendContext& ctx, const std::string& reason) {

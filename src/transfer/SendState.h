@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ struct SuspendedContext {
     LineOrigin origin;
 };
 
+// An include whose file gave no lines: the include line and why. The run goes on after it but
+// does not count as sent.
+struct IncludeFailure {
+    LineOrigin line;
+    std::string reason;
+};
+
 // The one send state all senders share. It persists between runs.
 struct SendState {
     std::vector<std::string> SendLines;
@@ -36,6 +44,8 @@ struct SendState {
     // True while a run of the engine or the simple sender is on the stack; a second send is
     // refused while it is set.
     bool Running = false;
+    // The first include of the current engine run that gave no lines; cleared when a run starts.
+    std::optional<IncludeFailure> FailedInclude;
 };
 
 // Moves SendPos back from the failed line (SendPos - 1) to the nearest line at or before it
@@ -52,8 +62,8 @@ bool PopContext(SendContext& ctx);
 // "\rLoading  " and the name. An empty file ends the load ("Problem with file "); a file that
 // cannot be read logs "\rCant open file   ", the path and why, and leaves SendLines empty with
 // SendPos, SendEnd and SendSid as they were. A bad file throws nothing; only the port's write
-// errors pass through.
-void LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid);
+// errors pass through. Returns why no lines were read, or nothing when they were.
+std::string LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid);
 // Writes the loading end string (or nothing) and a CR, logs "\r ****", the reason and " ****"
 // in bold red, drops the stack and sets SendPos to SendEnd. A write error is thrown after the
 // state has been reset.

@@ -34,6 +34,8 @@ std::string Reason(const SendResult& r) {
         return "the port was lost";
     case SendOutcome::RefusedAgain:
         return "word still refused after loading: " + r.word;
+    case SendOutcome::IncludeFailed:
+        return r.detail;
     case SendOutcome::Sent:
     case SendOutcome::Cancelled:
         break;
@@ -43,7 +45,8 @@ std::string Reason(const SendResult& r) {
 } // namespace
 
 std::optional<std::string> WhereItFailed(const SendResult& result) {
-    if (!EndsEarly(result.outcome) || !result.anyLine) return std::nullopt;
+    if (!EndsEarly(result.outcome)) return std::nullopt;
+    if (!result.anyLine && result.outcome != SendOutcome::IncludeFailed) return std::nullopt;
     return FailureLine(result.lastLine.file, result.lastLine.line, Reason(result));
 }
 

@@ -143,6 +143,18 @@ TEST(Kpsend, AWordStillRefusedAfterItsFetchExitsOneAndNamesTheLine) {
     EXPECT_NE(r.out.find("Word still refused after loading - aborting"), std::string::npos) << r.out;
 }
 
+TEST(Kpsend, AnIncludeThatCannotBeReadExitsOneAndNamesItsLine) {
+    TempFolder dir;
+    BoardProcess board({"--no-stdin"});
+    const std::string file = dir.Write("main.fth", "1 .\r\n// #include \"gone.fth\"\r\n2 .\r\n");
+    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(file + ":2: cannot read include " + dir.Path("gone.fth") + ": "), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("Cant open file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Processing complete"), std::string::npos) << r.out;
+}
+
 TEST(Kpsend, BoardThatStopsAnsweringExitsTwo) {
     TempFolder dir;
     const std::string record = dir.Path("record");

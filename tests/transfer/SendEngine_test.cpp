@@ -1,12 +1,17 @@
+#include "library/SourceFile.h"
 #include "support/ScriptedBoard.h"
 #include "support/SendFixture.h"
 #include "support/TempFolder.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendEngine.h"
+#include "transfer/SendProgress.h"
+#include "transfer/TextFileSend.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -431,13 +436,32 @@ TEST_F(SendEngineTest, IncludesThatEndTheirListOrCannotBeReadGoOnWithTheSuspende
     EXPECT_EQ(RunSendEngine(ctx).outcome, SendOutcome::Sent);
     EXPECT_EQ(link.written, "a\rp1\rp2\r;ss\r");
 
-    // A file that cannot be opened leaves no lines under stale positions: the list goes on
-    // after the include line.
-    link.written.clear();
-    SetLines({"a", "// #include \"missing.fth\"", "b"});
+    // A file that cannot be read leaves no lines under stale positions: the list goes on after
+    // the include line, but the run does not count as sent and names the include line.
+    mkfifo(dir.Path("fifo.fth").c_str(), 0644);
+    std::filesystem::create_directory(dir.Path("folder.fth"));
+    dir.Write("nul.fth", std::string("1 .\0\r\n", 6));
+    dir.Write("big.fth", std::string(SourceFileLimit + 1, 'x'));
+    for (const char* name : {"missing.fth", "fifo.fth", "folder.fth", "nul.fth", "big.fth"}) {
+        SCOPED_TRACE(name);
+        host.pane = FakeRichPane{};
+        link.written.clear();
+        SetLines({"a", "// #include \"" + std::string(name) + "\"", "b", "// #include \"part.fth\""});
+        send.SendOrigin = {dir.Path("main.fth"), 0};
+        SendResult r = RunSendEngine(ctx);
+        EXPECT_EQ(r.outcome, SendOutcome::IncludeFailed);
+        EXPECT_EQ(link.written, "a\rb\rp1\rp2\r;ss\r");
+        EXPECT_EQ(Count("Cant open file   "), 1u);
+        EXPECT_EQ(Count("Processing complete"), 1u);
+        EXPECT_EQ(r.lastLine.file, dir.Path("main.fth"));
+        EXPECT_EQ(r.lastLine.line, 1);
+        EXPECT_EQ(r.detail.rfind("cannot read include " + dir.Path(name) + ": ", 0), 0u) << r.detail;
+        EXPECT_EQ(OutcomeStatus(r.outcome), "Failed");
+        EXPECT_EQ(WhereItFailed(r), dir.Path("main.fth") + ":2: " + r.detail);
+    }
+    // The next run starts clean.
+    SetLines({"a"});
     EXPECT_EQ(RunSendEngine(ctx).outcome, SendOutcome::Sent);
-    EXPECT_EQ(link.written, "a\rb\r;ss\r");
-    EXPECT_NE(Messages().find("Cant open file   "), std::string::npos);
 
     // A send directive on the last line: its two writes, then nothing is left.
     link.written.clear();

@@ -160,6 +160,20 @@ private slots:
         QVERIFY(s.BarAndCancelHidden());
     }
 
+    void anIncludeThatCannotBeReadFailsTheSendAndNamesItsLine() {
+        Sending s;
+        std::string path = s.File("main.fth", "1 .\r\n// #include \"gone.fth\"\r\n2 .\r\n");
+        s.Term().ReSendTextFile1Click();
+        QVERIFY(s.t.serial.written.ends_with("1 .\r2 .\r;ss\r")); // the rest still went
+        QCOMPARE(s.Term().staPanels[1]->text(), QString("Failed"));
+        const std::string where = path + ":2: cannot read include " + s.dir.Path("gone.fth") + ": ";
+        const std::string pane = s.Pane();
+        QVERIFY2(pane.find(where) != std::string::npos && pane.find(where) == pane.rfind(where),
+                 pane.c_str());
+        QVERIFY(pane.find("Cant open file   ") != std::string::npos);
+        QVERIFY(s.BarAndCancelHidden());
+    }
+
     void simpleModeTenLinesEndsWithTheCompletionAndTheBarHidden() {
         Sending s;
         std::string text;
