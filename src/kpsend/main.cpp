@@ -178,14 +178,30 @@ int Run(const SendCommandLine& cl) {
             QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
         folder = FindSettingsFolder(programFolder);
     }
+    // A settings file that cannot be read leaves its defaults, as in the window, and is named
+    // the way the window names it; a missing one is the normal first start and says nothing.
+    auto warn = [](std::string text) {
+        for (char& c : text)
+            if (c == '\r') c = '\n';
+        std::cerr << "kpsend: " << text << "\n";
+    };
+    auto loadIni = [&warn](const std::string& path) {
+        std::string problem;
+        IniFile ini = IniFile::Load(path, &problem);
+        if (!problem.empty()) warn(problem);
+        return ini;
+    };
     const std::string mainPath = folder + SettingsFiles::Main;
-    MainSettingsValues mainSettings = ReadMainSettings(IniFile::Load(mainPath));
-    StoredTransferSettings transfer(ReadTransferSettings(IniFile::Load(folder + SettingsFiles::Transfer)));
+    MainSettingsValues mainSettings = ReadMainSettings(loadIni(mainPath));
+    StoredTransferSettings transfer(ReadTransferSettings(loadIni(folder + SettingsFiles::Transfer)));
     WordTypeGrid grid;
     WordTypeTable wordTypes;
     const std::string programFolder =
         QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
-    LoadWordTypes(grid, wordTypes, FindWordTypesFiles(folder + SettingsFiles::WordTypes, programFolder).load);
+    const std::string wordTypesPath =
+        FindWordTypesFiles(folder + SettingsFiles::WordTypes, programFolder).load;
+    const WordTypesLoad wordTypesRead = LoadWordTypes(grid, wordTypes, wordTypesPath);
+    if (!wordTypesRead.ok && !wordTypesRead.missing) warn(wordTypesRead.Message(wordTypesPath));
 
     // Every file must be there before anything goes to the board.
     std::vector<std::string> files;

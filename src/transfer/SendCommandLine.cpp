@@ -78,6 +78,9 @@ Settings read: port, baud rate, data and stop bits, SID values, definer words (K
 the transfer settings (KelpoTerm.ini) and the word types (KPwordTypes.txt). Only the [SID]
 default entry of KelpoTED.ini is written back, with the SID number the board was told last.
 
+A settings file that cannot be read (a folder, a FIFO, a file over 16 MB, word types that do
+not parse) is named on standard error and the run goes on with that file's defaults.
+
 The message pane's text goes to standard output, one message per line; when standard error
 is a terminal it shows a progress line (file, lines sent / lines, rate).
 

@@ -6,11 +6,13 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -153,6 +155,21 @@ TEST(Kpsend, AnIncludeThatCannotBeReadExitsOneAndNamesItsLine) {
         << r.err;
     EXPECT_NE(r.out.find("Cant open file"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Processing complete"), std::string::npos) << r.out;
+}
+
+TEST(Kpsend, UnreadableSettingsFilesAreNamedAndTheRunGoesOnWithDefaults) {
+    TempFolder dir;
+    BoardProcess board({"--no-stdin"});
+    std::filesystem::create_directories(dir.Path("settings/KelpoTED.ini"));
+    mkfifo(dir.Path("settings/KPwordTypes.txt").c_str(), 0644);
+    dir.Write("settings/KelpoTerm.ini", std::string(20u << 20, ';'));
+    const std::string file = dir.Write("a.fth", "1 .\r\n");
+    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Path("settings"), file});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Processing complete"), std::string::npos) << r.out;
+    for (const char* name : {"KelpoTED.ini", "KPwordTypes.txt", "KelpoTerm.ini"})
+        EXPECT_NE(r.err.find(dir.Path(std::string("settings/") + name)), std::string::npos) << name << r.err;
+    EXPECT_NE(r.err.find("kpsend: The word types could not be loaded.\n"), std::string::npos) << r.err;
 }
 
 TEST(Kpsend, BoardThatStopsAnsweringExitsTwo) {

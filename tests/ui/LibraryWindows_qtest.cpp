@@ -115,6 +115,47 @@ private slots:
         QVERIFY(t.dialogs.messages.empty());
     }
 
+    // After a click the arrow keys go on from what was clicked: from an initial into its words,
+    // and from a word to the next.
+    void arrowKeysGoOnAfterAClick() {
+        TestProgram t;
+        Define(t.bench.library, "ABLE", 1, {": able 1 ;"});
+        Define(t.bench.library, "ACE", 1, {": ace 2 ;"});
+        Define(t.bench.library, "ALPHA", 1, {": alpha 3 ;"});
+        Define(t.bench.library, "BETA", 1, {": beta 4 ;"});
+        TfrmLibMan& m = *t.program->frmLibMan;
+        m.show();
+        QApplication::setActiveWindow(&m);
+        QVERIFY(QTest::qWaitForWindowActive(&m));
+        QCOMPARE(Plain(m.rtTop), QString("A  B  "));
+        auto at = [](QTextEdit* pane, int position) {
+            QTextCursor c(pane->document());
+            c.setPosition(position);
+            return pane->cursorRect(c).center() + QPoint(2, 0);
+        };
+        QTest::mouseClick(m.rtTop->viewport(), Qt::LeftButton, {}, at(m.rtTop, 3));
+        QCOMPARE(Plain(m.rtLeft), QString("BETA\n"));
+        QTest::mouseClick(m.rtTop->viewport(), Qt::LeftButton, {}, at(m.rtTop, 0));
+        QCOMPARE(Plain(m.rtLeft), QString("ABLE\nACE\nALPHA\n"));
+        QCOMPARE(m.rtLeft->textCursor().selectedText(), QString("ABLE"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(m.rtLeft->textCursor().selectedText(), QString("ACE"));
+        QVERIFY(Plain(m.rtRight).isEmpty()); // the keys move, Enter shows
+        QCOMPARE(m.rtTop->textCursor().selectedText(), QString("A")); // the chosen initial stays marked
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(Plain(m.rtRight), QString(": ace 2 ;\n"));
+
+        QTest::mouseClick(m.rtLeft->viewport(), Qt::LeftButton, {}, at(m.rtLeft, 9)); // in ALPHA
+        QCOMPARE(Plain(m.rtRight), QString(": alpha 3 ;\n"));
+        QCOMPARE(m.rtLeft->textCursor().selectedText(), QString("ALPHA"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(m.rtLeft->textCursor().selectedText(), QString("ACE"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        QCOMPARE(Plain(m.rtRight), QString(": able 1 ;\n"));
+        QVERIFY(t.dialogs.messages.empty());
+    }
+
     // Clicks, including the blanks between initials and below the last word.
     void managerByMouse() {
         TestProgram t;

@@ -24,16 +24,38 @@ ChoicePane::ChoicePane(Steps steps, QWidget* parent) : QTextEdit(parent), steps_
 
 void ChoicePane::mousePressEvent(QMouseEvent* event) {
     QTextCursor c = cursorForPosition(event->position().toPoint());
-    setTextCursor(c);
+    MarkItemUnder(c);
     event->accept();
-    emit chosen(c.position());
+    emit chosen(c.position(), true);
+}
+
+// A clicked item is marked as a step of the keys would mark it, so the keys go on from there.
+void ChoicePane::MarkItemUnder(QTextCursor c) {
+    c.clearSelection();
+    if (steps_ == Steps::Lines && c.block().length() > 1) {
+        c.setPosition(c.block().position());
+        c.setPosition(c.block().position() + c.block().length() - 1, QTextCursor::KeepAnchor);
+    } else if (steps_ == Steps::Words) {
+        const QString text = toPlainText();
+        const int length = static_cast<int>(text.size());
+        int start = c.position(), end = c.position();
+        while (start > 0 && !IsBlankAt(text, start - 1))
+            --start;
+        while (end < length && !IsBlankAt(text, end))
+            ++end;
+        if (end > start) {
+            c.setPosition(start);
+            c.setPosition(end, QTextCursor::KeepAnchor);
+        }
+    }
+    setTextCursor(c);
 }
 
 void ChoicePane::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        emit chosen(textCursor().position());
+        emit chosen(textCursor().position(), false);
         return;
     case Qt::Key_Left:
     case Qt::Key_Up:

@@ -1,4 +1,5 @@
 #pragma once
+#include <QTextCursor>
 #include <QTextEdit>
 
 // A read-only rich-text pane whose items are chosen by a click or, from the keyboard, by the
@@ -16,7 +17,7 @@ public:
 
 signals:
     // The caret position (Qt's count) that a mouse press set, or the caret at Enter.
-    void chosen(int qtPosition);
+    void chosen(int qtPosition, bool byMouse);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -24,5 +25,6 @@ protected:
 
 private:
     bool Step(int direction);
+    void MarkItemUnder(QTextCursor c);
     Steps steps_;
 };

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -128,8 +129,13 @@ TfrmLibMan::TfrmLibMan(const Library& library, SendState& send, const WordTypeTa
     setTabOrder(rtLeft, rtRight);
     setTabOrder(rtRight, btnSend);
 
-    connect(rtTop, &ChoicePane::chosen, this, [this](int p) { rtTopChosen(p); });
-    connect(rtLeft, &ChoicePane::chosen, this, [this](int p) { rtLeftChosen(p); });
+    connect(rtTop, &ChoicePane::chosen, this, [this](int p, bool byMouse) {
+        rtTopChosen(p);
+        // After a click the arrow keys go on in the words; Enter on an initial leaves the focus
+        // there, and Tab goes on to the words.
+        if (byMouse && !rtLeft->document()->isEmpty()) rtLeft->setFocus(Qt::MouseFocusReason);
+    });
+    connect(rtLeft, &ChoicePane::chosen, this, [this](int p, bool) { rtLeftChosen(p); });
 
     top_ = std::make_unique<QtRichPane>(*rtTop);
     left_ = std::make_unique<QtRichPane>(*rtLeft);
