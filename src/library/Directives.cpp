@@ -78,7 +78,12 @@ void IncludeDirective(SendContext& ctx, const std::string& line) {
     const std::int32_t sid = SidOption(line);
     const LineOrigin at{ctx.send.SendOrigin.file, ctx.send.SendOrigin.line + ctx.send.SendPos};
     PastDirectiveLine(ctx.send);
-    if (!PushContext(ctx)) return;
+    if (!PushContext(ctx)) {
+        // The load has been ended; the run must not count as sent.
+        if (!ctx.send.FailedInclude)
+            ctx.send.FailedInclude = IncludeFailure{at, "definition stack full at this include"};
+        return;
+    }
     const std::string error = LoadSendFile(ctx, path, sid);
     if (!error.empty() && !ctx.send.FailedInclude)
         ctx.send.FailedInclude =

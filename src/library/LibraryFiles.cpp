@@ -112,7 +112,17 @@ void LoadLibraryPath(SendContext& ctx, const std::string& path, std::int32_t sid
     bool appended = TextSize(library.LibraryLines) + TextSize(read.lines) <= library.TextLimit;
     if (appended) {
         try {
-            library.LibraryLines.reserve(library.LibraryLines.size() + read.lines.size());
+            // Reserving exactly what each file needs would move every line of the library
+            // again for each file of a folder.
+            std::vector<std::string>& lines = library.LibraryLines;
+            const std::size_t need = lines.size() + read.lines.size();
+            if (need > lines.capacity()) {
+                try {
+                    lines.reserve(std::max(need, 2 * lines.capacity()));
+                } catch (const std::bad_alloc&) {
+                    lines.reserve(need);
+                }
+            }
             for (std::string& line : read.lines)
                 library.LibraryLines.push_back(std::move(line));
         } catch (const std::bad_alloc&) {

@@ -459,6 +459,17 @@ TEST_F(SendEngineTest, IncludesThatEndTheirListOrCannotBeReadGoOnWithTheSuspende
         EXPECT_EQ(OutcomeStatus(r.outcome), "Failed");
         EXPECT_EQ(WhereItFailed(r), dir.Path("main.fth") + ":2: " + r.detail);
     }
+    // A file that includes itself fills the stack: the load ends, and the run is no success.
+    dir.Write("self.fth", "s\r\n// #include \"self.fth\"\r\n");
+    host.pane = FakeRichPane{};
+    SetLines({"// #include \"self.fth\""});
+    send.SendOrigin = {dir.Path("main.fth"), 0};
+    SendResult full = RunSendEngine(ctx);
+    EXPECT_EQ(full.outcome, SendOutcome::IncludeFailed);
+    EXPECT_EQ(Count("Definition stack full - aborting"), 1u);
+    EXPECT_EQ(full.lastLine.file, dir.Path("self.fth"));
+    EXPECT_EQ(full.detail, "definition stack full at this include");
+
     // The next run starts clean.
     SetLines({"a"});
     EXPECT_EQ(RunSendEngine(ctx).outcome, SendOutcome::Sent);

@@ -5,6 +5,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace {
@@ -216,7 +217,13 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
         c.removeSelectedText();
         doc->lastBlock().setUserState(kind);
     }
+    const int changedFrom = doc->lastBlock().position();
     Append(change.text);
+    // A layout keeps its shaped glyphs only when asked; without them every repaint of the
+    // visible lines shapes them again, which is most of what a reply costs to show.
+    for (QTextBlock b = doc->findBlock(changedFrom); b.isValid(); b = b.next())
+        if (QTextLayout* layout = b.layout(); layout && !layout->cacheEnabled())
+            layout->setCacheEnabled(true);
     c.endEditBlock();
     ownEdit_ = false;
     QTextCursor end(doc);
