@@ -1,4 +1,5 @@
 #include "editor/ui/WordTypesWindow.h"
+#include "platform/qt/ToolButton.h"
 
 #include "platform/CommandGuard.h"
 #include "platform/WholeFile.h"
@@ -73,13 +74,7 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
     ToolBar1->setMovable(false);
     ToolBar1->setIconSize(QSize(16, 16));
     auto button = [this](const char* name, QStyle::StandardPixmap icon, const char* hint) {
-        auto* b = new QToolButton(ToolBar1);
-        b->setObjectName(name);
-        b->setIcon(style()->standardIcon(icon));
-        b->setToolTip(hint);
-        b->setAccessibleName(hint);
-        ToolBar1->addWidget(b);
-        return b;
+        return AddToolButton(ToolBar1, name, icon, hint);
     };
     ToolButton1 = button("ToolButton1", QStyle::SP_DialogCloseButton, "Close");
     ToolButton2 = button("ToolButton2", QStyle::SP_DialogSaveButton, "Save");

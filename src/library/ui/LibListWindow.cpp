@@ -1,4 +1,5 @@
 #include "library/ui/LibListWindow.h"
+#include "platform/qt/ToolButton.h"
 
 #include "library/LibraryFiles.h"
 #include "platform/CommandGuard.h"
@@ -44,13 +45,7 @@ TfrmLibList::TfrmLibList(const Library& library, const SendState& send, Dialogs&
     ToolBar1->setFixedHeight(29);
     ToolBar1->setIconSize(QSize(16, 16));
     auto button = [this](const char* name, QStyle::StandardPixmap icon, const char* hint) {
-        auto* b = new QToolButton(ToolBar1);
-        b->setObjectName(name);
-        b->setIcon(style()->standardIcon(icon));
-        b->setToolTip(hint);
-        b->setAccessibleName(hint);
-        ToolBar1->addWidget(b);
-        return b;
+        return AddToolButton(ToolBar1, name, icon, hint);
     };
     btnExit = button("btnExit", QStyle::SP_DialogCloseButton, "Close");
     btnFile = button("btnFile", QStyle::SP_FileIcon, "Add single file");

@@ -1,4 +1,5 @@
 #include "library/ui/LibManWindow.h"
+#include "platform/qt/ToolButton.h"
 
 #include "library/ui/ChoicePane.h"
 #include "platform/CommandGuard.h"
@@ -50,13 +51,7 @@ TfrmLibMan::TfrmLibMan(const Library& library, SendState& send, const WordTypeTa
     ToolBar1->setIconSize(QSize(16, 16));
     ToolBar1->setStyleSheet("QToolBar { border: 0px; }");
     auto button = [this](const char* name, QStyle::StandardPixmap icon, const char* hint) {
-        auto* b = new QToolButton(ToolBar1);
-        b->setObjectName(name);
-        b->setIcon(style()->standardIcon(icon));
-        b->setToolTip(hint);
-        b->setAccessibleName(hint);
-        ToolBar1->addWidget(b);
-        return b;
+        return AddToolButton(ToolBar1, name, icon, hint);
     };
     ToolButton2 = button("ToolButton2", QStyle::SP_FileDialogContentsView, "Syntax Colouring");
     ToolButton3 = button("ToolButton3", QStyle::SP_BrowserReload, "Refresh");
