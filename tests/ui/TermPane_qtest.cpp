@@ -78,6 +78,35 @@ private slots:
         QCOMPARE(w.TermText().back(), '4'); // after the quiet spell, at once again
     }
 
+    void whileASendWaitsThePaneIsUpdatedLessOften() {
+        TestProgram t(OnePort());
+        TfrmTerm& w = t.term();
+        int changes = 0;
+        connect(w.mmoTerm->document(), &QTextDocument::contentsChange, [&] { ++changes; });
+        t.bench.send.Running = true;
+        // A board answering a line every 50 ms for a second, the send waiting in between.
+        std::string expected;
+        for (int line = 0; line < 20; ++line) {
+            const std::string answer = std::to_string(line) + " ok\r\n";
+            expected += std::to_string(line) + " ok\n";
+            t.serial.Receive(answer);
+            t.pump.ProcessOnce(); // the receive event
+            t.clock.SleepMs(50);
+            if (w.TermFlushTimer->Enabled()) t.pump.ProcessOnce(); // a tick in the gap
+        }
+        for (int i = 0; i < 10 && w.TermFlushTimer->Enabled(); ++i)
+            t.pump.ProcessOnce(); // the ticks that bring the rest
+        QCOMPARE(w.TermText(), expected);
+        QVERIFY2(changes <= 1 + 1000 / TfrmTerm::SendFlushMs + 1, qPrintable(QString::number(changes)));
+
+        // No send: the first piece after a quiet spell is shown at once again.
+        t.bench.send.Running = false;
+        t.clock.SleepMs(1000);
+        t.serial.Receive("x");
+        t.pump.ProcessOnce();
+        QCOMPARE(w.TermText().back(), 'x');
+    }
+
     void theEchoOfATypedKeyDoesNotWaitForTheInterval() {
         TestProgram t(OnePort());
         TfrmTerm& w = t.term();

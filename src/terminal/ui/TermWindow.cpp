@@ -79,10 +79,10 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
     TermFlushTimer->OnTick([this] {
         // Stops after one quiet interval, so an idle pane has no timer running.
-        if (termBatch_.Pending())
-            FlushTerm();
-        else
+        if (!termBatch_.Pending())
             TermFlushTimer->SetEnabled(false);
+        else if (services_.clock.NowMs() - lastTermFlush_ >= FlushSpellMs())
+            FlushTerm();
     });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;

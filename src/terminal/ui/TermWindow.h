@@ -131,6 +131,10 @@ public:
     std::string TermText() const; // the pane's text as shown to it, line breaks as '\n'
     // Received text waits at most this long; the first piece after a quiet spell shows at once.
     static constexpr int TermFlushMs = 40;
+    // While a send waits for the board's answers, the pane is brought up to date this often:
+    // its repaint per answer would cost more than the whole send.
+    static constexpr int SendFlushMs = 200;
+    int FlushSpellMs() const;
     std::unique_ptr<TickTimer> TermFlushTimer;
 
     // Main settings file: applied once, as soon as every window exists (or at the first
