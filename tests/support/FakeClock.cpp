@@ -23,6 +23,17 @@ bool FakeClock::AdvanceToNextTimer() {
     return true;
 }
 
+void FakeClock::RunUntil(std::int64_t until) {
+    for (;;) {
+        const FakeTimer* next = nullptr;
+        for (const FakeTimer* t : timers_)
+            if (t->enabled_ && (!next || t->due_ < next->due_)) next = t;
+        if (!next || next->due_ > until) break;
+        AdvanceToNextTimer();
+    }
+    now_ = std::max(now_, until);
+}
+
 FakeTimer::FakeTimer(FakeClock& clock, int intervalMs) : clock_(clock), interval_(intervalMs) {
     clock_.timers_.push_back(this);
 }

@@ -16,6 +16,8 @@ public:
 
     // Moves time to the next deadline of an enabled timer and fires it. False when none runs.
     bool AdvanceToNextTimer();
+    // Lets time run to `until`, firing on the way every tick that falls due by then.
+    void RunUntil(std::int64_t until);
     std::int64_t sleptMs = 0;
 
 private:

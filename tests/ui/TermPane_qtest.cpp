@@ -91,10 +91,10 @@ private slots:
             expected += std::to_string(line) + " ok\n";
             t.serial.Receive(answer);
             t.pump.ProcessOnce(); // the receive event
-            t.clock.SleepMs(50);
-            if (w.TermFlushTimer->Enabled()) t.pump.ProcessOnce(); // a tick in the gap
+            t.clock.RunUntil(t.clock.NowMs() + 50); // the send waits for the next answer
+            QVERIFY(!w.TermFlushTimer->Enabled());  // only the slow timer wakes the program
         }
-        for (int i = 0; i < 10 && w.TermFlushTimer->Enabled(); ++i)
+        for (int i = 0; i < 10 && w.FlushTimersRunning(); ++i)
             t.pump.ProcessOnce(); // the ticks that bring the rest
         QCOMPARE(w.TermText(), expected);
         QVERIFY2(changes <= 1 + 1000 / TfrmTerm::SendFlushMs + 1, qPrintable(QString::number(changes)));
@@ -134,7 +134,7 @@ private slots:
         Deliver(t);
         QVERIFY(!w.Timer1->Enabled());
         QVERIFY(!w.Timer2->Enabled());
-        QVERIFY(!w.TermFlushTimer->Enabled());
+        QVERIFY(!w.FlushTimersRunning());
         QVERIFY(!t.clock.AdvanceToNextTimer()); // nothing left that could wake the program
 
         // The write timer runs while a write waits for the transmitter, and only then.

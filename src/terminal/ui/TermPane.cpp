@@ -28,11 +28,11 @@ void TfrmTerm::showText(const std::string& text) {
     termBatch_.Show(text, view);
     // Laying out and painting the pane costs far more than the text: after a quiet spell the
     // piece shows at once, later ones merge into one update per interval.
-    bool quiet = !TermFlushTimer->Enabled() && services_.clock.NowMs() - lastTermFlush_ >= FlushSpellMs();
+    bool quiet = !FlushTimersRunning() && services_.clock.NowMs() - lastTermFlush_ >= FlushSpellMs();
     if (quiet)
         FlushTerm();
     else
-        TermFlushTimer->SetEnabled(true);
+        (bench_.send.Running ? SendFlushTimer : TermFlushTimer)->SetEnabled(true);
 }
 
 int TfrmTerm::FlushSpellMs() const {

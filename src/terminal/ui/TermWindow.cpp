@@ -77,13 +77,15 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     });
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
-    TermFlushTimer->OnTick([this] {
-        // Stops after one quiet interval, so an idle pane has no timer running.
-        if (!termBatch_.Pending())
-            TermFlushTimer->SetEnabled(false);
-        else if (services_.clock.NowMs() - lastTermFlush_ >= FlushSpellMs())
-            FlushTerm();
-    });
+    SendFlushTimer = services_.clock.CreateTimer(SendFlushMs);
+    for (TickTimer* timer : {TermFlushTimer.get(), SendFlushTimer.get()})
+        timer->OnTick([this, timer] {
+            // Stops after one quiet interval, so an idle pane has no timer running.
+            if (!termBatch_.Pending())
+                timer->SetEnabled(false);
+            else if (services_.clock.NowMs() - lastTermFlush_ >= FlushSpellMs())
+                FlushTerm();
+        });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickSendFile = [this](const std::string& filter, int& index, const std::string& folder) {

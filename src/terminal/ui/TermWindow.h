@@ -136,6 +136,8 @@ public:
     static constexpr int SendFlushMs = 200;
     int FlushSpellMs() const;
     std::unique_ptr<TickTimer> TermFlushTimer;
+    std::unique_ptr<TickTimer> SendFlushTimer; // the same at the send's pace: fewer wake-ups
+    bool FlushTimersRunning() const { return TermFlushTimer->Enabled() || SendFlushTimer->Enabled(); }
 
     // Main settings file: applied once, as soon as every window exists (or at the first
     // activation, whichever comes first), written at closing when it was read.
