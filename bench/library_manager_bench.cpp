@@ -2,13 +2,10 @@
 // and the word-list question the colouring asks for every word.
 //   library_manager_bench [repetitions [dir]]    (run with QT_QPA_PLATFORM=offscreen or under X)
 // With "dir", only the folder load runs (for a profiler).
+#include "BenchSupport.h"
 #include "library/ui/ChoicePane.h"
 #include "library/ui/LibListWindow.h"
 #include "library/ui/LibManWindow.h"
-#include "platform/qt/QtClock.h"
-#include "platform/qt/QtEventPump.h"
-#include "platform/qt/QtSerialLink.h"
-#include "terminal/ui/Program.h"
 #include "transfer/SendState.h"
 
 #include <QApplication>
@@ -24,13 +21,6 @@
 #include <vector>
 
 namespace {
-
-struct NullDialogs : Dialogs {
-    void ShowMessage(const std::string& text) override {
-        std::fprintf(stderr, "message: %s\n", text.c_str());
-    }
-    bool AskYesNo(const std::string&) override { return false; }
-};
 
 // count names; `sameInitial` of them begin with Q, the rest spread over letters, digits and
 // signs. Types alternate between `types` values.
@@ -152,14 +142,9 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 2000; ++i)
             std::ofstream(folder.filePath(QString("f%1.fth").arg(i)).toStdString(), std::ios::binary)
                 << ": m" << i << " " << i << " ;\r\n";
-        Workbench bench;
-        bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
-        bench.settingsFolder = QDir(home.path()).absolutePath().toStdString() + "/";
-        QtClock clock;
-        QtEventPump pump;
-        QtSerialLink serial(clock, bench.settingsFolder);
-        Services services{clock, pump, dialogs, serial};
-        Program program(bench, services);
+        BenchProgram running(QCoreApplication::applicationDirPath().toStdString() + "/",
+                             QDir(home.path()).absolutePath().toStdString() + "/");
+        Program& program = running.program;
         program.Start();
         program.frmLibList->show();
         program.frmLibList->chooseFolder = [&](const std::string&) -> std::optional<std::string> {
@@ -173,8 +158,8 @@ int main(int argc, char** argv) {
         QApplication::processEvents();
         std::printf("%-58s %8.0f ms, then %0.0f ms of events (%zu files, %d words)\n",
                     "Add directory using mask, 2000 files", loadMs,
-                    static_cast<double>(t.nsecsElapsed()) / 1e6, bench.library.LoadedLibraries.size(),
-                    bench.library.IndexCount());
+                    static_cast<double>(t.nsecsElapsed()) / 1e6, running.bench.library.LoadedLibraries.size(),
+                    running.bench.library.IndexCount());
     }
     return 0;
 }

@@ -30,13 +30,6 @@
 
 namespace {
 
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
 std::vector<std::string> Definitions(int count) {
     std::vector<std::string> lines;
     for (int i = 0; i < count; ++i)
@@ -79,16 +72,10 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     QTemporaryDir home;
-    Workbench bench;
-    bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
-    bench.settingsFolder = home.path().toStdString() + "/";
-    QtClock clock;
-    QtEventPump pump;
-    NullDialogs dialogs;
-    QtSerialLink serial(clock, bench.settingsFolder);
-    Services services{clock, pump, dialogs, serial};
-    Program program(bench, services);
-    TfrmTerm& term = *program.frmTerm;
+    BenchProgram running(QCoreApplication::applicationDirPath().toStdString() + "/",
+                         home.path().toStdString() + "/");
+    TfrmTerm& term = running.term;
+    QtSerialLink& serial = running.serial;
     term.show();
     QTimer::singleShot(300, &app, [] { QCoreApplication::exit(0); });
     QApplication::exec();
