@@ -32,7 +32,8 @@ ColourRun ColourWord(const std::string& text, int p, ColouringState& state, cons
     // At a line end the comment and string tests see the end-of-line marker instead of the
     // line's last word.
     const bool atLineEnd = p > 0 && CodeAt(text, p) < 14;
-    const std::string tested = atLineEnd ? std::string(EndOfLineMarker) : word;
+    static const std::string endOfLine = EndOfLineMarker;
+    const std::string& tested = atLineEnd ? endOfLine : word;
 
     auto begin = rules.table.FindCommentBegin(tested);
     if (begin && !state.InComment) {

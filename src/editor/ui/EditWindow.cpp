@@ -339,19 +339,23 @@ bool TfrmEdit::OpenAt(const std::string& path, int line) {
     return true;
 }
 
+// Text beyond Latin-1 in a Latin-1 file can only be kept as UTF-8.
+bool TfrmEdit::SavesAsUtf8() const {
+    if (format_.utf8) return true;
+    const QTextDocument& doc = *rtEdit->document();
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (QChar c : b.text())
+            if (c.unicode() > 0xFF) return true;
+    return false;
+}
+
 std::vector<std::string> TfrmEdit::LinesAsBytes() const {
+    return LinesAs(SavesAsUtf8());
+}
+
+std::vector<std::string> TfrmEdit::LinesAs(bool utf8) const {
     std::vector<std::string> out;
     const QTextDocument& doc = *rtEdit->document();
-    // Text beyond Latin-1 in a Latin-1 file can only be kept as UTF-8.
-    bool utf8 = format_.utf8;
-    if (!utf8) {
-        for (QTextBlock b = doc.begin(); b.isValid() && !utf8; b = b.next())
-            for (QChar c : b.text())
-                if (c.unicode() > 0xFF) {
-                    utf8 = true;
-                    break;
-                }
-    }
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         QString t = b.text();
         t.replace(QChar::LineSeparator, '\n');
@@ -362,14 +366,9 @@ std::vector<std::string> TfrmEdit::LinesAsBytes() const {
 }
 
 bool TfrmEdit::WriteTo(const std::string& path) {
-    std::vector<std::string> lines = LinesAsBytes();
     TextFileFormat f = format_;
-    if (!f.utf8) {
-        const QTextDocument& doc = *rtEdit->document();
-        for (QTextBlock b = doc.begin(); b.isValid() && !f.utf8; b = b.next())
-            for (QChar c : b.text())
-                if (c.unicode() > 0xFF) f.utf8 = true;
-    }
+    f.utf8 = SavesAsUtf8();
+    std::vector<std::string> lines = LinesAs(f.utf8);
     // The pane shows a final line end as an empty last line.
     if (f.finalLineEnd && !lines.empty() && lines.back().empty()) {
         lines.pop_back();

@@ -110,6 +110,8 @@ private:
     void ColourWordAtCaret();
     void ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<int>& blockStarts);
     bool WriteTo(const std::string& path);
+    bool SavesAsUtf8() const;
+    std::vector<std::string> LinesAs(bool utf8) const;
     void SetFile(const std::string& path);
     void UpdateTitle();
     void UpdateCaret();
