@@ -84,7 +84,7 @@ TEST_F(EngineOverPty, FileWithLibrariesIncludeAndSendDirectiveReachesTheBoardWho
                                  "7 answer .\r\n"
                                  "\x06\r\n"
                                  ";ss\r";
-    EXPECT_TRUE(WaitFor([&] { return Slurp(record) == expected; })) << Slurp(record);
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(record) == expected; })) << ReadBytes(record);
     // 7 cubed, doubled, plus one.
     EXPECT_TRUE(WaitFor([&] { return Pane().find("7 answer . 687") != std::string::npos; })) << Pane();
     term().Com().writeToCom("2 answer .\r");
@@ -132,7 +132,8 @@ TEST_F(SlowBoard, ClosingTheWindowDuringASendStopsItAndClosesAsUsual) {
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(bench.SettingsPath("KelpoTED.ini"))));
     // Two lines went out, then the loading end string of the cancel and of the end of the run.
-    EXPECT_TRUE(WaitFor([&] { return Slurp(record) == "1 drop\r2 drop\r;ss\r;ss\r"; })) << Slurp(record);
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(record) == "1 drop\r2 drop\r;ss\r;ss\r"; }))
+        << ReadBytes(record);
 }
 
 int main(int argc, char** argv) {

@@ -1,6 +1,7 @@
 // kpsend end to end: the command-line sender runs as a child against the simulated board over a
 // pseudo-terminal; its exit status, its output and the bytes the board received are checked.
 #include "support/BoardProcess.h"
+#include "support/FileBytes.h"
 #include "support/TempFolder.h"
 
 #include <chrono>
@@ -26,11 +27,6 @@ struct SendRun {
     int status = -1; // exit status; -1 when it had to be killed
     std::string out, err;
 };
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // Runs kpsend with the arguments; stdout and stderr land in files of the folder.
 SendRun Kpsend(const TempFolder& dir, std::vector<std::string> args, int timeoutMs = 30000,
@@ -71,8 +67,8 @@ SendRun Kpsend(const TempFolder& dir, std::vector<std::string> args, int timeout
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     run.status = wstatus >= 0 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    run.out = ReadAll(out);
-    run.err = ReadAll(err);
+    run.out = ReadBytes(out);
+    run.err = ReadBytes(err);
     return run;
 }
 
@@ -80,7 +76,7 @@ SendRun Kpsend(const TempFolder& dir, std::vector<std::string> args, int timeout
 std::string RecordWith(const std::string& path, const std::string& text) {
     std::string record;
     for (int i = 0; i < 200; ++i) {
-        record = ReadAll(path);
+        record = ReadBytes(path);
         if (record.find(text) != std::string::npos) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -111,7 +107,7 @@ TEST(Kpsend, FileWithLibraryWordsIsSentAndRuns) {
     EXPECT_NE(bytes.find(expected), std::string::npos) << ::testing::PrintToString(bytes);
     EXPECT_NE(r.out.find("16 "), std::string::npos) << r.out; // the board ran it, as the debug trace shows
     // Only the SID entry may be written back; nothing else of the file changes.
-    EXPECT_EQ(ReadAll(dir.Path("settings/KelpoTED.ini")), "[SID]\r\ndefault=0\r\n[Comms]\r\nBaud=6\r\n");
+    EXPECT_EQ(ReadBytes(dir.Path("settings/KelpoTED.ini")), "[SID]\r\ndefault=0\r\n[Comms]\r\nBaud=6\r\n");
 }
 
 TEST(Kpsend, WordInNoLibraryExitsOneAndNamesTheLine) {
@@ -196,7 +192,7 @@ TEST(Kpsend, BoardUnpluggedDuringASendExitsTwoAndLeavesTheSettingsWhole) {
     const std::string file = dir.Write("long.fth", text);
     // Unplugged once the send is under way, however slowly the sender started.
     std::thread unplug([&] {
-        for (int i = 0; i < 3000 && ReadAll(record).find("3 drop\r") == std::string::npos; ++i)
+        for (int i = 0; i < 3000 && ReadBytes(record).find("3 drop\r") == std::string::npos; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         board.Kill();
     });
@@ -204,7 +200,7 @@ TEST(Kpsend, BoardUnpluggedDuringASendExitsTwoAndLeavesTheSettingsWhole) {
     unplug.join();
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_NE(r.err.find(file + ":"), std::string::npos) << r.err;
-    EXPECT_EQ(ReadAll(dir.Path("KelpoTED.ini")), ini);
+    EXPECT_EQ(ReadBytes(dir.Path("KelpoTED.ini")), ini);
 }
 
 TEST(Kpsend, TheSidNumberToldLastIsWrittenBackAndNothingElse) {
@@ -220,7 +216,7 @@ TEST(Kpsend, TheSidNumberToldLastIsWrittenBackAndNothingElse) {
     std::string bytes = RecordWith(record, "1 drop\r;ss\r");
     EXPECT_NE(bytes.find("LOADF\r0 SID !\r1 drop\r;ss\r"), std::string::npos)
         << ::testing::PrintToString(bytes);
-    EXPECT_EQ(ReadAll(dir.Path("KelpoTED.ini")),
+    EXPECT_EQ(ReadBytes(dir.Path("KelpoTED.ini")),
               "; kept as it is\r\n[SID]\r\ndefault=0\r\ntext=SID !\r\n[Comms]\r\nBaud=6\r\n");
 }
 

@@ -64,10 +64,12 @@ TEST_F(LibraryOverPty, AddBrowseAndSendAWordTwice) {
     EXPECT_EQ(manager().rtRight->toPlainText().toStdString(), "// squares\n// n -- n*n\n: sq dup * ;\n");
 
     manager().btnSendClick();
-    ASSERT_TRUE(WaitFor([&] { return Count(Slurp(record), ": sq dup * ;\r") == 1; })) << Slurp(record);
+    ASSERT_TRUE(WaitFor([&] { return Count(ReadBytes(record), ": sq dup * ;\r") == 1; }))
+        << ReadBytes(record);
     EXPECT_NE(Messages().find("Processing Word"), std::string::npos);
     manager().btnSendClick(); // the first run sent it all: reloaded from the library
-    ASSERT_TRUE(WaitFor([&] { return Count(Slurp(record), ": sq dup * ;\r") == 2; })) << Slurp(record);
+    ASSERT_TRUE(WaitFor([&] { return Count(ReadBytes(record), ": sq dup * ;\r") == 2; }))
+        << ReadBytes(record);
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
 }
 

@@ -50,7 +50,7 @@ TEST_F(TerminalOverPty, TypedLineIsAnsweredByTheBoard) {
     EXPECT_TRUE(line.starts_with("2 3 + . 5 ")) << ::testing::PrintToString(pane);
     EXPECT_LE(line.size(), std::string("2 3 + . 5 ").size() + 4) << ::testing::PrintToString(pane);
     EXPECT_EQ(pane.substr(pane.find('\n') + 1), "") << ::testing::PrintToString(pane);
-    EXPECT_TRUE(WaitFor([&] { return Slurp(record) == "2 3 + .\r"; })) << Slurp(record);
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(record) == "2 3 + .\r"; })) << ReadBytes(record);
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
@@ -61,7 +61,7 @@ TEST_F(TerminalOverPty, ResendModeSendsTheChosenLine) {
     ASSERT_EQ(term().EditLine, 3);
     QTest::keyClick(term().mmoTerm, Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return Pane().find("7 8 + . 15 ") != std::string::npos; })) << Pane();
-    EXPECT_TRUE(WaitFor([&] { return Slurp(record) == "7 8 + .\r"; })) << Slurp(record);
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(record) == "7 8 + .\r"; })) << ReadBytes(record);
 }
 
 TEST_F(TerminalOverPty, ABoardThatDiesClosesThePortWithOneMessage) {

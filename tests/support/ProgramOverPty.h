@@ -6,6 +6,7 @@
 #include "platform/qt/QtSerialLink.h"
 #include "support/BoardProcess.h"
 #include "support/FakeDialogs.h"
+#include "support/FileBytes.h"
 #include "terminal/ui/Program.h"
 
 #include <QComboBox>
@@ -19,7 +20,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,13 +32,6 @@ inline bool WaitFor(const std::function<bool()>& condition, int ms = 10000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     return true;
-}
-
-inline std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 class ProgramOverPty : public ::testing::Test {

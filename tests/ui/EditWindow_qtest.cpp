@@ -1,5 +1,6 @@
 #include "editor/ui/EditWindow.h"
 #include "editor/ui/ErrorLinks.h"
+#include "support/FileBytes.h"
 #include "support/ScriptedBoard.h"
 #include "support/TestProgram.h"
 #include "terminal/MessageLog.h"
@@ -12,16 +13,8 @@
 #include <QTextBlock>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
-
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

@@ -1,4 +1,5 @@
 #include "platform/IniFile.h"
+#include "support/FileBytes.h"
 #include "support/FileSizeLimit.h"
 #include "support/TestProgram.h"
 #include "terminal/MainSettings.h"
@@ -15,19 +16,11 @@
 #endif
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
 const std::vector<PortEntry> ThreePorts{
     {"COM1", "/dev/ttyS0"}, {"COM2", "/dev/ttyS1"}, {"COM3", "/dev/ttyUSB0"}};
-
-std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::string MainFile(TestProgram& t) {
     return t.bench.SettingsPath("KelpoTED.ini");
@@ -142,7 +135,7 @@ private slots:
         TestProgram t(ThreePorts, {{"KelpoTED.ini", file}});
         t.term().show();
         t.term().close(); // closed before the settings were applied
-        QCOMPARE(Slurp(MainFile(t)), file);
+        QCOMPARE(ReadBytes(MainFile(t)), file);
         QVERIFY(t.dialogs.messages.empty());
     }
 
@@ -222,7 +215,7 @@ private slots:
             t.bench.forth.DefinerWords[7] = "value";
             w.close();
             QVERIFY(t.dialogs.messages.empty());
-            file = Slurp(MainFile(t));
+            file = ReadBytes(MainFile(t));
         }
         TestProgram t(ThreePorts, {{"KelpoTED.ini", file}});
         TfrmTerm& w = t.term();
@@ -255,7 +248,7 @@ private slots:
 
         // Nothing drifts: closing at once writes the same file again.
         w.close();
-        QCOMPARE(WithoutDateLine(Slurp(MainFile(t))), WithoutDateLine(file));
+        QCOMPARE(WithoutDateLine(ReadBytes(MainFile(t))), WithoutDateLine(file));
     }
 
     void handWrittenLinesSurviveAndKeysMatchInAnyCase() {
@@ -268,7 +261,7 @@ private slots:
         QCOMPARE(w.mmoTerm->palette().color(QPalette::Text), SystemColour(w, QPalette::Text));
         w.cboBaudRate->setCurrentIndex(8);
         w.close();
-        std::string out = Slurp(MainFile(t));
+        std::string out = ReadBytes(MainFile(t));
         QVERIFY2(out.rfind("; my notes\r\n[comms]\r\nBAUD=8\r\nPort=1\r\n", 0) == 0, out.c_str());
         QVERIFY2(
             out.find("\r\n\r\n[Ports]\r\nCOM7=/dev/ttyUSB0\r\n[Window]\r\nFontColour=-16777208\r\nmine=1\r\n"
@@ -363,7 +356,7 @@ private slots:
             t.term().close();
         }
         QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Cant update settings"});
-        QCOMPARE(Slurp(MainFile(t)), old);
+        QCOMPARE(ReadBytes(MainFile(t)), old);
         QCOMPARE(QDir(t.folder.path()).entryList(QDir::Files).size(), 1); // no temporary left behind
     }
 
@@ -374,7 +367,7 @@ private slots:
         Start(t);
         t.term().close();
         QCOMPARE(t.dialogs.messages, std::vector<std::string>{"Cant update settings"});
-        QCOMPARE(Slurp(MainFile(t)), old);
+        QCOMPARE(ReadBytes(MainFile(t)), old);
         QCOMPARE(std::filesystem::status(MainFile(t)).permissions(), std::filesystem::perms::owner_read);
     }
 
@@ -406,7 +399,7 @@ private slots:
         Start(t);
         QCOMPARE(t.term().cboBaudRate->currentIndex(), 3);
         t.term().close();
-        const std::string out = Slurp(MainFile(t));
+        const std::string out = ReadBytes(MainFile(t));
         QVERIFY(out.rfind(bom + "[Comms]\r\n", 0) == 0);
         QCOMPARE(out.find("[Comms]", 4), std::string::npos); // no second section appended
     }
@@ -421,7 +414,7 @@ private slots:
         QCOMPARE(t.term().dlgOpenInitialDir, std::string("/home/u/Pr\xC3\xBC"
                                                          "fung/"));
         t.term().close();
-        QVERIFY(Slurp(MainFile(t)).find("LastFile=" + path + "\r\n") != std::string::npos);
+        QVERIFY(ReadBytes(MainFile(t)).find("LastFile=" + path + "\r\n") != std::string::npos);
     }
 #endif
 };

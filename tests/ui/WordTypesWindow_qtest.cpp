@@ -1,5 +1,6 @@
 #include "editor/ui/WordTypesWindow.h"
 #include "support/FakeDialogs.h"
+#include "support/FileBytes.h"
 #include "support/TestProgram.h"
 
 #include <QHeaderView>
@@ -11,7 +12,6 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -33,13 +33,6 @@ std::string StandardFile() {
         for (const auto& cell : column)
             out += cell + "\r\n";
     return out;
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 } // namespace
@@ -127,7 +120,7 @@ private slots:
         QVERIFY(!w.WordTypesChanged);
         std::string saved = StandardFile();
         saved.replace(saved.find("\r\n:\r\n"), 5, "\r\ndef\r\n");
-        QCOMPARE(ReadFile(path), saved);
+        QCOMPARE(ReadBytes(path), saved);
         QVERIFY(table.FindKeyword(":")); // the table keeps what was loaded at start
         QVERIFY(!table.FindKeyword("def"));
 
@@ -147,7 +140,7 @@ private slots:
         w.close();
         QVERIFY(!w.isVisible());
         QVERIFY(w.WordTypesChanged);
-        QCOMPARE(ReadFile(path), StandardFile());
+        QCOMPARE(ReadBytes(path), StandardFile());
         w.show();
         w.close();
         QCOMPARE(dialogs.questions.size(), std::size_t(2));
@@ -181,10 +174,10 @@ private slots:
         w.close(); // answered No: the file stays, the question comes again next time
         QCOMPARE(dialogs.questions, std::vector<std::string>{"Data Changed - Save?"});
         QVERIFY(!w.isVisible());
-        QCOMPARE(ReadFile(path), StandardFile());
+        QCOMPARE(ReadBytes(path), StandardFile());
 
         w.ToolButton2->click(); // a picked colour is saved like any cell
-        QVERIFY(ReadFile(path).find("\r\n" + std::to_string(Colours::Rgb(10, 20, 30)) + "\r\n") !=
+        QVERIFY(ReadBytes(path).find("\r\n" + std::to_string(Colours::Rgb(10, 20, 30)) + "\r\n") !=
                 std::string::npos);
     }
 
@@ -198,8 +191,8 @@ private slots:
         QString copy = t.folder.filePath("KPwordTypes.txt");
         QVERIFY(!QFile::exists(copy));
         w.ToolButton2->click();
-        QCOMPARE(ReadFile(copy.toStdString()),
-                 ReadFile(t.folder.filePath("share/kelpoterm/KPwordTypes.txt").toStdString()));
+        QCOMPARE(ReadBytes(copy.toStdString()),
+                 ReadBytes(t.folder.filePath("share/kelpoterm/KPwordTypes.txt").toStdString()));
     }
 
     void aSaveThatFailsShowsTheErrorAndKeepsTheWindowOpen() {
@@ -242,12 +235,12 @@ private slots:
         w.ToolButton2->click();
         QCOMPARE(dialogs.questions.size(), std::size_t(1));
         QVERIFY(dialogs.questions[0].find(path + ":6: ") != std::string::npos);
-        QCOMPARE(ReadFile(path), text); // not replaced by the partial grid
+        QCOMPARE(ReadBytes(path), text); // not replaced by the partial grid
 
         dialogs.answers = {true};
         w.ToolButton2->click();
         QCOMPARE(dialogs.questions.size(), std::size_t(2));
-        QVERIFY(ReadFile(path) != text);
+        QVERIFY(ReadBytes(path) != text);
         w.ToolButton2->click(); // the file now holds the grid: no more question
         QCOMPARE(dialogs.questions.size(), std::size_t(2));
     }
@@ -261,7 +254,7 @@ private slots:
         QVERIFY(dialogs.messages.empty());
         QCOMPARE(table.FindKeyword(":")->endMarker, std::string(";"));
         w.ToolButton2->click();
-        QCOMPARE(ReadFile(path), "\xEF\xBB\xBF" + StandardFile());
+        QCOMPARE(ReadBytes(path), "\xEF\xBB\xBF" + StandardFile());
     }
 
     void moreThan32ColumnsAreShownAndWrittenBack() {
@@ -279,7 +272,7 @@ private slots:
         QCOMPARE(w.stgWordTypes->columnCount(), 40);
         QCOMPARE(w.stgWordTypes->item(28, 39)->text(), QString("c39r29"));
         w.ToolButton2->click();
-        QCOMPARE(ReadFile(path), text);
+        QCOMPARE(ReadBytes(path), text);
     }
 
     void allFiveColumnsShowAtTheDefaultSize() {
