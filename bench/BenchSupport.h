@@ -3,10 +3,11 @@
 // rate is set beside.
 #pragma once
 
+#include "app/Program.h"
+#include "link/qt/SystemPorts.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
-#include "terminal/ui/Program.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -64,7 +65,7 @@ struct BenchProgram {
 
     BenchProgram(const std::string& programFolder, const std::string& settingsFolder)
         : bench(Folders(programFolder, settingsFolder)),
-          serial(clock, bench.settingsFolder), services{clock, pump, dialogs, serial},
+          serial(clock, SystemPortList(bench.settingsFolder)), services{clock, pump, dialogs, serial},
           program(bench, services), term(*program.frmTerm) {}
 
 private:

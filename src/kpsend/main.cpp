@@ -1,16 +1,18 @@
 // kpsend: sends source files to the board from a script, a Makefile or a CI job, through the
 // same core the terminal window uses, with no windows.
+#include "forth/SourceFile.h"
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
-#include "library/SourceFile.h"
+#include "link/ComPort.h"
+#include "link/LineSettings.h"
+#include "link/PortMap.h"
+#include "link/qt/SystemPorts.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsFolder.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
-#include "terminal/ComPort.h"
 #include "terminal/MainSettings.h"
-#include "terminal/PortMap.h"
 #include "transfer/ConsolePane.h"
 #include "transfer/SendCommandLine.h"
 #include "transfer/SendContext.h"
@@ -99,7 +101,7 @@ private:
 
 class ConsoleHost : public SendHost {
 public:
-    ConsoleHost(Clock& clock, TerminalFlags& flags, SendProgress& progress, ProgressLine& line)
+    ConsoleHost(Clock& clock, SendControl& flags, SendProgress& progress, ProgressLine& line)
         : pane(std::cout), timer1_(clock.CreateTimer(10)), flags_(flags), progress_(progress), line_(line) {
         timer1_->OnTick([&flags] { ++flags.ReplyTicks; });
         pane.beforeWrite = [this] { line_.Erase(); };
@@ -131,7 +133,7 @@ public:
 
 private:
     std::unique_ptr<TickTimer> timer1_;
-    TerminalFlags& flags_;
+    SendControl& flags_;
     SendProgress& progress_;
     ProgressLine& line_;
 };
@@ -157,9 +159,6 @@ int ExitStatusOf(SendOutcome outcome, bool interrupted) {
 std::string Absolute(const std::string& path) {
     return QFile::encodeName(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()).toStdString();
 }
-
-const char* const BaudRates[] = {"110",   "300",   "600",   "1200",  "2400",   "4800",   "9600",  "14400",
-                                 "19200", "38400", "56000", "57600", "115200", "128000", "256000"};
 
 struct Failure {
     int status;
@@ -218,7 +217,7 @@ int Run(const SendCommandLine& cl) {
     QtClock clock;
     QtEventPump pump;
     ConsoleDialogs dialogs;
-    QtSerialLink serial(clock, folder);
+    QtSerialLink serial(clock, SystemPortList(folder));
     if (cl.port && !cl.port->starts_with("COM")) {
         serial.UseDevice(*cl.port);
     } else {
@@ -239,13 +238,9 @@ int Run(const SendCommandLine& cl) {
         if (number <= 0) throw Failure{SendExit::Usage, "no port: give --port COMn or a device"};
         serial.SetPortNumber(number);
     }
-    int baud = mainSettings.Baud >= 0 && mainSettings.Baud < static_cast<int>(std::size(BaudRates))
-                   ? std::atoi(BaudRates[mainSettings.Baud])
-                   : 9600;
-    serial.SetBaudRate(cl.baud ? *cl.baud : baud);
-    if (mainSettings.DataBits >= 0) serial.SetDataBits(4 + mainSettings.DataBits);
-    if (mainSettings.StopBits >= 0)
-        serial.SetStopBits(mainSettings.StopBits == 0 ? StopBits::One : StopBits::Two);
+    serial.SetBaudRate(cl.baud ? *cl.baud : BaudOfIndex(mainSettings.Baud).value_or(9600));
+    if (mainSettings.DataBits >= 0) serial.SetDataBits(DataBitsOfIndex(mainSettings.DataBits));
+    if (mainSettings.StopBits >= 0) serial.SetStopBits(StopBitsOfIndex(mainSettings.StopBits));
     try {
         serial.Open();
         serial.SetDtr(mainSettings.DTRLow);
@@ -253,7 +248,7 @@ int Run(const SendCommandLine& cl) {
         throw Failure{SendExit::Usage, e.what()};
     }
 
-    TerminalFlags flags;
+    SendControl flags;
     ForthValues forth = mainSettings.forth;
     const std::int32_t sidRead = forth.CurrentSid;
     SendState send;

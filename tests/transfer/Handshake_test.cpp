@@ -1,9 +1,9 @@
 #include "library/LibraryIndex.h"
+#include "link/ComPort.h"
 #include "support/FakeDialogs.h"
 #include "support/FakeTransferSettings.h"
 #include "support/ScriptedBoard.h"
 #include "support/SendFixture.h"
-#include "terminal/ComPort.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendState.h"
 
@@ -62,7 +62,7 @@ TEST_F(HandshakeTest, AReplyHandledWhileTheFirstWriteWaitedForTheTransmitterIsKe
     com.ReceiveBuffer = "old \x05";
     link.onWrite = [this](const std::string&) {
         link.Receive("ok\x06");
-        pump.Post([this] { com.VaComm1TxEmpty(); });
+        pump.Post([this] { com.TransmitterEmpty(); });
     };
     com.writeToCom("2 2 + .\r");
     ASSERT_EQ(com.ReceiveBuffer, "old \x05ok\x06");

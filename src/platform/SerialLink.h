@@ -1,0 +1,73 @@
+#pragma once
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+enum class StopBits { One, Two };
+
+struct PortEntry {
+    PortEntry(std::string n, std::string tip, int num = 0, std::string dev = {})
+        : name(std::move(n)), tooltip(std::move(tip)), number(num), device(std::move(dev)) {}
+    std::string name;    // "COM" + number, as the port list shows it
+    std::string tooltip; // the device behind it
+    int number = 0;      // the number after "COM"
+    std::string device;  // what is opened for it
+};
+
+class SerialError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What the user is told when the open device fails under the program. Error texts that name no
+// cause (left over from an earlier call, or the "try again" of a read that found the device
+// gone) are not passed on.
+std::string DeviceLostMessage(const std::string& port, const std::string& error);
+
+// The serial component as the program uses it. Events are delivered on the GUI thread while it
+// processes events, never from another thread. Fixed line settings: no parity, no flow control,
+// DTR and RTS cleared when the port opens, input flushed right after open.
+class SerialLink {
+public:
+    virtual ~SerialLink() = default;
+
+    virtual std::vector<PortEntry> ListPorts() = 0;
+    virtual bool IsOpen() const = 0;
+    virtual int PortNumber() const = 0;
+    virtual void SetPortNumber(int number) = 0; // throws SerialError while open
+    virtual void Open() = 0;                    // throws SerialError with the device's text
+    virtual void Close() = 0;                   // nothing when closed
+
+    // Stored; applied at once to an open port (SerialError when the device refuses).
+    virtual void SetBaudRate(int rate) = 0;
+    virtual void SetDataBits(int bits) = 0;
+    virtual void SetStopBits(StopBits bits) = 0;
+    virtual void SetDtr(bool asserted) = 0; // nothing while closed; no DTR line is no error
+
+    virtual void WriteText(const std::string& text) = 0; // SerialError when the queue has no room
+    virtual void WriteChar(char c) = 0;
+    virtual std::string ReadText() = 0; // everything waiting, possibly empty
+
+    void OnRxChar(std::function<void()> f) { rxChar_ = std::move(f); }
+    void OnTxEmpty(std::function<void()> f) { txEmpty_ = std::move(f); }
+    // The open device failed under us (unplugged): the link has closed itself already. port names
+    // the port and its device; error is the system's text for the failure, possibly empty.
+    using DeviceLostHandler = std::function<void(const std::string& port, const std::string& error)>;
+    void OnDeviceLost(DeviceLostHandler f) { deviceLost_ = std::move(f); }
+
+protected:
+    void RaiseRxChar() {
+        if (rxChar_) rxChar_();
+    }
+    void RaiseTxEmpty() {
+        if (txEmpty_) txEmpty_();
+    }
+    void RaiseDeviceLost(const std::string& port, const std::string& error) {
+        if (deviceLost_) deviceLost_(port, error);
+    }
+
+private:
+    std::function<void()> rxChar_, txEmpty_;
+    DeviceLostHandler deviceLost_;
+};
