@@ -2,9 +2,10 @@
 // - the cost of one fetched definition in files of 2,000 and 20,000 lines, beside the two round
 //   trips the fetch adds on the wire (the definition and the failed line again);
 // - a "// #libdir" of 10,000 library files: the longest time the window stops answering, and the
-//   whole load beside kpsend's.
+//   whole load beside kpsend's;
+// - a 15 MB file that includes itself until the definition stack is full: kpsend's peak memory.
 // Medians of five rounds.
-//   library_send_bench [fetch|libdir]   (run under X with a window manager for the figures)
+//   library_send_bench [fetch|libdir|include]   (run under X with a window manager)
 #include "BenchSupport.h"
 
 #include <QApplication>
@@ -188,6 +189,31 @@ void FolderLoad(ShownWindow& window, const std::string& folder, const std::strin
                 Median(kpsend), Median(kpsend) - Median(kpsendFixed), Median(whole) / Median(kpsend));
 }
 
+void SelfInclude(const std::string& folder, const std::string& device) {
+    // The include's own line is not read again after the load, so it must not be the first.
+    std::vector<std::string> lines{"1 drop", "// #include \"self.fth\""};
+    for (std::size_t bytes = 0; bytes < 15u << 20;) {
+        lines.push_back(": w" + std::to_string(lines.size()) + " " + std::to_string(lines.size()) +
+                        " dup + ;");
+        bytes += lines.back().size() + 2;
+    }
+    const std::string file = WriteLines(folder + "self.fth", lines);
+    std::vector<double> peak, wall;
+    int status = -1;
+    long floorKb = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        ChildUsage u = RunMeasured({KPSEND_PATH, "--port", device, "--settings", folder, file});
+        status = u.status;
+        floorKb = u.floorKb;
+        peak.push_back(static_cast<double>(u.peakKb) / 1024.0);
+        wall.push_back(u.wall);
+    }
+    std::printf("a 15 MB file (%zu lines) that includes itself, through kpsend, medians of %d rounds:\n",
+                lines.size(), Rounds);
+    std::printf("  exit %d after %.2f s, its own peak memory %.0f MB (the measuring parent: %.1f MB)\n",
+                status, Median(wall), Median(peak), static_cast<double>(floorKb) / 1024.0);
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -207,5 +233,6 @@ int main(int argc, char* argv[]) {
     window.p.serial.Close(); // the board is shared with kpsend and the bare client: one reader at a time
     if (only.empty() || only == "fetch") FetchCost(window, folder, board.slave);
     if (only.empty() || only == "libdir") FolderLoad(window, folder, board.slave);
+    if (only.empty() || only == "include") SelfInclude(folder, board.slave);
     return 0;
 }
