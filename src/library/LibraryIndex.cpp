@@ -1,8 +1,8 @@
 #include "library/LibraryIndex.h"
 
 #include "editor/WordTypes.h"
+#include "library/DefinitionReader.h"
 #include "library/LibraryFiles.h"
-#include "library/LineWords.h"
 #include "platform/Dialogs.h"
 #include "terminal/SharedValues.h"
 #include "transfer/SendContext.h"
@@ -52,19 +52,17 @@ bool AddIndexEntry(Library& library, TLibIndex entry) {
 
 void IndexLines(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber,
                 std::int32_t firstLine, std::int32_t sid, TerminalFlags& flags, Dialogs& dialogs) {
+    DefinitionReader reader(wordTypes);
     const auto count = static_cast<std::int64_t>(library.LibraryLines.size());
     for (std::int64_t k = firstLine < 0 ? 0 : firstLine; k < count; ++k) {
-        const LineWordList lw = LineWords(library.LibraryLines[static_cast<std::size_t>(k)], wordTypes);
-        for (int j = 0; j <= lw.last; ++j) {
-            auto keyword = wordTypes.FindKeyword(lw.words[static_cast<std::size_t>(j)]);
-            if (!keyword) continue;
-            // A definer at the last position has no name: the entry's Name stays empty.
-            TLibIndex entry{j < lw.last ? UpperName(lw.words[static_cast<std::size_t>(j + 1)])
-                                        : std::string(),
-                            keyword->endMarker,
-                            static_cast<std::int32_t>(k),
+        const auto line = static_cast<std::int32_t>(k);
+        for (const Definition& d : reader.Read(library.LibraryLines[static_cast<std::size_t>(k)], line)) {
+            const TwordTypes& keyword = wordTypes.Entry(d.entry);
+            TLibIndex entry{UpperName(std::string(d.name)),
+                            d.structureLine >= 0 ? std::string(d.structureEnd) : keyword.endMarker,
+                            d.structureLine >= 0 ? d.structureLine : line,
                             fileNumber,
-                            keyword->typeNumber,
+                            keyword.typeNumber,
                             sid};
             if (!AddIndexEntry(library, std::move(entry))) {
                 dialogs.ShowMessage(IndexFullMessage);

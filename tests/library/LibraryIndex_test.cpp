@@ -1,5 +1,6 @@
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
+#include "library/SourceFile.h"
 #include "support/SendFixture.h"
 
 #include <gtest/gtest.h>
@@ -49,10 +50,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"1 2 :", {""}},                // definer ends the line
                       LineCase{"( : x ) 1", {}},              // in a comment
                       LineCase{"1 \\ : x", {}},               // after an end-of-line comment
-                      LineCase{": ( n -- n ) double", {")"}}, // the comment's closing word is next
+                      LineCase{": ( n -- n ) double", {"("}}, // a definer takes the next word
+                      LineCase{"variable \\ x", {""}},        // ... but the line ends at a line comment
                       LineCase{"variable a variable b", {"A", "B"}},
-                      LineCase{"VARIABLE counter", {"COUNTER"}}, LineCase{": :", {":", ""}},
-                      LineCase{":", {}}, // a one-character line has no word
+                      LineCase{"VARIABLE counter", {"COUNTER"}},
+                      LineCase{": : create x ;", {":"}}, // a name, then a body that defines nothing
+                      LineCase{":", {""}},
+                      LineCase{"s\" : x\" type ( : y ) .\" z\" : w ;", {"W"}}, // strings closed on the line
                       LineCase{"create buf 10 allot", {"BUF"}}, LineCase{"dup swap", {}}));
 
 TEST_F(LibraryIndexTest, EntriesCarryTheirMarkerLineFileAndSid) {
@@ -174,12 +178,67 @@ TEST_F(LibraryIndexTest, LoadDefinitionTakesTheLinesToItsEnd) {
 }
 
 TEST_F(LibraryIndexTest, AnEmptyEndMarkerRunsToTheLastLine) {
-    wordTypes.SetEntry(5, {5, "code", "", Styles::None, Colours::Blue});
-    AddFile("/lib/a.fth", {"code x", "a ;", "b"});
+    library.LibraryLines = {"code x", "a ;", "b"};
+    library.LibraryIndex.push_back({"X", "", 0, 0, 5, 0}); // no definer gives one: placed directly
     TSearchResult r;
     ASSERT_TRUE(FindWord(library, "x", r));
     LoadDefinition(library, r, send);
     EXPECT_EQ(send.SendLines, (std::vector<std::string>{"code x", "a ;", "b"}));
+}
+
+// Against the shipped word types: what a library of real Forth defines, and nothing that only
+// looks like a definer inside a string, a comment or a colon definition.
+TEST_F(LibraryIndexTest, TheShippedWordTypesIndexWhatForthDefines) {
+    WordTypeGrid grid;
+    ASSERT_TRUE(LoadWordTypes(grid, wordTypes, KELPO_SOURCE_DIR "/data/KPwordTypes.txt"));
+    SourceRead fixture = ReadSourceFile(KELPO_SOURCE_DIR "/tests/library/fixtures/definers.fth");
+    ASSERT_TRUE(fixture.ok) << fixture.error;
+    AddFile("/lib/definers.fth", fixture.lines);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"X-LOOP-VAR-NOT-FOUND",
+                                                 "SHOW-COLON",
+                                                 "MAKE-BUFFER",
+                                                 "TWO-BUFFERS",
+                                                 "QUOTE-CHAR",
+                                                 "SAY-SEMICOLON",
+                                                 "MULTI-LINE",
+                                                 "SQUARE",
+                                                 "COUNTER",
+                                                 "RATIO",
+                                                 "TEN",
+                                                 "ONE",
+                                                 "V",
+                                                 "PAIR",
+                                                 "HALF",
+                                                 "DPAIR",
+                                                 "DCONST",
+                                                 "ACTION",
+                                                 "PAD16",
+                                                 "FORGET-ME",
+                                                 "TASK-ID",
+                                                 "OLD-DUP",
+                                                 "POINT",
+                                                 "P.X",
+                                                 "P.FLAG",
+                                                 "P.REAL",
+                                                 "P.D",
+                                                 "P.BYTES",
+                                                 "LOOSE-FIELD",
+                                                 "AFTER-ALL"}));
+
+    struct Fetch {
+        const char* word;
+        std::size_t first, count; // lines of the fixture
+    } fetches[] = {{"multi-line", 13, 4}, {"pad16", 23, 1},   {"point", 25, 6},
+                   {"p.flag", 25, 6},     {"p.bytes", 25, 6}, {"loose-field", 31, 1}};
+    for (const Fetch& f : fetches) {
+        SCOPED_TRACE(f.word);
+        TSearchResult r;
+        ASSERT_TRUE(FindWord(library, f.word, r));
+        LoadDefinition(library, r, send);
+        const auto from = fixture.lines.begin() + static_cast<std::ptrdiff_t>(f.first);
+        EXPECT_EQ(send.SendLines,
+                  std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(f.count)));
+    }
 }
 
 TEST_F(LibraryIndexTest, AFullIndexRefusesFurtherDefinersAndCancels) {
@@ -195,7 +254,7 @@ TEST_F(LibraryIndexTest, AFullIndexRefusesFurtherDefinersAndCancels) {
     EXPECT_EQ(library.LibraryLines.size(), static_cast<std::size_t>(IndexCapacity + 2));
 
     dialogs.messages.clear();
-    AddFile("/lib/third.fth", {": a : b", ": c ;"}); // once per definer of the line, then stop
+    AddFile("/lib/third.fth", {"variable a variable b", ": c ;"}); // once per definer of the line, then stop
     EXPECT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(library.IndexCount(), IndexCapacity);
 }
