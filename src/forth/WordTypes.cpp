@@ -163,6 +163,11 @@ std::optional<TwordTypes> WordTypeTable::FindCommentMarker(const std::string& wo
     return std::nullopt;
 }
 
+ColourValue ColourOfCell(const std::string& text) {
+    auto n = IniFile::ParseInteger(text);
+    return n ? static_cast<ColourValue>(*n) : Colours::WindowText;
+}
+
 StyleSet StyleFromName(const std::string& text) {
     std::string name = UpperCase(text);
     if (name == "BOLD") return Styles::Bold;
@@ -301,11 +306,9 @@ WordTypesLoad LoadWordTypesText(WordTypeGrid& grid, WordTypeTable& table, std::s
             case 3:
                 entry.style = StyleFromName(line);
                 break;
-            default: {
-                auto n = IniFile::ParseInteger(line);
-                entry.colour = n ? static_cast<ColourValue>(*n) : Colours::WindowText;
+            default:
+                entry.colour = ColourOfCell(line);
                 break;
-            }
             }
             table.SetEntry(r, entry);
         }

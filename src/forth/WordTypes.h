@@ -76,6 +76,9 @@ private:
     std::array<std::string, WordTypeCount> upperEnd_{};
 };
 
+// A "Colour" cell's value: a signed decimal number, else the window-text colour.
+ColourValue ColourOfCell(const std::string& text);
+
 // Style names of the file, compared upper-cased and untrimmed; any other text gives no style.
 StyleSet StyleFromName(const std::string& text);
 

@@ -1,6 +1,6 @@
+#include "forth/SourceFile.h"
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
-#include "forth/SourceFile.h"
 #include "support/SendFixture.h"
 #include "transfer/Directives.h"
 
@@ -18,6 +18,7 @@ struct LibraryIndexTest : ::testing::Test, SendFixture {
         library.LoadedLibraries.push_back(path + "+01/01/2027 10:00:0" + std::to_string(file));
         library.LibraryPaths.push_back(path);
         library.LibraryFirstLines.push_back(first);
+        library.LibrarySids.push_back(sid);
         for (auto& l : lines)
             library.LibraryLines.push_back(std::move(l));
         IndexLines(library, wordTypes, file, first, sid, flags.CancelRequested, dialogs);
@@ -258,6 +259,27 @@ TEST_F(LibraryIndexTest, AFullIndexRefusesFurtherDefinersAndCancels) {
     AddFile("/lib/third.fth", {"variable a variable b", ": c ;"}); // once per definer of the line, then stop
     EXPECT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(library.IndexCount(), IndexCapacity);
+}
+
+TEST_F(LibraryIndexTest, ReindexingReadsEachFileAgainWithTheTableAsItIsNow) {
+    AddFile("/lib/a.fth", {"code blink", ": open-in-a"}, 3); // its colon body ends with the file
+    AddFile("/lib/b.fth", {": led ;", "code dim"}, 7);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"OPEN-IN-A", "LED"}));
+    wordTypes.SetEntry(5, {5, "code", "#13", Styles::Bold, Colours::Blue});
+    ReindexLibrary(library, wordTypes, flags.CancelRequested, dialogs);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"BLINK", "OPEN-IN-A", "LED", "DIM"}));
+    struct Where {
+        std::int32_t line, file, sid;
+    } expected[] = {{0, 0, 3}, {1, 0, 3}, {2, 1, 7}, {3, 1, 7}};
+    for (std::size_t i = 0; i < library.LibraryIndex.size(); ++i) {
+        EXPECT_EQ(library.LibraryIndex[i].Line, expected[i].line) << i;
+        EXPECT_EQ(library.LibraryIndex[i].FileIndex, expected[i].file) << i;
+        EXPECT_EQ(library.LibraryIndex[i].Sid, expected[i].sid) << i;
+    }
+    TSearchResult r;
+    ASSERT_TRUE(FindWord(library, "dim", r));
+    EXPECT_EQ(r.Entry, 3);
+    EXPECT_EQ(library.LibraryLines.size(), 4u);
 }
 
 TEST_F(LibraryIndexTest, ASetCancelFlagStopsAfterTheFirstLine) {
