@@ -1,26 +1,13 @@
 #include "forth/DefinitionReader.h"
 
+#include "platform/AsciiText.h"
+
 namespace {
-
-bool IsSeparator(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualsUpper(std::string_view word, std::string_view upper) {
-    if (word.size() != upper.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (Upper(word[i]) != upper[i]) return false;
-    return true;
-}
 
 // The words after which Forth takes the next word as a name, whatever it looks like.
 bool ParsesNextWord(std::string_view word) {
     for (std::string_view w : {"'", "[']", "CHAR", "[CHAR]", "POSTPONE", "[COMPILE]"})
-        if (EqualsUpper(word, w)) return true;
+        if (SameIgnoringCase(word, w)) return true;
     return false;
 }
 
@@ -29,10 +16,10 @@ class Words {
 public:
     explicit Words(const std::string& line) : line_(line) {}
     bool Next(std::string_view& word) {
-        while (at_ < line_.size() && IsSeparator(line_[at_]))
+        while (at_ < line_.size() && IsBlankOrControl(line_[at_]))
             ++at_;
         const std::size_t start = at_;
-        while (at_ < line_.size() && !IsSeparator(line_[at_]))
+        while (at_ < line_.size() && !IsBlankOrControl(line_[at_]))
             ++at_;
         word = std::string_view(line_).substr(start, at_ - start);
         return at_ > start;
@@ -91,14 +78,14 @@ const std::vector<Definition>& DefinitionReader::Read(const std::string& line, s
             continue;
         }
         if (!bodyEnd_.empty()) {
-            if (EqualsUpper(w, bodyEnd_)) bodyEnd_.clear();
+            if (SameIgnoringCase(w, bodyEnd_)) bodyEnd_.clear();
             continue;
         }
         if (structureLine_ >= 0 && table_.HoldsEndMarker(structureEntry_, w)) {
             structureLine_ = -1;
             continue;
         }
-        if (EqualsUpper(w, ":NONAME")) {
+        if (SameIgnoringCase(w, ":NONAME")) {
             bodyEnd_.assign(1, ';');
             continue;
         }

@@ -1,5 +1,7 @@
 #include "forth/WordTypes.h"
 
+#include "platform/AsciiText.h"
+
 #include "platform/IniFile.h"
 #include "platform/MessageLog.h"
 #include "platform/SettingsFolder.h"
@@ -14,21 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // ASCII only: the files and panes hold 8-bit text of no fixed code page.
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperCase(const std::string& s) {
-    std::string u = s;
-    for (char& c : u)
-        c = Upper(c);
-    return u;
-}
-
-bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
 struct Span {
     const char* data;
     std::size_t length;
@@ -87,11 +74,11 @@ void WordTypeTable::SetEntry(int n, const TwordTypes& entry) {
             std::size_t end = at;
             while (end < begin.size() && !IsBlankOrControl(begin[end]))
                 ++end;
-            if (end > at) words.push_back(UpperCase(begin.substr(at, end - at)));
+            if (end > at) words.push_back(UpperAscii(begin.substr(at, end - at)));
             at = end;
         }
     }
-    upperEnd_[i] = UpperCase(entry.endMarker);
+    upperEnd_[i] = UpperAscii(entry.endMarker);
 }
 
 void WordTypeTable::Clear() {
@@ -105,7 +92,7 @@ bool WordTypeTable::BeginMatches(int n, const char* word, std::size_t length) co
     for (const std::string& marker : upperBegin_[static_cast<std::size_t>(n)]) {
         if (marker.size() != length) continue;
         std::size_t i = 0;
-        while (i < length && Upper(word[i]) == marker[i])
+        while (i < length && AsciiUpper(word[i]) == marker[i])
             ++i;
         if (i == length) return true;
     }
@@ -124,7 +111,7 @@ bool WordTypeTable::EndMatches(int n, const char* word, std::size_t length) cons
     if (entries_[i].beginMarker.empty() || marker.empty() || marker.size() > length) return false;
     for (std::size_t at = 0; at + marker.size() <= length; ++at) {
         std::size_t k = 0;
-        while (k < marker.size() && Upper(word[at + k]) == marker[k])
+        while (k < marker.size() && AsciiUpper(word[at + k]) == marker[k])
             ++k;
         if (k == marker.size()) return true;
     }
@@ -169,7 +156,7 @@ ColourValue ColourOfCell(const std::string& text) {
 }
 
 StyleSet StyleFromName(const std::string& text) {
-    std::string name = UpperCase(text);
+    std::string name = UpperAscii(text);
     if (name == "BOLD") return Styles::Bold;
     if (name == "ITALIC") return Styles::Italic;
     if (name == "UNDERLINE") return Styles::Underline;
