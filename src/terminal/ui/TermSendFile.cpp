@@ -56,7 +56,7 @@ void TfrmTerm::ReSendTextFile1Click() {
 void TfrmTerm::SendTextFile() {
     RunCommand(services_.dialogs, [this] {
         RunSend([this](SendContext& ctx) {
-            TextFileDisplay display{[this] { rtMessages->clear(); }, [this] { PaceSendProgress(); }};
+            TextFileDisplay display{[this] { messages_->Clear(); }, [this] { PaceSendProgress(); }};
             std::optional<SendResult> result =
                 ::SendTextFile(ctx, actSimpleMode->isChecked(), sendProgress, display);
             if (!result) return;
