@@ -1,10 +1,12 @@
 #pragma once
 #include "platform/Clock.h"
+#include "platform/qt/QtNetworkPort.h"
 #include "terminal/PortMap.h"
 #include "terminal/SerialLink.h"
 
 #include <QObject>
 #include <QSerialPort>
+#include <memory>
 
 // The serial link over QSerialPort. Port numbers map to devices through the [Ports] section of
 // the main settings file, KELPOTERM_PORTS and the detected devices (see PortMap).
@@ -32,17 +34,23 @@ public:
     // on the command line).
     void UseDevice(std::string device) { device_ = std::move(device); }
 
+    // Waits (without events) until what is queued has left, at most `ms`; false when it has not.
+    bool WaitWritten(int ms);
+
     static constexpr qint64 QueueSize = 64000;
-    QSerialPort& Port() { return port_; }
 
 private:
     std::vector<PortMapping> CurrentMapping() const;
     void OnError(QSerialPort::SerialPortError error);
     void ApplyLineSettings();
+    void OpenNetwork(const std::string& name, const std::string& device);
+    std::string OpenPortName() const;
+    void Lost(const std::string& error);
 
     Clock& clock_;
     std::string settingsFolder_;
     QSerialPort port_;
+    std::unique_ptr<QtNetworkPort> net_; // set while the open port is a network one
     int number_ = 0;
     std::string device_;
     std::string openDevice_; // what the open port is

@@ -124,6 +124,7 @@ void TfrmTerm::SerialCommand(const std::function<void()>& command) {
 }
 
 void TfrmTerm::spdConnectClick() {
+    reconnect_->Stop();
     SerialCommand([this] {
         SerialLink& link = services_.serial;
         if (link.IsOpen()) {
@@ -170,6 +171,7 @@ void TfrmTerm::reSetAll() {
 }
 
 void TfrmTerm::cboPortChange() {
+    reconnect_->Stop();
     SerialCommand([this] {
         SerialLink& link = services_.serial;
         int number = PortNumberOfEntry(cboPort->currentIndex());
@@ -251,6 +253,8 @@ void TfrmTerm::Reset1Click() {
 
 void TfrmTerm::DeviceLost(const std::string& port, const std::string& error) {
     ConnectButtonDown(false);
+    lostPort_ = port;
+    reconnect_->PortLost();
     // Told once, outside the serial port's own signal.
     QTimer::singleShot(0, this, [this, message = DeviceLostMessage(port, error)] {
         services_.dialogs.ShowMessage(message);
