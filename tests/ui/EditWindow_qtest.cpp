@@ -1,9 +1,9 @@
 #include "editor/ui/EditWindow.h"
 #include "editor/ui/ErrorLinks.h"
+#include "platform/MessageLog.h"
 #include "support/FileBytes.h"
 #include "support/ScriptedBoard.h"
 #include "support/TestProgram.h"
-#include "terminal/MessageLog.h"
 
 #include <QAction>
 #include <QLabel>

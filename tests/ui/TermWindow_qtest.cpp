@@ -1,6 +1,6 @@
+#include "platform/MessageLog.h"
 #include "platform/qt/QtRichPane.h"
 #include "support/TestProgram.h"
-#include "terminal/MessageLog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -76,7 +76,7 @@ private slots:
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
         QCOMPARE(p.frmTerm->ProgressBar2->maximum(), 50000);
         QCOMPARE(p.frmTerm->ProgressBar2->value(), 0);
-        QVERIFY(t.bench.flags.FirstActivation);
+        QVERIFY(t.bench.FirstActivation);
     }
 
     void menusReadInOrder() {
@@ -231,7 +231,7 @@ private slots:
             w.FormActivate();
             QCOMPARE(w.mmoTerm->textCursor().position(), w.mmoTerm->document()->characterCount() - 1);
             QCOMPARE(w.mmoTerm->toPlainText(), QString("first\nsecond"));
-            QVERIFY(!t.bench.flags.FirstActivation);
+            QVERIFY(!t.bench.FirstActivation);
         }
     }
 

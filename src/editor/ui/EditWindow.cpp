@@ -1,6 +1,6 @@
 #include "editor/ui/EditWindow.h"
-#include "editor/SendWord.h"
-#include "library/LineWords.h"
+#include "forth/LineWords.h"
+#include "forth/SendWord.h"
 #include "platform/CommandGuard.h"
 #include "platform/WholeFile.h"
 #include "platform/qt/QtColours.h"

@@ -1,8 +1,8 @@
 #pragma once
-#include "editor/Colouring.h"
 #include "editor/TextFile.h"
+#include "forth/Colouring.h"
+#include "forth/ForthValues.h"
 #include "platform/Dialogs.h"
-#include "terminal/SharedValues.h"
 
 #include <QMainWindow>
 #include <array>

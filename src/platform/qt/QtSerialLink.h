@@ -1,15 +1,16 @@
 #pragma once
+#include "link/PortMap.h"
 #include "platform/Clock.h"
+#include "platform/SerialLink.h"
 #include "platform/qt/QtNetworkPort.h"
-#include "terminal/PortMap.h"
-#include "terminal/SerialLink.h"
 
 #include <QObject>
 #include <QSerialPort>
 #include <memory>
 
 // The serial link over QSerialPort. Port numbers map to devices through the [Ports] section of
-// the main settings file, KELPOTERM_PORTS and the detected devices (see PortMap).
+// the main settings file, KELPOTERM_PORTS and the detected devices (see PortMap). A device named
+// rfc2217://HOST:PORT or socket://HOST:PORT is a port on another machine (QtNetworkPort).
 class QtSerialLink : public QObject, public SerialLink {
     Q_OBJECT
 public:

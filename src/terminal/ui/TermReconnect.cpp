@@ -1,6 +1,6 @@
 // The terminal window and a port that goes away and comes back; what a remote port tells.
 #include "platform/CommandGuard.h"
-#include "terminal/MessageLog.h"
+#include "platform/MessageLog.h"
 #include "terminal/ui/TermWindow.h"
 
 #include <QAction>
