@@ -92,6 +92,7 @@ bool QtNetworkPort::WaitWritten(int ms) {
 
 void QtNetworkPort::SendOutput() {
     const std::string out = telnet_->TakeOutput();
+
     if (!out.empty()) {
         socket_.write(out.data(), static_cast<qint64>(out.size()));
         socket_.flush();

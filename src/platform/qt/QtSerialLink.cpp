@@ -144,13 +144,17 @@ std::string QtSerialLink::OpenPortName() const {
 
 void QtSerialLink::OpenNetwork(const std::string& name, const std::string& device) {
     std::optional<PortUrl> url = ParsePortUrl(device);
-    if (!url) throw SerialError("Cannot open " + name + " (" + device + "): not a HOST:PORT address");
+    if (!url) throw SerialError("Cannot open " + Described(name, device) + ": not a HOST:PORT address");
     // The previous connection may still be telling its end; it goes when the events next run.
     if (net_) net_.release()->deleteLater();
     auto net = std::make_unique<QtNetworkPort>(*url);
     net->received = [this] { RaiseRxChar(); };
     net->written = [this] { RaiseTxEmpty(); };
-    net->notice = [this](const std::string& text) { RaiseNotice(OpenPortName() + ": " + text); };
+    if (device != toldFor_) told_.clear();
+    toldFor_ = device;
+    net->notice = [this](const std::string& text) {
+        if (told_.insert(text).second) RaiseNotice(OpenPortName() + ": " + text);
+    };
     net->lost = [this](const std::string& error) { Lost(error); };
     std::string error;
     if (!net->Open(error)) throw SerialError("Cannot open " + Described(name, device) + ": " + error);

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <memory>
+#include <set>
 
 // The serial link over QSerialPort. Port numbers map to devices through the [Ports] section of
 // the main settings file, KELPOTERM_PORTS and the detected devices (see PortMap). A device named
@@ -52,6 +53,8 @@ private:
     std::string settingsFolder_;
     QSerialPort port_;
     std::unique_ptr<QtNetworkPort> net_; // set while the open port is a network one
+    std::set<std::string> told_;         // notices given about toldFor_, said once however often it opens
+    std::string toldFor_;
     int number_ = 0;
     std::string device_;
     std::string openDevice_; // what the open port is
