@@ -2,6 +2,7 @@
 #include "editor/ui/ErrorLinks.h"
 #include "platform/MessageLog.h"
 #include "platform/SettingsFolder.h"
+#include "platform/WholeFile.h"
 #include "platform/qt/AccessibleNames.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
@@ -12,6 +13,9 @@
 #include <QTextEdit>
 
 Program::Program(Workbench& bench, Services& services) {
+    // A program killed while saving its settings left a temporary file beside them.
+    for (const char* name : {SettingsFiles::Main, SettingsFiles::Transfer, SettingsFiles::WordTypes})
+        RemoveLeftoverTemporaries(bench.SettingsPath(name));
     frmTerm = std::make_unique<TfrmTerm>(bench, services);
     frmTransfer =
         std::make_unique<TfrmTransfer>(bench.SettingsPath(SettingsFiles::Transfer), services.dialogs);

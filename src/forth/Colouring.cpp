@@ -35,8 +35,12 @@ ColourRun ColourWord(const std::string& text, int p, ColouringState& state, cons
     static const std::string endOfLine = EndOfLineMarker;
     const std::string& tested = atLineEnd ? endOfLine : word;
 
+    // A quote inside a comment is prose ("AS IS" in a licence header), never a string's start.
+    const bool insideComment = state.InComment && state.CommentType != StringCommentType;
+    bool opensComment = false;
     auto begin = rules.table.FindCommentBegin(tested);
     if (begin && !state.InComment) {
+        opensComment = true;
         state.CurrentStyle = begin->style;
         state.CurrentColour = begin->colour;
         state.CommentType = begin->typeNumber;
@@ -45,7 +49,7 @@ ColourRun ColourWord(const std::string& text, int p, ColouringState& state, cons
         state.InComment = false;
     }
 
-    if (tested.find('"') != std::string::npos) {
+    if (!insideComment && !opensComment && tested.find('"') != std::string::npos) {
         if (state.InComment && state.CommentType == StringCommentType) {
             state.InComment = false;
         } else {

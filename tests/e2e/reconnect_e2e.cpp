@@ -1,6 +1,7 @@
 // A board that goes away and comes back on another pseudo-terminal under the same name (a link
 // standing for it, as /dev/serial/by-id names stand for a USB adapter): the window reconnects
 // by itself, and kpsend --wait-port waits for a board still starting.
+#include "support/GTestQtMain.h"
 #include "support/ProgramOverPty.h"
 
 #include <QAction>
@@ -90,7 +91,5 @@ TEST_F(BoardThatComesBack, KpsendWaitsForAPortThatIsNotThereYet) {
 }
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunTestsWithQApplication(argc, argv);
 }

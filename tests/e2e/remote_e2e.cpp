@@ -1,5 +1,6 @@
 // Boards on other machines: ser2net serves the simulated board's pseudo-terminal on 127.0.0.1,
 // as telnet with RFC 2217 and as raw TCP; kpsend and the window reach the board through it.
+#include "support/GTestQtMain.h"
 #include "support/ProgramOverPty.h"
 #include "support/Ser2net.h"
 
@@ -71,10 +72,10 @@ TEST_F(RemoteBoard, KpsendSendsAFileWithALibraryFetchThroughEachKindOfPort) {
         const std::string err = kpsend.readAllStandardError().toStdString();
         EXPECT_EQ(kpsend.exitCode(), 0) << url << "\n" << err << server->Log();
         // Refused at quad, sq fetched, then the file again from quad.
-        const std::string record = ReadBytes(this->record);
-        EXPECT_NE(record.find(quad + "\r" + sq + "\r" + quad + "\r3 quad" + n + " .\r"), std::string::npos)
+        const std::string received = ReadBytes(record);
+        EXPECT_NE(received.find(quad + "\r" + sq + "\r" + quad + "\r3 quad" + n + " .\r"), std::string::npos)
             << url << "\n"
-            << record;
+            << received;
     }
 }
 
@@ -122,7 +123,8 @@ TEST_F(RemoteBoard, EveryByteValueArrivesIntactBothWays) {
         const std::size_t before = Count(ReadBytes(record), "\xff");
         const std::string comment = "\\ " + url + " \xff\r";
         link.WriteText(comment);
-        EXPECT_TRUE(WaitFor([&] { return ReadBytes(record).find(comment) != std::string::npos; }, 5000)) << url;
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(record).find(comment) != std::string::npos; }, 5000))
+            << url;
         EXPECT_EQ(Count(ReadBytes(record), "\xff"), static_cast<int>(before) + 1) << url;
         link.Close();
     }
@@ -162,7 +164,5 @@ TEST_F(RemoteBoard, RefusedUnknownAndDroppedNameTheUrlAsADeviceWould) {
 }
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunTestsWithQApplication(argc, argv);
 }

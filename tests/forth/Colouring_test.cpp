@@ -92,7 +92,10 @@ TEST(ColourAll, TableOfCases) {
         {"empty table: only strings", ": ( a ) .\" s\" x\r\n", "NNNNSSN", &empty},
         {"last word without a line end keeps its look", ": x", "K-", &forth},
         {"a line's end closes a string", ".\" a\r\nb\r\n", "SSN", &forth},
-        {"a comment turns into a string", "( \" a ) b \" c\r\n", "CSSSSSN", &forth},
+        {"a quote inside a comment opens no string", "( \" a ) b \" c\r\n", "CCCCNSS", &forth},
+        {"a quoted word inside a line comment", "\\ as \"AS IS\", x\r\n: a\r\n", "EEEEEKN", &forth},
+        {"the word ending a comment opens no string", "( a \") b\r\n", "CCCN", &forth},
+        {"a string still opens after the comment", "\\ \"x\r\n.\" a\" b\r\n", "EESSN", &forth},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ColourText(c.text, *c.table, c.library), c.looks) << c.name;

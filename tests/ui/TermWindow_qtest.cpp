@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(p.AboutBox->windowTitle(), QString("About"));
         QCOMPARE(p.frmLibMan->windowTitle(), QString("Library Manager"));
         QCOMPARE(p.frmLibList->windowTitle(), QString("Current Library List"));
-        QCOMPARE(p.frmEdit->windowTitle(), QString("ZUR Editor"));
+        QCOMPARE(p.frmEdit->windowTitle(), QString("ZUR Editor - Untitled"));
         for (QWidget* w : std::initializer_list<QWidget*>{
                  p.frmTerm.get(), p.frmTransfer.get(), p.AboutBox.get(), p.frmLibMan.get(),
                  p.frmLibList.get(), p.frmEdit.get(), p.frmWordTypes.get()})
