@@ -39,6 +39,9 @@ TEST_F(BoardThatComesBack, TheWindowReopensTheSameNameOnceTheBoardIsBack) {
     term().actReconnect->trigger(); // the tests' settings have it off
     ASSERT_TRUE(term().actReconnect->isChecked());
     ASSERT_NO_FATAL_FAILURE(Connect());
+    // Unplugged: the device and its link go, as a by-id link goes with its adapter. (A pty's
+    // number left behind would soon be another test's board.)
+    std::filesystem::remove(link);
     board->Kill();
     ASSERT_TRUE(WaitFor([&] { return !serial.IsOpen() && !dialogs.messages.empty(); }));
     EXPECT_EQ(dialogs.messages[0].rfind("COM99 (" + link + ") went away", 0), 0u) << dialogs.messages[0];

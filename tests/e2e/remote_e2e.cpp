@@ -105,7 +105,7 @@ TEST_F(RemoteBoard, TheLineSettingsChosenInTheWindowReachTheRemotePort) {
 
 TEST_F(RemoteBoard, EveryByteValueArrivesIntactBothWays) {
     for (const std::string& url : {server->Rfc2217Url(), server->SocketUrl()}) {
-        QtSerialLink link(clock, home.path().toStdString() + "/");
+        QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
         link.UseDevice(url);
         link.SetBaudRate(115200);
         std::string got;
@@ -131,7 +131,7 @@ TEST_F(RemoteBoard, EveryByteValueArrivesIntactBothWays) {
 }
 
 TEST_F(RemoteBoard, RefusedUnknownAndDroppedNameTheUrlAsADeviceWould) {
-    QtSerialLink link(clock, home.path().toStdString() + "/");
+    QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
     const std::pair<std::string, std::string> cases[] = {
         {"socket://127.0.0.1:1", "Cannot open socket://127.0.0.1:1: Connection refused"},
         {"rfc2217://no-such-host.invalid:2217",

@@ -1,5 +1,4 @@
 #pragma once
-#include "link/PortMap.h"
 #include "platform/Clock.h"
 #include "platform/SerialLink.h"
 #include "platform/qt/QtNetworkPort.h"
@@ -9,13 +8,14 @@
 #include <memory>
 #include <set>
 
-// The serial link over QSerialPort. Port numbers map to devices through the [Ports] section of
-// the main settings file, KELPOTERM_PORTS and the detected devices (see PortMap). A device named
-// rfc2217://HOST:PORT or socket://HOST:PORT is a port on another machine (QtNetworkPort).
+// The serial link over QSerialPort. Which device a port number opens is the caller's: the port
+// list is asked afresh at each listing and open. A device named rfc2217://HOST:PORT or
+// socket://HOST:PORT is a port on another machine (QtNetworkPort).
 class QtSerialLink : public QObject, public SerialLink {
     Q_OBJECT
 public:
-    QtSerialLink(Clock& clock, std::string settingsFolder);
+    using PortList = std::function<std::vector<PortEntry>()>;
+    QtSerialLink(Clock& clock, PortList ports);
     ~QtSerialLink() override;
 
     std::vector<PortEntry> ListPorts() override;
@@ -42,7 +42,6 @@ public:
     static constexpr qint64 QueueSize = 64000;
 
 private:
-    std::vector<PortMapping> CurrentMapping() const;
     void OnError(QSerialPort::SerialPortError error);
     void ApplyLineSettings();
     void OpenNetwork(const std::string& name, const std::string& device);
@@ -50,7 +49,7 @@ private:
     void Lost(const std::string& error);
 
     Clock& clock_;
-    std::string settingsFolder_;
+    PortList ports_;
     QSerialPort port_;
     std::unique_ptr<QtNetworkPort> net_; // set while the open port is a network one
     std::set<std::string> told_;         // notices given about toldFor_, said once however often it opens
