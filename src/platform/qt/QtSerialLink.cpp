@@ -133,6 +133,8 @@ bool QtSerialLink::WaitWritten(int ms) {
     return true;
 }
 
+// No pause after closing: on Linux close() itself waits for the output to drain and a reopen
+// at once works, for a pty as for USB and on-board UARTs.
 void QtSerialLink::Close() {
     if (net_) {
         net_->Close();
@@ -140,7 +142,6 @@ void QtSerialLink::Close() {
     }
     if (!port_.isOpen()) return;
     port_.close();
-    clock_.SleepMs(300);
 }
 
 void QtSerialLink::SetBaudRate(int rate) {
