@@ -127,6 +127,11 @@ SendResult RunSendEngine(SendContext& ctx) {
     auto stop = [&result](SendOutcome why) {
         if (result.outcome == SendOutcome::Sent) result.outcome = why;
     };
+    // However the run is left, the next one ends its own load.
+    struct NextRunEndsItsLoad {
+        bool& ended;
+        ~NextRunEndsItsLoad() { ended = false; }
+    } nextRun{s.LoadEnded};
     std::set<std::string> fetched; // the words whose definitions this run has sent
     s.FailedInclude.reset();
     try {
@@ -193,6 +198,7 @@ bool RunOneSend(SendContext& ctx, const std::function<void()>& send) {
         Hold(const Hold&) = delete;
         Hold& operator=(const Hold&) = delete;
     } hold(ctx.send.Running);
+    ctx.send.LoadEnded = false;
     send();
     return true;
 }

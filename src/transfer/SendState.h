@@ -46,6 +46,9 @@ struct SendState {
     bool Running = false;
     // The first include of the current engine run that gave no lines; cleared when a run starts.
     std::optional<IncludeFailure> FailedInclude;
+    // The loading end string has gone out for this send: a board is told once that the load is
+    // over, however many reasons the send finds to end it.
+    bool LoadEnded = false;
 };
 
 // Moves SendPos back from the failed line (SendPos - 1) to the nearest line at or before it
@@ -64,7 +67,7 @@ bool PopContext(SendContext& ctx);
 // SendPos, SendEnd and SendSid as they were. A bad file throws nothing; only the port's write
 // errors pass through. Returns why no lines were read, or nothing when they were.
 std::string LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid);
-// Writes the loading end string (or nothing) and a CR, logs "\r ****", the reason and " ****"
-// in bold red, drops the stack and sets SendPos to SendEnd. A write error is thrown after the
-// state has been reset.
+// Writes the loading end string (or nothing) and a CR, unless this send has written it already,
+// logs "\r ****", the reason and " ****" in bold red, drops the stack and sets SendPos to
+// SendEnd. A write error is thrown after the state has been reset.
 void EndLoad(SendContext& ctx, const std::string& reason);

@@ -14,9 +14,8 @@ struct ProgressEnd {
     SendProgress& progress;
     const TextFileDisplay& display;
     SendOutcome outcome = SendOutcome::Cancelled;
-    bool failed = false; // the file itself could not be read
     ~ProgressEnd() {
-        progress.Finish(outcome, failed);
+        progress.Finish(outcome);
         if (display.changed) display.changed();
     }
 };
@@ -35,6 +34,7 @@ std::string Reason(const SendResult& r) {
     case SendOutcome::RefusedAgain:
         return "word still refused after loading: " + r.word;
     case SendOutcome::IncludeFailed:
+    case SendOutcome::FileUnreadable:
         return r.detail;
     case SendOutcome::Sent:
     case SendOutcome::Cancelled:
@@ -46,6 +46,7 @@ std::string Reason(const SendResult& r) {
 
 std::optional<std::string> WhereItFailed(const SendResult& result) {
     if (!EndsEarly(result.outcome)) return std::nullopt;
+    if (result.outcome == SendOutcome::FileUnreadable) return result.lastLine.file + ": " + Reason(result);
     if (!result.anyLine && result.outcome != SendOutcome::IncludeFailed) return std::nullopt;
     return FailureLine(result.lastLine.file, result.lastLine.line, Reason(result));
 }
@@ -77,12 +78,13 @@ std::optional<SendResult> SendTextFile(SendContext& ctx, bool simple, SendProgre
         RichPane& pane = ctx.host.Messages();
         MessageLog("\rProcessing File: ", Styles::Bold, Colours::WindowText, pane);
         MessageLog(ctx.host.CurrentFileName() + "\r", Styles::None, Colours::Green, pane);
-        if (!unreadable.empty()) {
-            end.failed = true;
+        if (!unreadable.empty())
             MessageLog("\rCant open file   " + ctx.send.SendOrigin.file + ": " + unreadable, Styles::Bold,
                        Colours::Red, pane);
-        }
-        if (simple) {
+        if (!simple) {
+            // Even with nothing to send, the engine ends the load that the automation began.
+            result = RunSendEngine(ctx);
+        } else if (unreadable.empty()) {
             SimpleSendHooks hooks;
             hooks.lineSent = [&](std::int32_t i) {
                 progress.FileLineSent(i);
@@ -90,7 +92,12 @@ std::optional<SendResult> SendTextFile(SendContext& ctx, bool simple, SendProgre
             };
             result = SendFileSimple(ctx, hooks);
         } else {
-            result = RunSendEngine(ctx);
+            result = SendResult{};
+        }
+        if (!unreadable.empty() && result->outcome != SendOutcome::PortLost) {
+            result->outcome = SendOutcome::FileUnreadable;
+            result->lastLine = {ctx.send.SendOrigin.file, 0};
+            result->detail = unreadable;
         }
         end.outcome = result->outcome;
     }();
