@@ -2,15 +2,6 @@
 
 #include "platform/IniFile.h"
 
-ConversionError::ConversionError(const std::string& text)
-    : std::runtime_error("'" + text + "' is not a valid integer value") {}
-
-std::int32_t ConvertInteger(const std::string& text) {
-    auto n = IniFile::ParseInteger(text);
-    if (!n) throw ConversionError(text);
-    return *n;
-}
-
 namespace {
 const char* const Section = "Transfer";
 }

@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         StartProgram(BoardOptions());
         // The first activation applies the settings file, the current file name included.
-        ASSERT_TRUE(WaitFor([&] { return !bench.flags.FirstActivation; }));
+        ASSERT_TRUE(WaitFor([&] { return !bench.FirstActivation; }));
         Connect();
     }
 
