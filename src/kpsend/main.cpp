@@ -169,7 +169,7 @@ int ExitStatusOf(SendOutcome outcome) {
     case SendOutcome::WordNotInLibrary:
     case SendOutcome::StackFull:
     case SendOutcome::RefusedAgain:
-    case SendOutcome::IncludeFailed:
+    case SendOutcome::DirectiveFailed:
     case SendOutcome::FileUnreadable:
         break;
     }
@@ -328,6 +328,11 @@ int Run(const SendCommandLine& cl) {
     for (const std::string& lib : cl.libraries) {
         host.currentFile = Absolute(lib);
         LoadLibraryFile(ctx, "\"" + host.currentFile + "\"");
+    }
+    if (send.FailedDirective) { // a library that did not fit
+        std::cerr << "kpsend: " << send.FailedDirective->reason << "\n";
+        files.clear();
+        status = SendExit::Refused;
     }
     for (const std::string& file : files) {
         host.currentFile = file;

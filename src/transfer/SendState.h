@@ -21,9 +21,9 @@ struct SuspendedContext {
     LineOrigin origin;
 };
 
-// An include whose file gave no lines: the include line and why. The run goes on after it but
-// does not count as sent.
-struct IncludeFailure {
+// A directive that could not do its work (an include whose file gave no lines, a library the
+// library's text could not take): its line and why. The run does not count as sent.
+struct DirectiveFailure {
     LineOrigin line;
     std::string reason;
 };
@@ -40,8 +40,8 @@ struct SendState {
     // True while a run of the engine or the simple sender is on the stack; a second send is
     // refused while it is set.
     bool Running = false;
-    // The first include of the current engine run that gave no lines; cleared when a run starts.
-    std::optional<IncludeFailure> FailedInclude;
+    // The first directive of the current engine run that failed; cleared when a run starts.
+    std::optional<DirectiveFailure> FailedDirective;
     // The loading end string has gone out for this send: a board is told once that the load is
     // over, however many reasons the send finds to end it.
     bool LoadEnded = false;

@@ -25,15 +25,14 @@ std::string Reason(const SendResult& r) {
     case SendOutcome::TimeOut:
         return "no answer from the board";
     case SendOutcome::WordNotInLibrary:
-        return r.word.empty() ? "the board refused a line and gave no word"
-                              : "word not in library: " + r.word;
+        return r.word.empty() ? "the board refused the line" : "word not in library: " + r.word;
     case SendOutcome::StackFull:
         return "definition stack full at " + r.word;
     case SendOutcome::PortLost:
         return "the port was lost";
     case SendOutcome::RefusedAgain:
         return "word still refused after loading: " + r.word;
-    case SendOutcome::IncludeFailed:
+    case SendOutcome::DirectiveFailed:
     case SendOutcome::FileUnreadable:
         return r.detail;
     case SendOutcome::Sent:
@@ -47,7 +46,7 @@ std::string Reason(const SendResult& r) {
 std::optional<std::string> WhereItFailed(const SendResult& result) {
     if (!EndsEarly(result.outcome)) return std::nullopt;
     if (result.outcome == SendOutcome::FileUnreadable) return result.lastLine.file + ": " + Reason(result);
-    if (!result.anyLine && result.outcome != SendOutcome::IncludeFailed) return std::nullopt;
+    if (!result.anyLine && result.outcome != SendOutcome::DirectiveFailed) return std::nullopt;
     return FailureLine(result.lastLine.file, result.lastLine.line, Reason(result));
 }
 

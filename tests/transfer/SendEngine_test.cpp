@@ -449,7 +449,7 @@ TEST_F(SendEngineTest, IncludesThatEndTheirListOrCannotBeReadGoOnWithTheSuspende
         SetLines({"a", "// #include \"" + std::string(name) + "\"", "b", "// #include \"part.fth\""});
         send.SendOrigin = {dir.Path("main.fth"), 0};
         SendResult r = RunSendEngine(ctx);
-        EXPECT_EQ(r.outcome, SendOutcome::IncludeFailed);
+        EXPECT_EQ(r.outcome, SendOutcome::DirectiveFailed);
         EXPECT_EQ(link.written, "a\rb\rp1\rp2\r;ss\r");
         EXPECT_EQ(Count("Cant open file   "), 1u);
         EXPECT_EQ(Count("Processing complete"), 1u);
@@ -465,7 +465,7 @@ TEST_F(SendEngineTest, IncludesThatEndTheirListOrCannotBeReadGoOnWithTheSuspende
     SetLines({"// #include \"self.fth\""});
     send.SendOrigin = {dir.Path("main.fth"), 0};
     SendResult full = RunSendEngine(ctx);
-    EXPECT_EQ(full.outcome, SendOutcome::IncludeFailed);
+    EXPECT_EQ(full.outcome, SendOutcome::DirectiveFailed);
     EXPECT_EQ(Count("Definition stack full - aborting"), 1u);
     EXPECT_EQ(full.lastLine.file, dir.Path("self.fth"));
     EXPECT_EQ(full.detail, "definition stack full at this include");
