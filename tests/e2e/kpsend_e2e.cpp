@@ -195,7 +195,8 @@ TEST(Kpsend, CtrlCEndsTheRunAsCancelDoesAndExits130) {
     BoardProcess board({"--silent-after", "3", "--record", record, "--no-stdin"});
     const std::string file = dir.Write("long.fth", "1 .\r\n2 .\r\n3 .\r\n4 .\r\n");
     // The third line waits for an answer that never comes; Ctrl+C lands in that wait.
-    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file}, 30000, 800);
+    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file}, 30000,
+                       [&] { return ReadBytes(record).find("3 .\r") != std::string::npos; });
     EXPECT_EQ(r.status, 130) << r.out << r.err;
     EXPECT_NE(r.out.find("Send Cancelled"), std::string::npos) << r.out;
     std::string bytes = RecordWith(record, "3 .\r;ss\r");

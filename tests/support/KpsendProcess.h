@@ -113,14 +113,15 @@ private:
     int pipe_ = -1;
 };
 
-// Runs kpsend with the arguments to its end; SIGINT after interruptAfterMs when that is not -1.
+// Runs kpsend with the arguments to its end. Ctrl+C is sent once `interruptWhen` holds: on a
+// busy machine a fixed delay may land before or after the wait it is meant for.
 inline SendRun Kpsend(const TempFolder& dir, std::vector<std::string> args, int timeoutMs = 30000,
-                      int interruptAfterMs = -1) {
+                      const std::function<bool()>& interruptWhen = {}) {
     KpsendProcess p(dir, std::move(args));
     bool interrupted = false;
     const pid_t pid = p.Pid();
-    return p.Wait(timeoutMs, [&](long long ms) {
-        if (!interrupted && interruptAfterMs >= 0 && ms >= interruptAfterMs) {
+    return p.Wait(timeoutMs, [&](long long) {
+        if (!interrupted && interruptWhen && interruptWhen()) {
             kill(pid, SIGINT);
             interrupted = true;
         }
