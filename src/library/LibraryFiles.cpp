@@ -132,6 +132,7 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32
     library.LoadedLibraries.push_back(key);
     library.LibraryPaths.push_back(path);
     library.LibraryFirstLines.push_back(firstLine);
+    library.LibrarySids.push_back(sid);
 
     MessageLogFocus("\tIndexing Library\t", Styles::None, Colours::Purple, pane);
     IndexLines(library, ctx.wordTypes, fileNumber, firstLine, sid, ctx.stopRequested, ctx.dialogs);
