@@ -3,12 +3,27 @@
 #include "platform/PortUrl.h"
 
 #include <QElapsedTimer>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
-// "COM3 (/dev/ttyUSB0)"; a device given by itself is named once.
-std::string Described(const std::string& name, const std::string& device) {
+// "COM3 (/dev/ttyUSB0)", or the device alone when it was given by its path.
+std::string PortLabel(const std::string& name, const std::string& device) {
     return name == device ? device : name + " (" + device + ")";
+}
+
+// Qt says "permission error" both for a device the user may not open and for one whose lock
+// another program holds; only the first is a matter of rights.
+bool HeldByAnotherProgram(QSerialPort::SerialPortError error, const std::string& device) {
+    if (error != QSerialPort::PermissionError) return false;
+#ifdef _WIN32
+    (void)device;
+    return true;
+#else
+    return access(device.c_str(), R_OK | W_OK) == 0;
+#endif
 }
 
 } // namespace
@@ -72,9 +87,12 @@ void QtSerialLink::Open() {
     port_.setParity(QSerialPort::NoParity);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.setReadBufferSize(0);
-    if (!port_.open(QIODevice::ReadWrite))
-        throw SerialError("Cannot open " + Described(name, device) + ": " +
+    if (!port_.open(QIODevice::ReadWrite)) {
+        if (HeldByAnotherProgram(port_.error(), device))
+            throw SerialError(PortLabel(name, device) + " is in use by another program");
+        throw SerialError("Cannot open " + PortLabel(name, device) + ": " +
                           port_.errorString().toStdString());
+    }
     lost_ = false;
     try {
         ApplyLineSettings();
@@ -90,13 +108,13 @@ void QtSerialLink::Open() {
 }
 
 std::string QtSerialLink::OpenPortName() const {
-    return number_ != 0 && device_.empty() ? Described("COM" + std::to_string(number_), openDevice_)
+    return number_ != 0 && device_.empty() ? PortLabel("COM" + std::to_string(number_), openDevice_)
                                            : openDevice_;
 }
 
 void QtSerialLink::OpenNetwork(const std::string& name, const std::string& device) {
     std::optional<PortUrl> url = ParsePortUrl(device);
-    if (!url) throw SerialError("Cannot open " + Described(name, device) + ": not a HOST:PORT address");
+    if (!url) throw SerialError("Cannot open " + PortLabel(name, device) + ": not a HOST:PORT address");
     // The previous connection may still be telling its end; it goes when the events next run.
     if (net_) net_.release()->deleteLater();
     auto net = std::make_unique<QtNetworkPort>(*url);
@@ -109,7 +127,7 @@ void QtSerialLink::OpenNetwork(const std::string& name, const std::string& devic
     };
     net->lost = [this](const std::string& error) { Lost(error); };
     std::string error;
-    if (!net->Open(error)) throw SerialError("Cannot open " + Described(name, device) + ": " + error);
+    if (!net->Open(error)) throw SerialError("Cannot open " + PortLabel(name, device) + ": " + error);
     openDevice_ = device;
     lost_ = false;
     net_ = std::move(net);
