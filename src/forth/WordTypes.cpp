@@ -1,5 +1,7 @@
 #include "forth/WordTypes.h"
 
+#include "platform/AsciiText.h"
+
 #include "platform/IniFile.h"
 #include "platform/MessageLog.h"
 #include "platform/SettingsFolder.h"
@@ -14,21 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // ASCII only: the files and panes hold 8-bit text of no fixed code page.
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperCase(const std::string& s) {
-    std::string u = s;
-    for (char& c : u)
-        c = Upper(c);
-    return u;
-}
-
-bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
 struct Span {
     const char* data;
     std::size_t length;
@@ -76,8 +63,8 @@ std::string Shown(const std::string& cell) {
 void WordTypeTable::SetEntry(int n, const TwordTypes& entry) {
     auto i = static_cast<std::size_t>(n);
     entries_.at(i) = entry;
-    upperBegin_[i] = UpperCase(entry.beginMarker);
-    upperEnd_[i] = UpperCase(entry.endMarker);
+    upperBegin_[i] = UpperAscii(entry.beginMarker);
+    upperEnd_[i] = UpperAscii(entry.endMarker);
 }
 
 void WordTypeTable::Clear() {
@@ -90,7 +77,7 @@ bool WordTypeTable::BeginMatches(int n, const char* word, std::size_t length) co
     const std::string& marker = upperBegin_[static_cast<std::size_t>(n)];
     if (marker.empty() || marker.size() != length) return false;
     for (std::size_t i = 0; i < length; ++i)
-        if (Upper(word[i]) != marker[i]) return false;
+        if (AsciiUpper(word[i]) != marker[i]) return false;
     return true;
 }
 
@@ -100,7 +87,7 @@ bool WordTypeTable::EndMatches(int n, const char* word, std::size_t length) cons
     if (upperBegin_[i].empty() || marker.empty() || marker.size() > length) return false;
     for (std::size_t at = 0; at + marker.size() <= length; ++at) {
         std::size_t k = 0;
-        while (k < marker.size() && Upper(word[at + k]) == marker[k])
+        while (k < marker.size() && AsciiUpper(word[at + k]) == marker[k])
             ++k;
         if (k == marker.size()) return true;
     }
@@ -140,7 +127,7 @@ std::optional<TwordTypes> WordTypeTable::FindCommentMarker(const std::string& wo
 }
 
 StyleSet StyleFromName(const std::string& text) {
-    std::string name = UpperCase(text);
+    std::string name = UpperAscii(text);
     if (name == "BOLD") return Styles::Bold;
     if (name == "ITALIC") return Styles::Italic;
     if (name == "UNDERLINE") return Styles::Underline;

@@ -1,5 +1,7 @@
 #include "library/LibraryIndex.h"
 
+#include "platform/AsciiText.h"
+
 #include "forth/ForthValues.h"
 #include "forth/LineWords.h"
 #include "forth/WordTypes.h"
@@ -7,10 +9,6 @@
 #include "platform/Dialogs.h"
 
 namespace {
-
-bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
 
 void NoteName(Library& library, std::int32_t position) {
     library.NewestByName.insert_or_assign(library.LibraryIndex[static_cast<std::size_t>(position)].Name,
@@ -30,10 +28,7 @@ void CoverNames(Library& library) {
 } // namespace
 
 std::string UpperName(const std::string& word) {
-    std::string u = word;
-    for (char& c : u)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return u;
+    return UpperAscii(word);
 }
 
 bool AddIndexEntry(Library& library, TLibIndex entry) {
@@ -74,12 +69,7 @@ void IndexLines(Library& library, const WordTypeTable& wordTypes, std::int32_t f
 }
 
 bool FindWord(const Library& library, const std::string& word, TSearchResult& result) {
-    std::size_t b = 0, e = word.size();
-    while (b < e && IsBlankOrControl(word[b]))
-        ++b;
-    while (e > b && IsBlankOrControl(word[e - 1]))
-        --e;
-    const std::string key = UpperName(word.substr(b, e - b));
+    const std::string key = UpperName(TrimBlanks(word));
 
     std::int32_t found = -1;
     bool trusted = library.NamesCovered == library.IndexCount();

@@ -1,5 +1,7 @@
 #include "library/LibraryWordList.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
@@ -9,26 +11,6 @@ namespace {
 unsigned char Upper(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
-}
-
-std::string UpperCased(const std::string& s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(Upper(c));
-    return out;
-}
-
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string Trimmed(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && IsBlank(s[a]))
-        ++a;
-    while (b > a && IsBlank(s[b - 1]))
-        --b;
-    return s.substr(a, b - a);
 }
 
 } // namespace
@@ -43,10 +25,7 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i])) return false;
-    return true;
+    return SameIgnoringCase(a, b);
 }
 
 std::string WordListLine(const std::string& name, std::int32_t wordType) {
@@ -56,7 +35,7 @@ std::string WordListLine(const std::string& name, std::int32_t wordType) {
 }
 
 std::string WordPart(const std::string& line) {
-    return line.size() <= 2 ? std::string() : Trimmed(line.substr(0, line.size() - 2));
+    return line.size() <= 2 ? std::string() : TrimBlanks(line.substr(0, line.size() - 2));
 }
 
 std::int32_t TypePart(const std::string& line) {
@@ -95,7 +74,7 @@ void LibraryWordList::Assign(std::vector<std::string> lines) {
     // at every comparison; the stable order keeps the first of equal lines first.
     std::vector<std::string> keys(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
-        keys[i] = UpperCased(lines[i]);
+        keys[i] = UpperAscii(lines[i]);
     std::vector<std::size_t> order(lines.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
@@ -119,7 +98,7 @@ void LibraryWordList::Assign(std::vector<std::string> lines) {
 }
 
 bool LibraryWordList::IsLibraryWord(const std::string& word, std::int32_t& wordType) const {
-    auto it = firstLine_.find(UpperCased(Trimmed(word)));
+    auto it = firstLine_.find(UpperAscii(TrimBlanks(word)));
     if (it == firstLine_.end()) return false;
     wordType = TypePart(it->second);
     return true;

@@ -7,8 +7,12 @@
 enum class StopBits { One, Two };
 
 struct PortEntry {
+    PortEntry(std::string n, std::string tip, int num = 0, std::string dev = {})
+        : name(std::move(n)), tooltip(std::move(tip)), number(num), device(std::move(dev)) {}
     std::string name;    // "COM" + number, as the port list shows it
     std::string tooltip; // the device behind it
+    int number = 0;      // the number after "COM"
+    std::string device;  // what is opened for it
 };
 
 class SerialError : public std::runtime_error {

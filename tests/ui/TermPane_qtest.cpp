@@ -90,7 +90,7 @@ private slots:
             const std::string answer = std::to_string(line) + " ok\r\n";
             expected += std::to_string(line) + " ok\n";
             t.serial.Receive(answer);
-            t.pump.ProcessOnce(); // the receive event
+            t.pump.ProcessOnce();                   // the receive event
             t.clock.RunUntil(t.clock.NowMs() + 50); // the send waits for the next answer
             QVERIFY(!w.TermFlushTimer->Enabled());  // only the slow timer wakes the program
         }
@@ -132,17 +132,17 @@ private slots:
         t.serial.Receive("a");
         t.serial.Receive("b");
         Deliver(t);
-        QVERIFY(!w.Timer1->Enabled());
-        QVERIFY(!w.Timer2->Enabled());
+        QVERIFY(!w.ReplyTimer->Enabled());
+        QVERIFY(!w.WriteTimer->Enabled());
         QVERIFY(!w.FlushTimersRunning());
         QVERIFY(!t.clock.AdvanceToNextTimer()); // nothing left that could wake the program
 
         // The write timer runs while a write waits for the transmitter, and only then.
         bool runningDuringWait = false;
-        t.pump.Post([&] { runningDuringWait = w.Timer2->Enabled(); });
+        t.pump.Post([&] { runningDuringWait = w.WriteTimer->Enabled(); });
         w.Com().writeToCom("1 .");
         QVERIFY(runningDuringWait);
-        QVERIFY(!w.Timer2->Enabled());
+        QVERIFY(!w.WriteTimer->Enabled());
     }
 
     void ackAndEnqShowAsMarksOfOneCharacterEach() {
