@@ -93,6 +93,7 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32
     library.LoadedLibraries.push_back(key);
     library.LibraryPaths.push_back(path);
     library.LibraryFirstLines.push_back(firstLine);
+    library.LibrarySids.push_back(sid);
     MessageLogFocus("\rLoading library ", Styles::Bold, Colours::Purple, pane);
     MessageLogFocus(FileNameText(path), Styles::None, Colours::WindowText, pane);
 
