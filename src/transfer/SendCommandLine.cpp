@@ -90,9 +90,12 @@ is a terminal it shows a progress line (file, lines sent / lines, rate).
 Exit status:
   0    every file was sent to its end
   1    the board refused a line (also again after its word's definition was sent), a word is
-       in no library, or an included file could not be read ("FILE:LINE: reason" on stderr)
+       in no library, a directive failed, or a file could not be read when its turn came
+       ("FILE:LINE: reason" or "FILE: reason" on stderr)
   2    the board stopped answering, or the port was lost ("FILE:LINE: reason" on stderr)
   3    bad usage, unreadable settings or file, or the port could not be opened
-  130  interrupted by Ctrl+C: the run ended as Cancel ends it (the loading end string went out)
+  130  interrupted by Ctrl+C, 143 by SIGTERM: the run ended as Cancel ends it (the loading
+       end string went out); a second signal ends it at once. The SID number told last is
+       kept in either case.
 )";
 }

@@ -29,9 +29,9 @@ std::string SendUsageText();
 
 // Exit statuses of kpsend.
 namespace SendExit {
-constexpr int Sent = 0;     // every file went to its end
-constexpr int Refused = 1;  // the board refused a line, or a word is in no library
-constexpr int NoAnswer = 2; // time-out, or the port was lost
-constexpr int Usage = 3;    // usage, settings, a file or the port could not be used
-constexpr int Interrupted = 130;
+constexpr int Sent = 0;          // every file went to its end
+constexpr int Refused = 1;       // the board refused a line, or a word is in no library
+constexpr int NoAnswer = 2;      // time-out, or the port was lost
+constexpr int Usage = 3;         // usage, settings, a file or the port could not be used
+constexpr int Interrupted = 128; // plus the signal: 130 for Ctrl+C, 143 for SIGTERM
 } // namespace SendExit

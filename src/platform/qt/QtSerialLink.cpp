@@ -1,5 +1,30 @@
 #include "platform/qt/QtSerialLink.h"
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+// "COM3 (/dev/ttyUSB0)", or the device alone when it was given by its path.
+std::string PortLabel(const std::string& name, const std::string& device) {
+    return name == device ? device : name + " (" + device + ")";
+}
+
+// Qt says "permission error" both for a device the user may not open and for one whose lock
+// another program holds; only the first is a matter of rights.
+bool HeldByAnotherProgram(QSerialPort::SerialPortError error, const std::string& device) {
+    if (error != QSerialPort::PermissionError) return false;
+#ifdef _WIN32
+    (void)device;
+    return true;
+#else
+    return access(device.c_str(), R_OK | W_OK) == 0;
+#endif
+}
+
+} // namespace
+
 QtSerialLink::QtSerialLink(Clock& clock, PortList ports) : clock_(clock), ports_(std::move(ports)) {
     connect(&port_, &QSerialPort::readyRead, this, [this] { RaiseRxChar(); });
     connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64) {
@@ -49,8 +74,11 @@ void QtSerialLink::Open() {
     port_.setParity(QSerialPort::NoParity);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.setReadBufferSize(0);
-    if (!port_.open(QIODevice::ReadWrite))
-        throw SerialError("Cannot open " + name + " (" + device + "): " + port_.errorString().toStdString());
+    if (!port_.open(QIODevice::ReadWrite)) {
+        if (HeldByAnotherProgram(port_.error(), device))
+            throw SerialError(PortLabel(name, device) + " is in use by another program");
+        throw SerialError("Cannot open " + PortLabel(name, device) + ": " + port_.errorString().toStdString());
+    }
     lost_ = false;
     try {
         ApplyLineSettings();
@@ -127,8 +155,7 @@ void QtSerialLink::OnError(QSerialPort::SerialPortError error) {
     if (!port_.isOpen() || lost_) return;
     // Qt repeats the error at full speed on a vanished device; close on the first one.
     lost_ = true;
-    std::string port =
-        number_ != 0 ? "COM" + std::to_string(number_) + " (" + openDevice_ + ")" : openDevice_;
+    std::string port = number_ != 0 ? PortLabel("COM" + std::to_string(number_), openDevice_) : openDevice_;
     std::string reason = port_.errorString().toStdString();
     port_.close();
     RaiseDeviceLost(port, reason);
