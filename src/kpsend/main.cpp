@@ -333,7 +333,7 @@ int Run(const SendCommandLine& cl) {
             keepSid();
             std::cout.flush();
             std::cerr.flush();
-            serial.Port().close();
+            serial.Close();
             std::_Exit(SendExit::Interrupted + byte);
         }
         interrupted = true;
