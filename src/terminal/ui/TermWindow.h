@@ -1,6 +1,7 @@
 #pragma once
 #include "app/Workbench.h"
 #include "link/ComPort.h"
+#include "link/Reconnect.h"
 #include "platform/Clock.h"
 #include "platform/Colour.h"
 #include "platform/Services.h"
@@ -21,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+class IniFile;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -72,6 +74,10 @@ public:
     void SetReplyTimer(bool on) override;
     void LibrariesChanged() override;
     std::function<void()> onLibrariesChanged; // the library list window's refresh, once it exists
+    // Settings other windows keep in the main settings file: given the file once it has been
+    // read and applied, and before it is written back (only when it was read).
+    std::function<void(const IniFile&)> onSettingsRead;
+    std::function<void(IniFile&)> onSettingsWrite;
 
     // The context every send of the program works on. Needs the transfer settings window.
     SendContext Sender();
@@ -150,6 +156,8 @@ public:
 
     // Sends CurrentFileName (Send Text File after the pick, and Re-Send).
     void SendTextFile();
+    // Makes the file current and sends it as Send Text File does (a drop, the editor's Send file).
+    void SendFile(const std::string& path);
     // The file being sent, as the progress bar and status panel 1 show it.
     SendProgress sendProgress;
     void ShowSendProgress(); // at once
@@ -219,6 +227,7 @@ public:
     QAction* actDTRLow = nullptr;
     QAction* actDebug = nullptr;
     QAction* actSimpleMode = nullptr;
+    QAction* actReconnect = nullptr; // "Reconnect automatically"
     QAction* actEditor = nullptr;
     QAction* actLibraryList = nullptr;
     QAction* actLibraryManager = nullptr;
@@ -249,6 +258,10 @@ private:
     void FocusTermAfterChoice();
     void SerialCommand(const std::function<void()>& command);
     void DeviceLost(const std::string& port, const std::string& error);
+    // Remote-port notices and bringing a lost port back (TermReconnect.cpp).
+    void WatchPort();
+    bool TryReopen();
+    void PortBack();
     void ApplyPlaces(const MainSettingsValues& v);
     void FrameMaybeKnown(QWidget* window);
     WindowPlace PlaceToWrite(QWidget* window, QSize frame) const;
@@ -262,6 +275,8 @@ private:
     ColourValue paneFontColour_ = Colours::WindowText;
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<ComPort> com_;
+    std::unique_ptr<Reconnect> reconnect_;
+    std::string lostPort_; // the port that went away, as it was named then
     bool settingsRead_ = false;
     struct AwaitingFrame {
         QPointer<QWidget> window;
