@@ -2,6 +2,8 @@
 
 #include "platform/IniFile.h"
 
+#include <algorithm>
+
 ConversionError::ConversionError(const std::string& text)
     : std::runtime_error("'" + text + "' is not a valid integer value") {}
 
@@ -9,6 +11,10 @@ std::int32_t ConvertInteger(const std::string& text) {
     auto n = IniFile::ParseInteger(text);
     if (!n) throw ConversionError(text);
     return *n;
+}
+
+std::int32_t TransferSettings::ReplyTimeoutMs() const {
+    return std::clamp(ConvertInteger(Text(Field::ReplyTimeout)), ReplyTimeoutMin, ReplyTimeoutMax);
 }
 
 namespace {
@@ -32,6 +38,7 @@ TransferValues ReadTransferSettings(const IniFile& ini) {
         v.Wait[i] = ini.ReadString(Section, "Wait" + n, v.Wait[i]);
     }
     v.ActiveXfer = ini.ReadBool(Section, "ActiveXfer", v.ActiveXfer);
+    v.ReplyTimeout = ini.ReadString(Section, "ReplyTimeout", v.ReplyTimeout);
     return v;
 }
 
@@ -51,4 +58,5 @@ void WriteTransferSettings(IniFile& ini, const TransferValues& v) {
     for (int i = 0; i < AutomationRowCount; ++i)
         ini.WriteString(Section, "Wait" + std::to_string(i + 1), v.Wait[i]);
     ini.WriteBool(Section, "ActiveXfer", v.ActiveXfer);
+    ini.WriteString(Section, "ReplyTimeout", v.ReplyTimeout);
 }
