@@ -7,8 +7,10 @@
 enum class StopBits { One, Two };
 
 struct PortEntry {
-    std::string name;    // "COM" + number, as the port list shows it
-    std::string tooltip; // the device behind it
+    std::string name;        // "COM" + number, as the port list shows it
+    std::string tooltip;     // the device behind it
+    std::string device = {}; // what names the same adapter next time (a by-id link); empty: tooltip
+    const std::string& StableDevice() const { return device.empty() ? tooltip : device; }
 };
 
 class SerialError : public std::runtime_error {
@@ -40,6 +42,14 @@ public:
     virtual void SetDataBits(int bits) = 0;
     virtual void SetStopBits(StopBits bits) = 0;
     virtual void SetDtr(bool asserted) = 0; // nothing while closed; no DTR line is no error
+    // Whether the open device has the line the last SetDtr drove (a pseudo-terminal has none).
+    virtual bool HasDtr() const { return IsOpen(); }
+    // Holds the line in the break state for ms (blocking, no events). False when the port is
+    // closed or its device cannot send a break.
+    virtual bool SendBreak(int ms) {
+        (void)ms;
+        return false;
+    }
 
     virtual void WriteText(const std::string& text) = 0; // SerialError when the queue has no room
     virtual void WriteChar(char c) = 0;

@@ -27,7 +27,6 @@ void Connect(TestProgram& t) {
 
 // The pane as showing every piece at once would leave it (line breaks as '\n').
 void ShowDirectly(std::string& pane, const std::string& text) {
-    if (pane.size() > PaneLimit) pane = pane.substr(pane.size() - CutKeep);
     ShowTextPlan plan = PlanShowText(text);
     pane.resize(pane.size() - std::min(plan.erase, pane.size()));
     for (char c : plan.insert)
@@ -90,7 +89,7 @@ private slots:
             const std::string answer = std::to_string(line) + " ok\r\n";
             expected += std::to_string(line) + " ok\n";
             t.serial.Receive(answer);
-            t.pump.ProcessOnce(); // the receive event
+            t.pump.ProcessOnce();                   // the receive event
             t.clock.RunUntil(t.clock.NowMs() + 50); // the send waits for the next answer
             QVERIFY(!w.TermFlushTimer->Enabled());  // only the slow timer wakes the program
         }

@@ -6,6 +6,10 @@
 #include <QSerialPortInfo>
 #include <cstdlib>
 #include <filesystem>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -63,7 +67,8 @@ std::vector<PortMapping> QtSerialLink::CurrentMapping() const {
 std::vector<PortEntry> QtSerialLink::ListPorts() {
     std::vector<PortEntry> out;
     for (const PortMapping& p : CurrentMapping())
-        out.push_back({p.Name(), p.Tooltip()});
+        out.push_back(
+            {p.Name(), p.Tooltip(), p.byIdName.empty() ? p.device : "/dev/serial/by-id/" + p.byIdName});
     return out;
 }
 
@@ -141,8 +146,26 @@ void QtSerialLink::SetStopBits(StopBits bits) {
 
 void QtSerialLink::SetDtr(bool asserted) {
     if (!port_.isOpen()) return;
-    port_.setDataTerminalReady(asserted);
+    dtrWorks_ = port_.setDataTerminalReady(asserted);
     port_.clearError();
+}
+
+bool QtSerialLink::SendBreak(int ms) {
+    if (!port_.isOpen()) return false;
+#ifndef _WIN32
+    // A pseudo-terminal takes the break request and does nothing: the other side never sees it.
+    struct stat st {};
+    if (::stat(openDevice_.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+        major(st.st_rdev) <= 143)
+        return false;
+#endif
+    bool on = port_.setBreakEnabled(true);
+    port_.clearError();
+    if (!on) return false;
+    clock_.SleepMs(ms);
+    port_.setBreakEnabled(false);
+    port_.clearError();
+    return true;
 }
 
 void QtSerialLink::WriteText(const std::string& text) {
