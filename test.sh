@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the workbench with address and undefined-behaviour sanitizers and runs every test
 # headless (window tests on Qt's offscreen platform, end-to-end tests against the simulated
-# board over pseudo-terminals).
+# board over pseudo-terminals). The optimised build, benchmarks included, is compiled too, so it
+# cannot break unnoticed; the tests run on the sanitized one.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh build-test -DCMAKE_BUILD_TYPE=Debug -DKELPO_SANITIZE=ON -DKELPO_BENCH=OFF
+scripts/setup.sh build-test -DCMAKE_BUILD_TYPE=Debug -DKELPO_SANITIZE=ON -DKELPO_BENCH=OFF -DKELPO_WERROR=ON
+scripts/setup.sh build-release -DCMAKE_BUILD_TYPE=Release -DKELPO_SANITIZE=OFF -DKELPO_BENCH=ON -DKELPO_WERROR=ON
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

@@ -3,10 +3,10 @@
 // rate is set beside.
 #pragma once
 
+#include "app/Program.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
-#include "terminal/ui/Program.h"
 
 #include <cerrno>
 #include <chrono>

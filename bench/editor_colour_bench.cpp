@@ -1,6 +1,10 @@
-// Opens a 20,000-line Forth file in the editor window with 50,000 library words known, colours
-// it whole through the pane, and types words into it, timing each step with the window shown.
-//   editor_colour_bench [lines]
+// The editor window with 50,000 library words known, timed with the window shown:
+//   editor_colour_bench            every case below, each in a process of its own
+//   editor_colour_bench lines [N]  a file of N lines (20,000): open, Highlight, typing
+//   editor_colour_bench large [MB] a file of MB megabytes (15): open with the process's peak
+//                                  memory, typing at its start, middle and end
+//   editor_colour_bench long [MB]  one line of MB megabytes (10): open, typing at its start,
+//                                  middle and end
 // Run it under a real X server (Xvfb) or with QT_QPA_PLATFORM=offscreen; the platform is printed.
 #include "editor/ui/EditWindow.h"
 #include "library/LibraryWordList.h"
@@ -14,8 +18,12 @@
 #include <QTextBlock>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -48,79 +56,75 @@ void Settle() {
         QCoreApplication::processEvents();
 }
 
-} // namespace
+double PeakMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
 
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    const int lineCount = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20000;
+// Line i of a Forth source that has a bit of everything the colouring knows.
+std::string SourceLine(long i) {
+    switch (i % 4) {
+    case 0:
+        return ": word" + std::to_string(i) + " ( n -- n' ) dup lib" + std::to_string(i % 50000) + " + ;";
+    case 1:
+        return "variable v" + std::to_string(i) + " \\ a counter";
+    case 2:
+        return "  lib" + std::to_string(i * 7 % 50000) + " .\" text " + std::to_string(i) + "\" cr";
+    default:
+        return {};
+    }
+}
 
+struct Bench {
     QTemporaryDir dir;
-    const std::string path = dir.filePath("big.fth").toStdString();
-    {
-        std::ofstream out(path, std::ios::binary);
-        for (int i = 0; i < lineCount; ++i) {
-            switch (i % 4) {
-            case 0:
-                out << ": word" << i << " ( n -- n' ) dup lib" << (i % 50000) << " + ;\r\n";
-                break;
-            case 1:
-                out << "variable v" << i << " \\ a counter\r\n";
-                break;
-            case 2:
-                out << "  lib" << (i * 7 % 50000) << " .\" text " << i << "\" cr\r\n";
-                break;
-            default:
-                out << "\r\n";
-            }
-        }
-    }
-
-    // The library manager's word list, as a loaded library of 50,000 definitions fills it.
     LibraryWordList library;
-    {
-        std::vector<std::string> lines;
-        for (int i = 0; i < 50000; ++i)
-            lines.push_back(WordListLine("LIB" + std::to_string(i), 1));
-        library.Assign(std::move(lines));
-    }
-
     WordTypeTable table = ForthTable();
     ColouringState colouring;
     std::array<std::string, DefinerCount> definers{":", "constant", "variable", "", "", "", "", ""};
     std::array<std::uint8_t, DefinerCount> terms{59, 13, 13, 13, 13, 13, 13, 13};
     NoDialogs dialogs;
-    TfrmEdit editor(table, colouring, definers, terms, dialogs);
-    editor.isLibraryWord = [&](const std::string& w) {
-        std::int32_t type = 0;
-        return library.IsLibraryWord(w, type);
-    };
-    editor.resize(900, 700);
-    editor.show();
-    Settle();
+    std::unique_ptr<TfrmEdit> editor;
 
-    std::printf("platform: %s, %d lines, 50000 library words\n", qPrintable(QGuiApplication::platformName()),
-                lineCount);
-
-    QElapsedTimer t;
-    t.start();
-    if (!editor.OpenFile(path)) return 1;
-    Settle();
-    std::printf("open (read, show, colour whole, paint): %.1f ms\n", Ms(t));
-
-    t.restart();
-    editor.Highlight1Click();
-    Settle();
-    std::printf("Highlight (ColourAll through the pane, paint): %.1f ms\n", Ms(t));
-
-    // Typing a word and a space, in the middle of the text and at its end.
-    std::vector<double> keys;
-    for (int where : {lineCount / 2, lineCount - 1}) {
-        QTextCursor c(editor.rtEdit->document()->findBlockByNumber(where));
-        c.movePosition(QTextCursor::EndOfBlock);
-        editor.rtEdit->setTextCursor(c);
-        editor.rtEdit->ensureCursorVisible();
+    Bench() {
+        // The library manager's word list, as a loaded library of 50,000 definitions fills it.
+        std::vector<std::string> lines;
+        for (int i = 0; i < 50000; ++i)
+            lines.push_back(WordListLine("LIB" + std::to_string(i), 1));
+        library.Assign(std::move(lines));
+        editor = std::make_unique<TfrmEdit>(table, colouring, definers, terms, dialogs);
+        editor->isLibraryWord = [this](const std::string& w) {
+            std::int32_t type = 0;
+            return library.IsLibraryWord(w, type);
+        };
+        editor->resize(900, 700);
+        editor->show();
         Settle();
-        for (int n = 0; n < 40; ++n)
+    }
+
+    std::string Path() const { return dir.filePath("big.fth").toStdString(); }
+
+    // Opens the file, timed to the first paint; prints the time and the peak memory.
+    bool Open(const char* what) {
+        const double before = PeakMb();
+        QElapsedTimer t;
+        t.start();
+        if (!editor->OpenFile(Path())) return false;
+        Settle();
+        std::printf("open%s (read, show, colour, paint): %.1f ms, peak %.0f MB (%.0f MB before)\n", what,
+                    Ms(t), PeakMb(), before);
+        return true;
+    }
+
+    // Types a word and a space `rounds` times at the position `where` chooses, one timing a key.
+    void Type(const char* where, const std::function<QTextCursor(QTextDocument&)>& at, int rounds = 40) {
+        QTextCursor c = at(*editor->rtEdit->document());
+        editor->rtEdit->setTextCursor(c);
+        editor->rtEdit->ensureCursorVisible();
+        Settle();
+        std::vector<double> keys;
+        QElapsedTimer t;
+        for (int n = 0; n < rounds; ++n)
             for (char ch : std::string(" lib123 dup")) {
                 t.restart();
                 const int key = ch == ' ' ? Qt::Key_Space
@@ -129,14 +133,129 @@ int main(int argc, char** argv) {
                                     : Qt::Key_A + (std::toupper(ch) - 'A');
                 QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(ch)));
                 QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(ch)));
-                QApplication::sendEvent(editor.rtEdit, &press);
-                QApplication::sendEvent(editor.rtEdit, &release);
+                QApplication::sendEvent(editor->rtEdit, &press);
+                QApplication::sendEvent(editor->rtEdit, &release);
                 QCoreApplication::processEvents();
                 keys.push_back(Ms(t));
             }
+        std::sort(keys.begin(), keys.end());
+        std::printf("typing %s (%zu keys, with repaint): median %.2f ms, 99th %.2f ms, max %.2f ms\n", where,
+                    keys.size(), keys[keys.size() / 2], keys[keys.size() * 99 / 100], keys.back());
     }
-    std::sort(keys.begin(), keys.end());
-    std::printf("per key (%zu keys, with repaint): median %.2f ms, 99th %.2f ms, max %.2f ms\n", keys.size(),
-                keys[keys.size() / 2], keys[keys.size() * 99 / 100], keys.back());
+};
+
+QTextCursor AtStart(QTextDocument& doc) {
+    return QTextCursor(doc.firstBlock());
+}
+QTextCursor AtMiddle(QTextDocument& doc) {
+    QTextCursor c(&doc);
+    c.setPosition(doc.characterCount() / 2);
+    return c;
+}
+QTextCursor AtEnd(QTextDocument& doc) {
+    QTextCursor c(&doc);
+    c.movePosition(QTextCursor::End);
+    return c;
+}
+
+int Lines(int lineCount) {
+    Bench b;
+    {
+        std::ofstream out(b.Path(), std::ios::binary);
+        for (int i = 0; i < lineCount; ++i)
+            out << SourceLine(i) << "\r\n";
+    }
+    std::printf("platform: %s, %d lines, 50000 library words\n", qPrintable(QGuiApplication::platformName()),
+                lineCount);
+    if (!b.Open("")) return 1;
+    QElapsedTimer t;
+    t.start();
+    b.editor->Highlight1Click();
+    Settle();
+    std::printf("Highlight (ColourAll through the pane, paint): %.1f ms\n", Ms(t));
+    b.Type("in the middle", [&](QTextDocument& doc) {
+        QTextCursor c(doc.findBlockByNumber(lineCount / 2));
+        c.movePosition(QTextCursor::EndOfBlock);
+        return c;
+    });
+    b.Type("at the end", AtEnd);
     return 0;
+}
+
+int Large(int megabytes) {
+    Bench b;
+    const long bytes = static_cast<long>(megabytes) * 1000 * 1000;
+    long written = 0, lines = 0;
+    {
+        std::ofstream out(b.Path(), std::ios::binary);
+        while (written < bytes) {
+            const std::string line = SourceLine(lines++) + "\r\n";
+            out << line;
+            written += static_cast<long>(line.size());
+        }
+    }
+    std::printf("platform: %s, %ld bytes in %ld lines, 50000 library words\n",
+                qPrintable(QGuiApplication::platformName()), written, lines);
+    if (!b.Open("")) return 1;
+    b.Type("at the start", AtStart);
+    b.Type("in the middle", AtMiddle);
+    b.Type("at the end", AtEnd);
+    return 0;
+}
+
+int Long(int megabytes) {
+    Bench b;
+    const long bytes = static_cast<long>(megabytes) * 1000 * 1000;
+    long written = 0;
+    {
+        std::ofstream out(b.Path(), std::ios::binary);
+        for (long i = 0; written < bytes; ++i) {
+            const std::string word = (i % 3 == 0 ? "dup " : "lib" + std::to_string(i % 50000) + " ");
+            out << word;
+            written += static_cast<long>(word.size());
+        }
+        out << "\n";
+    }
+    std::printf("platform: %s, one line of %ld bytes\n", qPrintable(QGuiApplication::platformName()),
+                written);
+    if (!b.Open("")) return 1;
+    const int rounds = 3;
+    b.Type("at the start of the line", AtStart, rounds);
+    b.Type("in the middle of the line", AtMiddle, rounds);
+    b.Type(
+        "at the end of the line",
+        [](QTextDocument& doc) {
+            QTextCursor c(doc.firstBlock());
+            c.movePosition(QTextCursor::EndOfBlock);
+            return c;
+        },
+        rounds);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        // Each case in a fresh process, so that each peak is its own.
+        for (const char* mode : {"lines", "large", "long"}) {
+            std::fflush(stdout);
+            pid_t pid = fork();
+            if (pid == 0) {
+                execl("/proc/self/exe", argv[0], mode, static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return 1;
+        }
+        return 0;
+    }
+    QApplication app(argc, argv);
+    const int n = argc > 2 ? std::max(1, std::atoi(argv[2])) : 0;
+    if (std::strcmp(argv[1], "lines") == 0) return Lines(n ? n : 20000);
+    if (std::strcmp(argv[1], "large") == 0) return Large(n ? n : 15);
+    if (std::strcmp(argv[1], "long") == 0) return Long(n ? n : 10);
+    std::fprintf(stderr, "usage: %s [lines [N] | large [MB] | long [MB]]\n", argv[0]);
+    return 2;
 }

@@ -1,10 +1,10 @@
 // Library index: IndexLines over a library text of 50,000 definitions, and FindWord at the
 // full index. Prints medians; the goals are 0.3 s and 10 us.
 //   library_index_bench [runs]
-#include "editor/WordTypes.h"
+#include "forth/ForthValues.h"
+#include "forth/WordTypes.h"
 #include "library/LibraryIndex.h"
 #include "platform/Dialogs.h"
-#include "terminal/SharedValues.h"
 
 #include <algorithm>
 #include <chrono>
@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
     }
     const std::vector<std::string> text = LibraryText(IndexCapacity);
     CountingDialogs dialogs;
-    TerminalFlags flags;
+    bool stopRequested = false;
     Library library;
 
     std::vector<double> indexing;
@@ -81,9 +81,9 @@ int main(int argc, char** argv) {
         library.LoadedLibraries = {"/lib/big.fth+01/01/2027 10:00:00"};
         library.LibraryPaths = {"/lib/big.fth"};
         library.LibraryFirstLines = {0};
-        flags.CancelRequested = false;
+        stopRequested = false;
         auto t0 = Clock::now();
-        IndexLines(library, table, 0, 0, 0, flags, dialogs);
+        IndexLines(library, table, 0, 0, 0, stopRequested, dialogs);
         indexing.push_back(Seconds(Clock::now() - t0));
     }
     std::printf("IndexLines: %zu lines, %d entries, median %.3f s over %d runs (goal <= 0.3 s)\n",

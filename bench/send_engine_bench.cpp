@@ -4,10 +4,10 @@
 // A child process plays a board that echoes each line and answers it with ACK, at once or after
 // 50 ms; its CPU is not the program's.
 #include "BenchSupport.h"
+#include "app/Program.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
-#include "terminal/ui/Program.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendEngine.h"
 

@@ -11,11 +11,11 @@
 // Run it under a real X server (DISPLAY set, QT_QPA_PLATFORM unset) for figures that include
 // painting; the offscreen platform is reported as such.
 #include "BenchSupport.h"
+#include "app/Program.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
-#include "terminal/ui/Program.h"
 
 #include <QApplication>
 #include <QComboBox>

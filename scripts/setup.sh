@@ -22,7 +22,31 @@ if [ ${#missing[@]} -gt 0 ]; then
     $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ ! -f "$build_dir/build.ninja" ]; then
+# Configures again when the folder is new, was made by another generator, or any -D option given
+# here differs from its cached value: a folder set up once without sanitizers must not stay so.
+needs_configure() {
+    local cache="$build_dir/CMakeCache.txt" arg name value cached
+    [ -f "$build_dir/build.ninja" ] && [ -f "$cache" ] || return 0
+    grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache" || return 0
+    for arg in "$@"; do
+        [[ $arg == -D*=* ]] || continue
+        arg=${arg#-D}
+        name=${arg%%=*}
+        name=${name%%:*}
+        value=${arg#*=}
+        cached=$(awk -v name="$name" 'index($0, name ":") == 1 || index($0, name "=") == 1 {
+                     sub(/^[^=]*=/, ""); print; found = 1; exit }
+                 END { if (!found) print "\001unset" }' "$cache")
+        [ "$cached" = "$value" ] || return 0
+    done
+    return 1
+}
+
+if needs_configure "$@"; then
+    if [ -f "$build_dir/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$build_dir/CMakeCache.txt"; then
+        echo "$build_dir was configured with another generator; configuring it afresh for Ninja"
+        rm -rf "$build_dir/CMakeCache.txt" "$build_dir/CMakeFiles"
+    fi
     cmake -S . -B "$build_dir" -G Ninja "$@"
 fi
 cmake --build "$build_dir" --parallel "$(nproc)"

@@ -1,10 +1,10 @@
+#include "app/Program.h"
 #include "platform/SettingsFolder.h"
 #include "platform/qt/FileNames.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
-#include "terminal/ui/Program.h"
 
 #include <QApplication>
 #include <QDir>

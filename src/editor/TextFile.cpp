@@ -40,6 +40,20 @@ std::optional<std::string> BinaryReason(const std::string& bytes) {
     return std::nullopt;
 }
 
+const char* LineEndBytes(LineEnd end) {
+    switch (end) {
+    case LineEnd::CrLf:
+        return "\r\n";
+    case LineEnd::Lf:
+        return "\n";
+    case LineEnd::Cr:
+        return "\r";
+    case LineEnd::None:
+        break;
+    }
+    return "";
+}
+
 TextFileContent SplitTextFile(const std::string& bytes) {
     TextFileContent out;
     std::size_t i = 0;
@@ -48,43 +62,48 @@ TextFileContent SplitTextFile(const std::string& bytes) {
         i = 3;
     }
     out.format.utf8 = IsValidUtf8(bytes);
-    bool endSeen = false;
-    std::string line;
-    out.format.finalLineEnd = false;
-    for (; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n') {
-            line += c;
-            continue;
-        }
-        LineEnd end = LineEnd::Lf;
-        if (c == '\r') {
-            end = LineEnd::Cr;
-            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-                end = LineEnd::CrLf;
+    std::size_t counts[3] = {0, 0, 0};
+    for (;;) {
+        const std::size_t end = bytes.find_first_of("\r\n", i);
+        out.lines.emplace_back(bytes, i, end == std::string::npos ? std::string::npos : end - i);
+        if (end == std::string::npos) break;
+        LineEnd kind = LineEnd::Lf;
+        i = end + 1;
+        if (bytes[end] == '\r') {
+            kind = LineEnd::Cr;
+            if (i < bytes.size() && bytes[i] == '\n') {
+                kind = LineEnd::CrLf;
                 ++i;
             }
         }
-        if (!endSeen) out.format.lineEnd = end;
-        endSeen = true;
-        out.lines.push_back(std::move(line));
-        line.clear();
+        out.breaks.push_back(kind);
+        ++counts[static_cast<int>(kind)];
     }
-    if (!line.empty()) {
-        out.lines.push_back(std::move(line));
-    } else if (!out.lines.empty()) {
-        out.format.finalLineEnd = true;
+    if (!out.breaks.empty()) {
+        std::size_t most = 0;
+        for (LineEnd seen : out.breaks) {
+            if (counts[static_cast<int>(seen)] > most) {
+                most = counts[static_cast<int>(seen)];
+                out.format.lineEnd = seen;
+            }
+        }
     }
     return out;
 }
 
-std::string JoinTextFile(const std::vector<std::string>& lines, const TextFileFormat& format) {
-    const char* end = format.lineEnd == LineEnd::CrLf ? "\r\n" : format.lineEnd == LineEnd::Lf ? "\n" : "\r";
+std::string JoinTextFile(const std::vector<std::string>& lines, const std::vector<LineEnd>& breaks,
+                         const TextFileFormat& format) {
+    std::size_t size = format.byteOrderMark ? 3 : 0;
+    for (const auto& line : lines)
+        size += line.size() + 2;
     std::string out;
+    out.reserve(size);
     if (format.byteOrderMark) out += Utf8Bom;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         out += lines[i];
-        if (i + 1 < lines.size() || format.finalLineEnd) out += end;
+        if (i + 1 == lines.size()) break;
+        const LineEnd end = i < breaks.size() && breaks[i] != LineEnd::None ? breaks[i] : format.lineEnd;
+        out += LineEndBytes(end);
     }
     return out;
 }

@@ -1,23 +1,35 @@
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-// How a source file was written, so that saving it gives the same bytes back: its line end,
-// whether its last line had one, a UTF-8 byte-order mark, and whether its text is UTF-8 (any
-// other text is taken byte for byte as Latin-1).
-enum class LineEnd { CrLf, Lf, Cr };
+// How a source file was written, so that saving it gives the same bytes back: each line's own
+// line end, the most common one (for edited and new lines), a UTF-8 byte-order mark, and whether
+// its text is UTF-8 (any other text is taken byte for byte as Latin-1).
+enum class LineEnd : std::uint8_t { CrLf, Lf, Cr, None };
+
+// What a new file ends its lines with.
+#ifdef _WIN32
+constexpr LineEnd PlatformLineEnd = LineEnd::CrLf;
+#else
+constexpr LineEnd PlatformLineEnd = LineEnd::Lf;
+#endif
+
+const char* LineEndBytes(LineEnd end);
 
 struct TextFileFormat {
-    LineEnd lineEnd = LineEnd::CrLf;
-    bool finalLineEnd = true;
+    LineEnd lineEnd = PlatformLineEnd; // the file's most common; the first of equals wins
     bool byteOrderMark = false;
     bool utf8 = false;
     bool operator==(const TextFileFormat&) const = default;
 };
 
+// A text as lines: one more line than it has line ends, so that a text ending in a line end has
+// an empty last line, and breaks[i] is what follows lines[i].
 struct TextFileContent {
-    std::vector<std::string> lines; // bytes, without line ends
+    std::vector<std::string> lines; // bytes, without line ends; never empty
+    std::vector<LineEnd> breaks;    // lines.size() - 1 of them
     TextFileFormat format;
 };
 
@@ -26,7 +38,8 @@ bool IsValidUtf8(const std::string& bytes);
 // Why the editor will not take these bytes for text (NUL bytes), or nothing.
 std::optional<std::string> BinaryReason(const std::string& bytes);
 
-// Lines end at CR LF, CR or LF; the first line end found is the file's. A file with mixed line
-// ends is saved with that first kind throughout.
+// Only CR LF, CR and LF end lines; every other character, Unicode's separators included, is text.
 TextFileContent SplitTextFile(const std::string& bytes);
-std::string JoinTextFile(const std::vector<std::string>& lines, const TextFileFormat& format);
+// A break that is missing or None takes the format's line end.
+std::string JoinTextFile(const std::vector<std::string>& lines, const std::vector<LineEnd>& breaks,
+                         const TextFileFormat& format);

@@ -1,16 +1,16 @@
 // kpsend: sends source files to the board from a script, a Makefile or a CI job, through the
 // same core the terminal window uses, with no windows.
+#include "forth/SourceFile.h"
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
-#include "library/SourceFile.h"
+#include "link/ComPort.h"
+#include "link/PortMap.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsFolder.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
-#include "terminal/ComPort.h"
 #include "terminal/MainSettings.h"
-#include "terminal/PortMap.h"
 #include "transfer/ConsolePane.h"
 #include "transfer/SendCommandLine.h"
 #include "transfer/SendContext.h"
@@ -99,7 +99,7 @@ private:
 
 class ConsoleHost : public SendHost {
 public:
-    ConsoleHost(Clock& clock, TerminalFlags& flags, SendProgress& progress, ProgressLine& line)
+    ConsoleHost(Clock& clock, SendControl& flags, SendProgress& progress, ProgressLine& line)
         : pane(std::cout), timer1_(clock.CreateTimer(10)), flags_(flags), progress_(progress), line_(line) {
         timer1_->OnTick([&flags] { ++flags.ReplyTicks; });
         pane.beforeWrite = [this] { line_.Erase(); };
@@ -131,7 +131,7 @@ public:
 
 private:
     std::unique_ptr<TickTimer> timer1_;
-    TerminalFlags& flags_;
+    SendControl& flags_;
     SendProgress& progress_;
     ProgressLine& line_;
 };
@@ -253,7 +253,7 @@ int Run(const SendCommandLine& cl) {
         throw Failure{SendExit::Usage, e.what()};
     }
 
-    TerminalFlags flags;
+    SendControl flags;
     ForthValues forth = mainSettings.forth;
     const std::int32_t sidRead = forth.CurrentSid;
     SendState send;

@@ -1,14 +1,11 @@
 #include "library/LibraryFiles.h"
 
-#include "library/Directives.h"
+#include "forth/SourceFile.h"
+#include "library/DirectiveText.h"
 #include "library/LibraryIndex.h"
-#include "library/SourceFile.h"
 #include "platform/Colour.h"
+#include "platform/MessageLog.h"
 #include "platform/WholeFile.h"
-#include "terminal/ComPort.h"
-#include "terminal/MessageLog.h"
-#include "transfer/SendContext.h"
-#include "transfer/SendState.h"
 
 #include <algorithm>
 #include <chrono>
@@ -74,12 +71,12 @@ std::string LibraryKey(const std::string& path) {
     return path + "+" + text;
 }
 
-void LoadLibraryFile(SendContext& ctx, const std::string& text) {
+void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text) {
     const std::string path = ResolveLibraryPath(ctx, text);
     LoadLibraryPath(ctx, path, SidOption(text));
 }
 
-void LoadLibraryPath(SendContext& ctx, const std::string& path, std::int32_t sid) {
+void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32_t sid) {
     RichPane& pane = ctx.host.Messages();
     Library& library = ctx.library;
     std::error_code ec;
@@ -129,10 +126,10 @@ void LoadLibraryPath(SendContext& ctx, const std::string& path, std::int32_t sid
             appended = false;
         }
     }
-    if (!appended) EndLoad(ctx, "Cant open library file   " + key);
+    if (!appended && ctx.endLoad) ctx.endLoad("Cant open library file   " + key);
 
     MessageLogFocus("\tIndexing Library\t", Styles::None, Colours::Purple, pane);
-    IndexLines(library, ctx.wordTypes, fileNumber, firstLine, sid, ctx.flags, ctx.com.Boxes());
+    IndexLines(library, ctx.wordTypes, fileNumber, firstLine, sid, ctx.stopRequested, ctx.dialogs);
     // The gauge tells the capacity left from the moment a library is loaded, not only once a
     // send has written a line.
     ctx.host.SetLibraryGauge(library.IndexCount());
@@ -141,7 +138,7 @@ void LoadLibraryPath(SendContext& ctx, const std::string& path, std::int32_t sid
                     pane);
 }
 
-void LoadLibraryDir(SendContext& ctx, const std::string& text) {
+void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text) {
     const std::int32_t sid = SidOption(text);
     const std::string argument = NativeSeparators(QuotedText(text, '"'));
     std::string dir, extension, skip;

@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-struct SendContext;
+#include "library/LibraryHost.h"
 
 // A library file that exists but cannot be read (unreadable, no regular file, too large, binary,
 // a line too long). The load, and the command or send that asked for it, stop.
@@ -16,21 +16,17 @@ public:
 // text: directive form, the quoted path and optionally "sid=N". Loads and indexes the file
 // unless it is loaded already and unchanged; logs why not otherwise. Throws LibraryReadError
 // and ConversionError (a bad "sid=").
-void LoadLibraryFile(SendContext& ctx, const std::string& text);
+void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text);
 
 // The same for a path already resolved.
-void LoadLibraryPath(SendContext& ctx, const std::string& path, std::int32_t sid);
+void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32_t sid);
 
 // text: directive form, a quoted path pattern or none, optionally "sid=N". With a pattern such
 // as lib\*.fth, every entry of its folder with its extension is loaded; without one, every other
 // entry of the folder of CurrentFileName with the same extension. Entries are taken in name
 // order, so which of two definitions wins does not depend on the file system.
-void LoadLibraryDir(SendContext& ctx, const std::string& text);
+void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text);
 
 // The LoadedLibraries line of a file: its path, "+" and its modification time as local date
 // and time to the millisecond. Empty when the file has no modification time.
 std::string LibraryKey(const std::string& path);
-
-// Empties the library: lines, files, index, the stack of the send state, the gauge; the
-// library windows are told through LibrariesChanged.
-void ClearLibrary(SendContext& ctx);

@@ -1,12 +1,10 @@
 #include "library/LibraryIndex.h"
 
-#include "editor/WordTypes.h"
+#include "forth/ForthValues.h"
+#include "forth/LineWords.h"
+#include "forth/WordTypes.h"
 #include "library/LibraryFiles.h"
-#include "library/LineWords.h"
 #include "platform/Dialogs.h"
-#include "terminal/SharedValues.h"
-#include "transfer/SendContext.h"
-#include "transfer/SendState.h"
 
 namespace {
 
@@ -51,7 +49,7 @@ bool AddIndexEntry(Library& library, TLibIndex entry) {
 }
 
 void IndexLines(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber,
-                std::int32_t firstLine, std::int32_t sid, TerminalFlags& flags, Dialogs& dialogs) {
+                std::int32_t firstLine, std::int32_t sid, bool& stopRequested, Dialogs& dialogs) {
     const auto count = static_cast<std::int64_t>(library.LibraryLines.size());
     for (std::int64_t k = firstLine < 0 ? 0 : firstLine; k < count; ++k) {
         const LineWordList lw = LineWords(library.LibraryLines[static_cast<std::size_t>(k)], wordTypes);
@@ -68,10 +66,10 @@ void IndexLines(Library& library, const WordTypeTable& wordTypes, std::int32_t f
                             sid};
             if (!AddIndexEntry(library, std::move(entry))) {
                 dialogs.ShowMessage(IndexFullMessage);
-                flags.CancelRequested = true;
+                stopRequested = true;
             }
         }
-        if (flags.CancelRequested) return;
+        if (stopRequested) return;
     }
 }
 
@@ -112,31 +110,27 @@ bool FindWord(const Library& library, const std::string& word, TSearchResult& re
     return true;
 }
 
-void LoadDefinition(const Library& library, const TSearchResult& found, SendState& send) {
-    send.SendLines.clear();
-    send.SendOrigin = {};
+DefinitionText DefinitionOf(const Library& library, const TSearchResult& found) {
+    DefinitionText d;
+    d.sid = found.Sid;
     const auto lineCount = static_cast<std::int64_t>(library.LibraryLines.size());
     const bool fits =
         found.Entry >= 0 && found.Entry < library.IndexCount() && found.Line >= 0 && found.Line < lineCount;
-    if (fits) {
-        const TLibIndex& entry = library.LibraryIndex[static_cast<std::size_t>(found.Entry)];
-        if (entry.Ends == EndOfLineMarker) {
-            send.SendLines.push_back(library.LibraryLines[static_cast<std::size_t>(found.Line)]);
-        } else {
-            for (std::int64_t k = found.Line; k < lineCount; ++k) {
-                const std::string& line = library.LibraryLines[static_cast<std::size_t>(k)];
-                send.SendLines.push_back(line);
-                if (!entry.Ends.empty() && line.find(entry.Ends) != std::string::npos) break;
-            }
+    if (!fits) return d;
+    const TLibIndex& entry = library.LibraryIndex[static_cast<std::size_t>(found.Entry)];
+    if (entry.Ends == EndOfLineMarker) {
+        d.lines.push_back(library.LibraryLines[static_cast<std::size_t>(found.Line)]);
+    } else {
+        for (std::int64_t k = found.Line; k < lineCount; ++k) {
+            const std::string& line = library.LibraryLines[static_cast<std::size_t>(k)];
+            d.lines.push_back(line);
+            if (!entry.Ends.empty() && line.find(entry.Ends) != std::string::npos) break;
         }
-        const auto file = static_cast<std::size_t>(entry.FileIndex);
-        if (entry.FileIndex >= 0 && file < library.LibraryPaths.size() &&
-            file < library.LibraryFirstLines.size())
-            send.SendOrigin = {library.LibraryPaths[file], found.Line - library.LibraryFirstLines[file]};
     }
-    send.SendPos = 0;
-    send.SendEnd = static_cast<std::int32_t>(send.SendLines.size());
-    send.SendSid = found.Sid;
+    const auto file = static_cast<std::size_t>(entry.FileIndex);
+    if (entry.FileIndex >= 0 && file < library.LibraryPaths.size() && file < library.LibraryFirstLines.size())
+        d.origin = {library.LibraryPaths[file], found.Line - library.LibraryFirstLines[file]};
+    return d;
 }
 
 void EmptyLibrary(Library& library) {
@@ -147,12 +141,4 @@ void EmptyLibrary(Library& library) {
     library.LibraryIndex.clear();
     library.NewestByName.clear();
     library.NamesCovered = 0;
-}
-
-void ClearLibrary(SendContext& ctx) {
-    EmptyLibrary(ctx.library);
-    ctx.host.SetLibraryGauge(0);
-    ctx.send.StackDepth = 0;
-    // The library windows empty their panes and LibraryWordList when told.
-    ctx.host.LibrariesChanged();
 }

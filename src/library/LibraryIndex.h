@@ -4,10 +4,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "forth/SourceFile.h"
+
 class Dialogs;
 class WordTypeTable;
-struct SendState;
-struct TerminalFlags;
 
 constexpr std::int32_t IndexCapacity = 50000;
 
@@ -59,21 +59,25 @@ bool AddIndexEntry(Library& library, TLibIndex entry);
 
 // Enters every definition of LibraryLines from firstLine to the last line: one entry for each
 // word that FindKeyword knows, named by the word after it. Once the index is full, each further
-// definer shows IndexFullMessage and sets CancelRequested; indexing stops after any line at
-// whose end CancelRequested is set.
+// definer shows IndexFullMessage and sets stopRequested; indexing stops after any line at
+// whose end stopRequested is set.
 void IndexLines(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber,
-                std::int32_t firstLine, std::int32_t sid, TerminalFlags& flags, Dialogs& dialogs);
+                std::int32_t firstLine, std::int32_t sid, bool& stopRequested, Dialogs& dialogs);
 
 // The newest entry whose Name equals the word upper-cased and trimmed (codes 32 and below).
 // The result is left as it was when there is none.
 bool FindWord(const Library& library, const std::string& word, TSearchResult& result);
 
-// Replaces SendLines with the definition's lines: one line for an end marker "#13", else up to
-// and including the first line holding the end marker, or up to the last line of LibraryLines
-// when no line does (an empty marker included). SendPos 0, SendEnd the count, SendSid the
-// entry's; SendOrigin names the library file and line. StackDepth is left alone. A result that
-// no longer fits the library (cleared since) loads no line.
-void LoadDefinition(const Library& library, const TSearchResult& found, SendState& send);
+// A definition's lines: one line for an end marker "#13", else up to and including the first
+// line holding the end marker, or up to the last line of LibraryLines when no line does (an
+// empty marker included); origin names the library file and line. A result that no longer fits
+// the library (cleared since) gives no line.
+struct DefinitionText {
+    std::vector<std::string> lines;
+    LineOrigin origin;
+    std::int32_t sid = 0;
+};
+DefinitionText DefinitionOf(const Library& library, const TSearchResult& found);
 
 // Empties lines, files, index and lookup table; the capacity stays allocated.
 void EmptyLibrary(Library& library);

@@ -1,5 +1,5 @@
 #pragma once
-#include "editor/WordTypes.h"
+#include "forth/WordTypes.h"
 #include "library/LibraryIndex.h"
 #include "library/LibraryWordList.h"
 #include "platform/Dialogs.h"

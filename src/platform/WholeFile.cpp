@@ -1,6 +1,7 @@
 #include "platform/WholeFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -15,10 +16,12 @@
 #include <share.h>
 #include <sys/stat.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#include <ctime>
 
 namespace fs = std::filesystem;
 
@@ -203,6 +206,28 @@ WholeFileRead ReadWholeFile(const std::string& path, std::size_t limit) {
     return r;
 }
 
+void RemoveLeftoverTemporaries(const std::string& path) {
+    const fs::path t(path);
+    const std::string dir = t.has_parent_path() ? t.parent_path().string() : std::string(".");
+    const std::string prefix = "." + t.filename().string() + ".";
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return;
+    const std::time_t settled = std::time(nullptr) - 60;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        // mkostemp's six letters and digits.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+        if (!std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(folder), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || st.st_mtime > settled) continue;
+        ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
+}
+
 std::optional<std::string> WriteWholeFile(const std::string& path, const std::string& data) {
     std::string target = path;
     struct stat old {};
@@ -232,6 +257,7 @@ std::optional<std::string> WriteWholeFile(const std::string& path, const std::st
     if (exists && (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
         return "Cannot write " + Quoted(target) + ": the file is read-only";
 
+    RemoveLeftoverTemporaries(target);
     fs::path t(target);
     std::string dir = t.has_parent_path() ? t.parent_path().string() : std::string(".");
     std::string tmpl = dir + "/." + t.filename().string() + ".XXXXXX";
@@ -266,6 +292,9 @@ std::optional<std::string> WriteWholeFile(const std::string& path, const std::st
 }
 
 #else // _WIN32
+
+// Not yet on Windows: whose a file is needs the security API there.
+void RemoveLeftoverTemporaries(const std::string&) {}
 
 WholeFileRead ReadWholeFile(const std::string& path, std::size_t limit) {
     std::error_code ec;

@@ -43,6 +43,11 @@ WholeFileRead ReadWholeFile(const std::string& path, std::size_t limit = MaxWhol
 // Gives the reason, naming the file, when the write failed; the old file is then untouched.
 std::optional<std::string> WriteWholeFile(const std::string& path, const std::string& data);
 
+// Removes what a killed WriteWholeFile left beside path: regular files of the current user
+// named as its temporary files are (".NAME.XXXXXX"), untouched for a minute, so that a save
+// running at this moment in another process keeps its own. WriteWholeFile does this first.
+void RemoveLeftoverTemporaries(const std::string& path);
+
 // The UTF-8 byte-order mark some editors put in front of a text file.
 inline const char* const Utf8Bom = "\xEF\xBB\xBF";
 // Removes a leading mark; says whether there was one, so that a write can put it back.

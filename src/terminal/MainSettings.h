@@ -1,6 +1,6 @@
 #pragma once
+#include "forth/ForthValues.h"
 #include "platform/Colour.h"
-#include "terminal/SharedValues.h"
 
 #include <cstdint>
 #include <string>

@@ -21,7 +21,7 @@ public:
     void Select(int, int) override {}
     void SetSelectionFormat(StyleSet, ColourValue) override {}
     void Focus() override {}
-    void Clear() { Flush(); }
+    void Clear() override { Flush(); }
 
     // Ends a pending partial line.
     void Flush();

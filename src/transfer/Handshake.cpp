@@ -1,7 +1,7 @@
 #include "transfer/Handshake.h"
 
-#include "terminal/ComPort.h"
-#include "terminal/MessageLog.h"
+#include "link/ComPort.h"
+#include "platform/MessageLog.h"
 #include "transfer/SendContext.h"
 #include "transfer/TransferSettings.h"
 

@@ -1,9 +1,11 @@
 #pragma once
-#include "editor/WordTypes.h"
+#include "forth/ForthValues.h"
+#include "forth/WordTypes.h"
+#include "library/LibraryHost.h"
 #include "platform/Clock.h"
 #include "platform/EventPump.h"
 #include "platform/RichPane.h"
-#include "terminal/SharedValues.h"
+#include "transfer/SendControl.h"
 
 #include <cstdint>
 #include <string>
@@ -15,16 +17,11 @@ struct SendState;
 
 // What the transfer engine needs of the program beyond the seams: the terminal window in the
 // program, a console in the command-line sender, a fake in tests.
-class SendHost {
+class SendHost : public LibraryHost {
 public:
-    virtual ~SendHost() = default;
-    virtual RichPane& Messages() = 0;                // the message pane
-    virtual std::string CurrentFileName() const = 0; // relative paths resolve against its folder
-    virtual bool DebugOn() const = 0;                // the "&Debug" tick
-    virtual void SetLibraryGauge(std::int32_t count) = 0;
+    virtual bool DebugOn() const = 0;        // the "&Debug" tick
     virtual void FocusTerminal() = 0;        // after a run has ended
     virtual void SetReplyTimer(bool on) = 0; // Timer1, which counts flags.ReplyTicks
-    virtual void LibrariesChanged() = 0;     // LoadedLibraries changed (library list pane)
 
     // Progress for the senders' own displays; nothing by default.
     // After line `line` of send.SendLines has been written (SendPos is already past it). The
@@ -49,8 +46,11 @@ struct SendContext {
     const TransferSettings& transfer;
     ForthValues& forth;
     const WordTypeTable& wordTypes;
-    TerminalFlags& flags;
+    SendControl& flags;
     Clock& clock;
     EventPump& pump;
     SendHost& host;
+
+    // A library load inside this send: a full library text ends the send's load.
+    operator LibraryLoad() const;
 };

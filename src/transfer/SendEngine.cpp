@@ -1,10 +1,10 @@
 #include "transfer/SendEngine.h"
 
-#include "library/Directives.h"
 #include "library/LibraryIndex.h"
-#include "terminal/ComPort.h"
-#include "terminal/MessageLog.h"
-#include "terminal/SerialLink.h"
+#include "link/ComPort.h"
+#include "platform/MessageLog.h"
+#include "platform/SerialLink.h"
+#include "transfer/Directives.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
 

@@ -1,10 +1,11 @@
 #include "transfer/SendState.h"
 
-#include "library/LineWords.h"
-#include "library/SourceFile.h"
+#include "forth/LineWords.h"
+#include "forth/SourceFile.h"
+#include "library/LibraryIndex.h"
+#include "link/ComPort.h"
+#include "platform/MessageLog.h"
 #include "platform/WholeFile.h"
-#include "terminal/ComPort.h"
-#include "terminal/MessageLog.h"
 #include "transfer/SendContext.h"
 #include "transfer/TransferSettings.h"
 
@@ -106,4 +107,13 @@ void EndLoad(SendContext& ctx, const std::string& reason) {
         throw;
     }
     finish();
+}
+
+void LoadDefinition(const Library& library, const TSearchResult& found, SendState& send) {
+    DefinitionText d = DefinitionOf(library, found);
+    send.SendLines = std::move(d.lines);
+    send.SendOrigin = std::move(d.origin);
+    send.SendPos = 0;
+    send.SendEnd = static_cast<std::int32_t>(send.SendLines.size());
+    send.SendSid = d.sid;
 }

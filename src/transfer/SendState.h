@@ -5,17 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "forth/SourceFile.h"
+
 struct SendContext;
+struct Library;
+struct TSearchResult;
 
 constexpr std::int32_t StackCapacity = 50; // suspended contexts, levels 1 to 50
-
-// Where a list of lines came from, so that a failure can name "path:line:". The lines of one
-// list are consecutive lines of one file: line i of the list is line OriginLine + i (0-based)
-// of OriginFile. An empty OriginFile means the lines came from no file (typed or generated).
-struct LineOrigin {
-    std::string file;
-    std::int32_t line = 0;
-};
 
 struct SuspendedContext {
     std::int32_t SendPos = 0; // already moved back to the start of the failing definition
@@ -68,3 +64,7 @@ std::string LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t
 // in bold red, drops the stack and sets SendPos to SendEnd. A write error is thrown after the
 // state has been reset.
 void EndLoad(SendContext& ctx, const std::string& reason);
+
+// Replaces SendLines with the definition's lines (DefinitionOf), SendPos 0, SendEnd the count,
+// SendSid the entry's; SendOrigin names the library file and line. StackDepth is left alone.
+void LoadDefinition(const Library& library, const TSearchResult& found, SendState& send);

@@ -1,10 +1,10 @@
 #include "transfer/SimpleSender.h"
 
-#include "library/SourceFile.h"
+#include "forth/SourceFile.h"
+#include "link/ComPort.h"
 #include "platform/Colour.h"
+#include "platform/MessageLog.h"
 #include "platform/WholeFile.h"
-#include "terminal/ComPort.h"
-#include "terminal/MessageLog.h"
 #include "transfer/SendContext.h"
 #include "transfer/TransferSettings.h"
 

@@ -1,8 +1,8 @@
 #include "transfer/TextFileSend.h"
 
-#include "library/SourceFile.h"
+#include "forth/SourceFile.h"
 #include "platform/Colour.h"
-#include "terminal/MessageLog.h"
+#include "platform/MessageLog.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendState.h"

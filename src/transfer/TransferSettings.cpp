@@ -4,15 +4,6 @@
 
 #include <algorithm>
 
-ConversionError::ConversionError(const std::string& text)
-    : std::runtime_error("'" + text + "' is not a valid integer value") {}
-
-std::int32_t ConvertInteger(const std::string& text) {
-    auto n = IniFile::ParseInteger(text);
-    if (!n) throw ConversionError(text);
-    return *n;
-}
-
 std::int32_t TransferSettings::ReplyTimeoutMs() const {
     return std::clamp(ConvertInteger(Text(Field::ReplyTimeout)), ReplyTimeoutMin, ReplyTimeoutMax);
 }

@@ -4,17 +4,9 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/AsciiText.h"
+
 class IniFile;
-
-// A number field whose text is no whole number. The operation that needed the number stops,
-// and its message names the text.
-class ConversionError : public std::runtime_error {
-public:
-    explicit ConversionError(const std::string& text);
-};
-
-// Whole decimal numbers within 32 bits, as typed; throws ConversionError otherwise.
-std::int32_t ConvertInteger(const std::string& text);
 
 constexpr int AutomationRowCount = 4;
 

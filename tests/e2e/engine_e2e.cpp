@@ -1,11 +1,11 @@
 // The send engine against the simulated board over a real pseudo-terminal: a file that loads two
 // library files, includes another file and ends with a send directive; the words it lacks are
 // fetched two levels deep. Checked on the bytes the board received and on the message pane.
+#include "support/GTestQtMain.h"
 #include "support/ProgramOverPty.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendEngine.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -33,7 +33,7 @@ protected:
     void SetUp() override {
         StartProgram(BoardOptions());
         // The first activation applies the settings file, the current file name included.
-        ASSERT_TRUE(WaitFor([&] { return !bench.flags.FirstActivation; }));
+        ASSERT_TRUE(WaitFor([&] { return !bench.FirstActivation; }));
         Connect();
     }
 
@@ -137,7 +137,5 @@ TEST_F(SlowBoard, ClosingTheWindowDuringASendStopsItAndClosesAsUsual) {
 }
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunTestsWithQApplication(argc, argv);
 }

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <spawn.h>
@@ -28,9 +29,10 @@ struct SendRun {
     std::string out, err;
 };
 
-// Runs kpsend with the arguments; stdout and stderr land in files of the folder.
+// Runs kpsend with the arguments; stdout and stderr land in files of the folder. Ctrl+C is sent
+// once `interruptWhen` holds: on a busy machine a fixed delay may land before or after the wait.
 SendRun Kpsend(const TempFolder& dir, std::vector<std::string> args, int timeoutMs = 30000,
-               int interruptAfterMs = -1) {
+               const std::function<bool()>& interruptWhen = {}) {
     const std::string out = dir.Path("stdout"), err = dir.Path("stderr");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -54,7 +56,7 @@ SendRun Kpsend(const TempFolder& dir, std::vector<std::string> args, int timeout
         auto ms =
             std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                 .count();
-        if (!interrupted && interruptAfterMs >= 0 && ms >= interruptAfterMs) {
+        if (!interrupted && interruptWhen && interruptWhen()) {
             kill(pid, SIGINT);
             interrupted = true;
         }
@@ -267,7 +269,8 @@ TEST(Kpsend, CtrlCEndsTheRunAsCancelDoesAndExits130) {
     BoardProcess board({"--silent-after", "3", "--record", record, "--no-stdin"});
     const std::string file = dir.Write("long.fth", "1 .\r\n2 .\r\n3 .\r\n4 .\r\n");
     // The third line waits for an answer that never comes; Ctrl+C lands in that wait.
-    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file}, 30000, 800);
+    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file}, 30000,
+                       [&] { return ReadBytes(record).find("3 .\r") != std::string::npos; });
     EXPECT_EQ(r.status, 130) << r.out << r.err;
     EXPECT_NE(r.out.find("Send Cancelled"), std::string::npos) << r.out;
     std::string bytes = RecordWith(record, "3 .\r;ss\r");

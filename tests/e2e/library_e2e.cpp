@@ -1,11 +1,11 @@
 // The library windows against the simulated board: a library file added through the list
 // window, a word browsed and sent from the manager, the library emptied under a later send.
 #include "library/ui/ChoicePane.h"
+#include "support/GTestQtMain.h"
 #include "support/ProgramOverPty.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendEngine.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -97,7 +97,5 @@ TEST_F(LibraryOverPty, RemoveFilesThenASendThatNeedsTheLibrary) {
 }
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunTestsWithQApplication(argc, argv);
 }

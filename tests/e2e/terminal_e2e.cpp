@@ -1,8 +1,8 @@
 // The terminal against the simulated board over a real pseudo-terminal: the real serial link,
 // the real event loop, only message boxes replaced so nothing blocks.
+#include "support/GTestQtMain.h"
 #include "support/ProgramOverPty.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -81,7 +81,5 @@ TEST_F(TerminalOverPty, ABoardThatDiesClosesThePortWithOneMessage) {
 }
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunTestsWithQApplication(argc, argv);
 }

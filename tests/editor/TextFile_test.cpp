@@ -2,39 +2,37 @@
 
 #include <gtest/gtest.h>
 
-TEST(TextFile, SavedUnchangedGivesTheSameBytes) {
-    const std::vector<std::string> files = {
-        "",
-        "\r\n",
-        ": a ;\r\n: b ;\r\n",
-        ": a ;\n: b ;\n",
-        ": a ;\r: b ;\r",
-        ": a ;\n: b ;",          // no final line end
-        "\n\n\n",                // empty lines only
-        "\xEF\xBB\xBF: a ;\r\n", // byte-order mark
-        "Pr\xFC"
-        "fung \xE9t\xE9\r\n", // Latin-1
-        "Pr\xC3\xBC"
-        "fung \xE2\x82\xAC\n", // UTF-8
-    };
-    for (const auto& bytes : files) {
-        const TextFileContent content = SplitTextFile(bytes);
-        EXPECT_EQ(JoinTextFile(content.lines, content.format), bytes) << bytes;
-    }
+TEST(TextFile, LinesKeepTheirOwnEnds) {
+    TextFileContent c = SplitTextFile("a\r\nb\nc\r\rd");
+    EXPECT_EQ(c.lines, (std::vector<std::string>{"a", "b", "c", "", "d"}));
+    EXPECT_EQ(c.breaks, (std::vector<LineEnd>{LineEnd::CrLf, LineEnd::Lf, LineEnd::Cr, LineEnd::Cr}));
+    EXPECT_EQ(c.format.lineEnd, LineEnd::Cr); // the most common
+    EXPECT_EQ(JoinTextFile(c.lines, c.breaks, c.format), "a\r\nb\nc\r\rd");
+
+    // Only CR, LF and CR LF break lines; Unicode's separators are text.
+    c = SplitTextFile("\xEF\xBB\xBFx\xE2\x80\xA8y\xE2\x80\xA9\n");
+    EXPECT_TRUE(c.format.byteOrderMark);
+    EXPECT_EQ(c.lines, (std::vector<std::string>{"x\xE2\x80\xA8y\xE2\x80\xA9", ""}));
+    EXPECT_EQ(SplitTextFile("").lines, (std::vector<std::string>{""}));
+    EXPECT_EQ(SplitTextFile("").format.lineEnd, PlatformLineEnd); // no line end to go by
 }
 
-TEST(TextFile, LinesAndFormat) {
-    TextFileContent c = SplitTextFile("a\r\nb\nc");
-    EXPECT_EQ(c.lines, (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(c.format.lineEnd, LineEnd::CrLf); // the first line end decides
-    EXPECT_FALSE(c.format.finalLineEnd);
-    EXPECT_EQ(JoinTextFile(c.lines, c.format), "a\r\nb\r\nc");
-
-    c = SplitTextFile("\xEF\xBB\xBFx\n");
-    EXPECT_TRUE(c.format.byteOrderMark);
-    EXPECT_EQ(c.lines, (std::vector<std::string>{"x"}));
-    EXPECT_EQ(SplitTextFile("\n").lines, (std::vector<std::string>{""}));
-    EXPECT_TRUE(SplitTextFile("").lines.empty());
+TEST(TextFile, NewAndEditedLinesTakeTheMostCommonEnd) {
+    struct Case {
+        std::string bytes;
+        LineEnd most;
+    };
+    const std::vector<Case> cases = {
+        {"a\nb\r\nc\r\n", LineEnd::CrLf}, {"a\r\nb\nc\n", LineEnd::Lf},
+        {"a\r\nb\n", LineEnd::CrLf}, // equals: the first seen
+        {"a\r\r\n", LineEnd::Cr},         {"a", PlatformLineEnd},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SplitTextFile(c.bytes).format.lineEnd, c.most) << c.bytes;
+    // A line whose end is not known (None or beyond the list) gets the format's.
+    TextFileFormat f;
+    f.lineEnd = LineEnd::Cr;
+    EXPECT_EQ(JoinTextFile({"a", "b", "c", ""}, {LineEnd::Lf, LineEnd::None}, f), "a\nb\rc\r");
 }
 
 TEST(TextFile, Utf8IsToldFromLatin1) {

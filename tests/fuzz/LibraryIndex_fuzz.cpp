@@ -1,11 +1,11 @@
 // Any library text indexes within the capacity; every name is found at the entry the
 // newest-first scan finds; every definition loads within LibraryLines; directive parsing of
 // every line either gives a value or a ConversionError.
-#include "editor/WordTypes.h"
-#include "library/Directives.h"
+#include "forth/ForthValues.h"
+#include "forth/WordTypes.h"
 #include "library/LibraryIndex.h"
 #include "platform/Dialogs.h"
-#include "terminal/SharedValues.h"
+#include "transfer/Directives.h"
 #include "transfer/SendState.h"
 #include "transfer/TransferSettings.h"
 
@@ -44,11 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     table.SetEntry(3, {3, "code", "", 0, 0});
     table.SetEntry(20, {20, "(", ")", 0, 0});
     table.SetEntry(21, {21, "\\", "#13", 0, 0});
-    TerminalFlags flags;
+    bool stop = false;
     NoDialogs dialogs;
     const auto half = static_cast<std::int32_t>(library.LibraryLines.size() / 2);
-    IndexLines(library, table, 0, 0, 1, flags, dialogs);
-    IndexLines(library, table, 1, half, 2, flags, dialogs); // the second half twice, as a reload
+    IndexLines(library, table, 0, 0, 1, stop, dialogs);
+    IndexLines(library, table, 1, half, 2, stop, dialogs); // the second half twice, as a reload
     if (library.IndexCount() > IndexCapacity) std::abort();
 
     for (const TLibIndex& e : library.LibraryIndex) {

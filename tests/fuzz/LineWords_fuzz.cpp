@@ -1,6 +1,6 @@
 // Any line, against comment markers taken from the input, keeps the line-word limits: at most
 // 51 words, nothing after last, only words of the line, and a definer answer that names one.
-#include "library/LineWords.h"
+#include "forth/LineWords.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Any file loads without overflow or runaway allocation, and a file that loads saves back to
 // a text that loads into the same grid and table.
-#include "editor/WordTypes.h"
+#include "forth/WordTypes.h"
 
 #include <cstdint>
 #include <cstdlib>

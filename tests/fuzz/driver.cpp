@@ -1,6 +1,7 @@
 // Stands in for libFuzzer where it is not available: feeds the target a fixed number of
-// pseudo-random inputs (seeded, so every run is the same), biased towards the bytes that
-// matter to text parsers.
+// pseudo-random inputs, biased towards the bytes that matter to text parsers. Input i is made
+// from seed i alone, so `driver RUNS FIRST` runs inputs FIRST.. and a range can be split over
+// several runs side by side, every run the same.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,10 +12,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
 int main(int argc, char** argv) {
     long runs = argc > 1 ? std::strtol(argv[1], nullptr, 10) : 10000;
-    std::mt19937 rng(1);
+    long first = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 0;
     const char interesting[] = "\r\n\t =[];#()\\/:\"-0123456789abcABC\x05\x06\x08\xff";
     std::vector<std::uint8_t> buf;
-    for (long i = 0; i < runs; ++i) {
+    for (long i = first; i < first + runs; ++i) {
+        std::mt19937 rng(static_cast<std::mt19937::result_type>(i + 1));
         std::size_t size = rng() % (i % 100 == 0 ? 65536 : 512);
         buf.resize(size);
         for (auto& b : buf)

@@ -1,6 +1,7 @@
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
 #include "support/SendFixture.h"
+#include "transfer/Directives.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,7 @@ struct LibraryIndexTest : ::testing::Test, SendFixture {
         library.LibraryFirstLines.push_back(first);
         for (auto& l : lines)
             library.LibraryLines.push_back(std::move(l));
-        IndexLines(library, wordTypes, file, first, sid, flags, dialogs);
+        IndexLines(library, wordTypes, file, first, sid, flags.CancelRequested, dialogs);
     }
     std::vector<std::string> Names() const {
         std::vector<std::string> n;
@@ -208,8 +209,8 @@ TEST_F(LibraryIndexTest, ASetCancelFlagStopsAfterTheFirstLine) {
 
 TEST_F(LibraryIndexTest, AFirstLineBeyondTheTextIndexesNothing) {
     library.LibraryLines = {": a ;"};
-    IndexLines(library, wordTypes, 0, 1, 0, flags, dialogs);
-    IndexLines(library, wordTypes, 0, 5, 0, flags, dialogs);
+    IndexLines(library, wordTypes, 0, 1, 0, flags.CancelRequested, dialogs);
+    IndexLines(library, wordTypes, 0, 5, 0, flags.CancelRequested, dialogs);
     EXPECT_EQ(library.IndexCount(), 0);
 }
 

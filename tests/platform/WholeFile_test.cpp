@@ -1,9 +1,11 @@
 #include "platform/WholeFile.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <vector>
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -168,6 +170,47 @@ TEST_F(WholeFileOnDisk, LinksPlantedUnderTemporaryNamesAreNotFollowed) {
     EXPECT_EQ(Content(p), "new");
     EXPECT_EQ(Content(victim), "untouched");
     EXPECT_EQ(Entries(dir), 402u);
+}
+
+TEST_F(WholeFileOnDisk, LeftoversOfAKilledSaveGoAtTheNextSave) {
+    fs::path p = dir / "b15.fth";
+    Put(p, "old");
+    const auto aged = [](const fs::path& f) {
+        fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::minutes(2));
+    };
+    const fs::path leftover = dir / ".b15.fth.Ab3xYz";
+    Put(leftover, "half");
+    aged(leftover);
+    std::vector<fs::path> kept;
+    for (const char* name :
+         {".b15.fth.ab", ".b15.fth.Ab3xYz9", ".other.fth.Ab3xYz", "b15.fth.Ab3xYz", ".b15.fth.Ab-xYz"}) {
+        kept.push_back(dir / name); // not our pattern
+        Put(kept.back(), "x");
+        aged(kept.back());
+    }
+    kept.push_back(dir / ".b15.fth.Fresh1"); // another save may be writing it now
+    Put(kept.back(), "x");
+    fs::path victim = dir / "victim";
+    Put(victim, "untouched");
+    aged(victim);
+    fs::create_symlink(victim, dir / ".b15.fth.LnK123");
+    kept.push_back(dir / ".b15.fth.LnK123");
+    fs::create_directory(dir / ".b15.fth.Dir123");
+    kept.push_back(dir / ".b15.fth.Dir123");
+    if (::geteuid() == 0) {
+        kept.push_back(dir / ".b15.fth.Other1"); // another user's
+        Put(kept.back(), "x");
+        ASSERT_EQ(::chown(kept.back().c_str(), 12345, 12345), 0);
+        aged(kept.back());
+    }
+
+    ASSERT_EQ(WriteWholeFile(p.string(), "new"), std::nullopt);
+    EXPECT_EQ(Content(p), "new");
+    EXPECT_FALSE(fs::exists(leftover));
+    for (const auto& k : kept)
+        EXPECT_TRUE(fs::exists(fs::symlink_status(k))) << k;
+    EXPECT_EQ(Content(victim), "untouched");
+    EXPECT_EQ(Entries(dir), kept.size() + 2);
 }
 
 TEST_F(WholeFileOnDisk, AnExclusiveCreateNeverOpensAnExistingName) {

@@ -1,6 +1,6 @@
 #pragma once
+#include "platform/SerialLink.h"
 #include "support/FakeClock.h"
-#include "terminal/SerialLink.h"
 
 #include <functional>
 #include <optional>

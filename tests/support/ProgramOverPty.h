@@ -1,13 +1,13 @@
 #pragma once
 // The whole program against the simulated board over a real pseudo-terminal, for end-to-end
 // tests: the real serial link, clock and event loop, only message boxes replaced so nothing blocks.
+#include "app/Program.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
 #include "support/BoardProcess.h"
 #include "support/FakeDialogs.h"
 #include "support/FileBytes.h"
-#include "terminal/ui/Program.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

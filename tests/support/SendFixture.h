@@ -1,11 +1,11 @@
 #pragma once
 #include "library/LibraryIndex.h"
+#include "link/ComPort.h"
 #include "support/FakeClock.h"
 #include "support/FakeDialogs.h"
 #include "support/FakeRichPane.h"
 #include "support/FakeSerialLink.h"
 #include "support/FakeTransferSettings.h"
-#include "terminal/ComPort.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendState.h"
 
@@ -17,7 +17,7 @@
 // flags.ReplyTicks, as the terminal window's does.
 class FakeSendHost : public SendHost {
 public:
-    FakeSendHost(FakeClock& clock, TerminalFlags& flags) : timer1(clock.CreateTimer(10)) {
+    FakeSendHost(FakeClock& clock, SendControl& flags) : timer1(clock.CreateTimer(10)) {
         timer1->OnTick([&flags] { ++flags.ReplyTicks; });
     }
     RichPane& Messages() override { return pane; }
@@ -59,7 +59,7 @@ struct SendFixture {
     FakeTransferSettings transfer;
     ForthValues forth;
     WordTypeTable wordTypes;
-    TerminalFlags flags;
+    SendControl flags;
     SendState send;
     Library library;
     FakeSendHost host{clock, flags};

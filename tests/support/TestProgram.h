@@ -1,10 +1,10 @@
 #pragma once
 // The whole program built on fakes, for window tests: a fresh settings folder, simulated time,
 // scripted message boxes and a serial link with nothing behind it.
+#include "app/Program.h"
 #include "support/FakeClock.h"
 #include "support/FakeDialogs.h"
 #include "support/FakeSerialLink.h"
-#include "terminal/ui/Program.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "library/LibraryIndex.h"
+#include "link/ComPort.h"
 #include "support/FakeDialogs.h"
 #include "support/FakeTransferSettings.h"
 #include "support/ScriptedBoard.h"
 #include "support/SendFixture.h"
-#include "terminal/ComPort.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendState.h"
 

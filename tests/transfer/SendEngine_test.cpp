@@ -1,4 +1,4 @@
-#include "library/SourceFile.h"
+#include "forth/SourceFile.h"
 #include "support/ScriptedBoard.h"
 #include "support/SendFixture.h"
 #include "support/TempFolder.h"
@@ -26,7 +26,7 @@ struct SendEngineTest : ::testing::Test, SendFixture {
         library.LibraryPaths.push_back(name);
         library.LibraryFirstLines.push_back(first);
         library.LibraryLines.insert(library.LibraryLines.end(), lines.begin(), lines.end());
-        IndexLines(library, wordTypes, file, first, sid, flags, dialogs);
+        IndexLines(library, wordTypes, file, first, sid, flags.CancelRequested, dialogs);
     }
     std::vector<std::string> Sent(std::size_t from = 0) const {
         return {board.lines.begin() + static_cast<std::ptrdiff_t>(from), board.lines.end()};

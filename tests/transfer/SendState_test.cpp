@@ -43,8 +43,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BackUpCase{"directive without blank", {": a ;", "//#send \"y\""}, 2, 0},
                       BackUpCase{"nothing sent yet", {": a ;"}, 0, 0},
                       BackUpCase{"position beyond the lines", {"a", ": b ;"}, 9, 1}),
-    [](const auto& info) {
-        std::string n = info.param.what;
+    [](const auto& testInfo) {
+        std::string n = testInfo.param.what;
         for (char& ch : n)
             if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
         return n;

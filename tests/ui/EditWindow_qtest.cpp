@@ -1,9 +1,9 @@
 #include "editor/ui/EditWindow.h"
 #include "editor/ui/ErrorLinks.h"
+#include "platform/MessageLog.h"
 #include "support/FileBytes.h"
 #include "support/ScriptedBoard.h"
 #include "support/TestProgram.h"
-#include "terminal/MessageLog.h"
 
 #include <QAction>
 #include <QLabel>
@@ -75,11 +75,14 @@ class EditWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void startsWithTheTwoLinesAndWordWrapToggles() {
+    void startsEmptyWithTheGreetingOnlyAsPlaceholder() {
         EditorFixture f;
         TfrmEdit& e = f.e;
-        QCOMPARE(e.rtEdit->toPlainText(), QString("\nUse this editor at your own risk."));
+        QCOMPARE(e.rtEdit->toPlainText(), QString());
+        QCOMPARE(e.rtEdit->placeholderText(), QString("\nUse this editor at your own risk."));
+        QVERIFY(e.IsUntitled());
         QVERIFY(!e.IsModified());
+        QCOMPARE(e.windowTitle(), QString("ZUR Editor - Untitled"));
         QVERIFY(e.actWordWrap->isChecked());
         e.actWordWrap->trigger();
         QVERIFY(!e.actWordWrap->isChecked());
@@ -87,36 +90,100 @@ private slots:
         e.actWordWrap->trigger();
         QVERIFY(e.actWordWrap->isChecked());
         QCOMPARE(e.rtEdit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+
+        QTest::keyClicks(e.rtEdit, ": sq dup * ;");
+        QCOMPARE(e.windowTitle(), QString("ZUR Editor - Untitled *"));
+        const std::string path = f.Path("b15.fth");
+        e.pickSaveFile = [&](const std::string&) { return path; };
+        QVERIFY(e.Save1Click());
+        QCOMPARE(ReadBytes(path), std::string(": sq dup * ;"));
+        QCOMPARE(e.windowTitle(), QString("ZUR Editor - b15.fth"));
     }
 
-    void openSetsTheCurrentFileColoursAndKeepsBytesOnSave() {
+    // Open and Save without edits gives the file's bytes back, whatever its line ends and
+    // encoding; only CR, LF and CR LF break lines.
+    void openAndSaveKeepsEveryKindOfFile() {
         struct Case {
             const char* name;
             std::string bytes;
         };
         const std::vector<Case> cases = {
-            {"crlf.fth", ": sq dup * ;\r\n( a comment )\r\n"},
-            {"lf.fth", ": sq dup * ;\n\\ tail\n"},
-            {"latin1.fth", ": gr\xFC\xDF \xE9 ;\r\n"},
-            {"utf8.fth", ": gr\xC3\xBC\xC3\x9F ;\n"},
-            {"nofinal.fth", ": a ;\r\n: b ;"},
+            {"empty", ""},
+            {"only LF", "\n"},
+            {"only CR LF", "\r\n"},
+            {"only CR", "\r"},
+            {"LF", ": sq dup * ;\n\\ tail\n"},
+            {"CR LF", ": sq dup * ;\r\n( a comment )\r\n"},
+            {"CR", ": a ;\r: b ;\r"},
+            {"no final line end", ": a ;\r\n: b ;"},
+            {"blank lines only", "\n\n\n"},
+            {"LF lines in a CR LF file", "a\r\nb\nc\r\nd\r\n"},
+            {"CR LF lines in an LF file", "a\nb\r\nc\n"},
+            {"CR CR LF", "a\r\r\nb\r\r\n"},
+            {"LF CR", "a\n\rb\n\r"},
+            {"a CR in an LF file", "a\rb\nc\n"},
+            {"last line end differs", "a\r\nb\r\nc\n"},
+            {"byte-order mark", "\xEF\xBB\xBF: a ;\r\n"},
+            {"byte-order mark alone", "\xEF\xBB\xBF"},
+            {"Latin-1", ": gr\xFC\xDF \xE9 ;\r\n"},
+            {"Latin-1 NEL and no-break space", "a\x85"
+                                               "b\xA0\n"},
+            {"UTF-8", ": gr\xC3\xBC\xC3\x9F \xE2\x82\xAC ;\n"},
+            {"UTF-8 beyond the BMP", "\xF0\x9F\x98\x80 .\n"},
+            {"U+2028", "a\xE2\x80\xA8"
+                       "b\n"},
+            {"U+2029", "a\xE2\x80\xA9"
+                       "b\r\n"},
+            {"U+FDD0", "a\xEF\xB7\x90"
+                       "b\n"},
+            {"U+FDD1", "\xEF\xB7\x91"},
+            {"U+2029 beside a private-use character", "\xEE\x80\x80\xE2\x80\xA9\xEE\x80\x81\n"},
+            {"mark, UTF-8 and mixed ends", "\xEF\xBB\xBF\xC3\xBC\r\n\xC3\xBC\n\t\f x  \r"},
         };
         for (const auto& c : cases) {
             EditorFixture f;
             TfrmEdit& e = f.e;
-            const std::string path = f.Path(c.name);
+            const std::string path = f.Path("kept.fth");
             WriteBytes(path, c.bytes);
             e.pickOpenFile = [&](const std::string&) { return path; };
             e.Open1Click();
             QCOMPARE(QString::fromStdString(f.t.term().CurrentFileName()), QString::fromStdString(path));
-            QVERIFY2(e.windowTitle().contains(c.name), c.name);
-            QVERIFY(!e.IsModified());
-            // ":" is a keyword of the shipped table: coloured at once.
-            QVERIFY2(FormatAt(e.rtEdit, 0).fontWeight() == QFont::Bold, c.name);
+            QVERIFY2(e.windowTitle() == "ZUR Editor - kept.fth", c.name);
+            QVERIFY2(!e.IsModified(), c.name);
             std::filesystem::remove(path);
-            QVERIFY(e.Save1Click());
-            QCOMPARE(ReadBytes(path), c.bytes);
+            QVERIFY2(e.Save1Click(), c.name);
+            QVERIFY2(ReadBytes(path) == c.bytes, c.name);
         }
+    }
+
+    void anEditedOrNewLineTakesTheFilesMostCommonLineEnd() {
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        const std::string path = f.Open("mixed.fth", "a\nb\r\nc\nd\r\ne\r\n");
+        QVERIFY(!path.empty());
+        PutCaret(e.rtEdit, 2, 1);
+        QTest::keyClicks(e.rtEdit, "x"); // "cx" was an LF line
+        QVERIFY(e.Save1Click());
+        QCOMPARE(ReadBytes(path), std::string("a\nb\r\ncx\r\nd\r\ne\r\n"));
+        // Undone, the line is as read again and keeps its own.
+        e.rtEdit->undo();
+        QVERIFY(e.Save1Click());
+        QCOMPARE(ReadBytes(path), std::string("a\nb\r\nc\nd\r\ne\r\n"));
+        PutCaret(e.rtEdit, 0, 1);
+        QTest::keyClick(e.rtEdit, Qt::Key_Return);
+        QTest::keyClicks(e.rtEdit, "new");
+        QVERIFY(e.Save1Click());
+        QCOMPARE(ReadBytes(path), std::string("a\nnew\r\nb\r\nc\nd\r\ne\r\n"));
+
+        // A new text ends its lines as the platform does.
+        e.New1Click();
+        QTest::keyClicks(e.rtEdit, "a");
+        QTest::keyClick(e.rtEdit, Qt::Key_Return);
+        QTest::keyClicks(e.rtEdit, "b");
+        const std::string fresh = f.Path("fresh.fth");
+        e.pickSaveFile = [&](const std::string&) { return fresh; };
+        QVERIFY(e.Save1Click());
+        QCOMPARE(ReadBytes(fresh), std::string("a") + LineEndBytes(PlatformLineEnd) + "b");
     }
 
     void latin1TextShowsItsCharacters() {

@@ -117,7 +117,7 @@ private slots:
         lib.LoadedLibraries = {"/lib/pins.fth+2026-01-01 00:00:00"};
         lib.LibraryPaths = {"/lib/pins.fth"};
         lib.LibraryFirstLines = {0};
-        IndexLines(lib, s.t.bench.wordTypes, 0, 0, 0, s.t.bench.flags, s.t.dialogs);
+        IndexLines(lib, s.t.bench.wordTypes, 0, 0, 0, s.t.bench.flags.CancelRequested, s.t.dialogs);
         s.board.checkWords = true;
         s.board.known.insert("drop");
         s.File("uses.fth", "1 .\r\n5 PIN-HIGH\r\n2 .\r\n");

@@ -1,6 +1,6 @@
+#include "platform/MessageLog.h"
 #include "platform/qt/QtRichPane.h"
 #include "support/TestProgram.h"
-#include "terminal/MessageLog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -70,14 +70,14 @@ private slots:
         QCOMPARE(p.AboutBox->windowTitle(), QString("About"));
         QCOMPARE(p.frmLibMan->windowTitle(), QString("Library Manager"));
         QCOMPARE(p.frmLibList->windowTitle(), QString("Current Library List"));
-        QCOMPARE(p.frmEdit->windowTitle(), QString("ZUR Editor"));
+        QCOMPARE(p.frmEdit->windowTitle(), QString("ZUR Editor - Untitled"));
         for (QWidget* w : std::initializer_list<QWidget*>{
                  p.frmTerm.get(), p.frmTransfer.get(), p.AboutBox.get(), p.frmLibMan.get(),
                  p.frmLibList.get(), p.frmEdit.get(), p.frmWordTypes.get()})
             QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
         QCOMPARE(p.frmTerm->ProgressBar2->maximum(), 50000);
         QCOMPARE(p.frmTerm->ProgressBar2->value(), 0);
-        QVERIFY(t.bench.flags.FirstActivation);
+        QVERIFY(t.bench.FirstActivation);
     }
 
     void menusReadInOrder() {
@@ -258,7 +258,7 @@ private slots:
             w.FormActivate();
             QCOMPARE(w.mmoTerm->textCursor().position(), w.mmoTerm->document()->characterCount() - 1);
             QCOMPARE(w.mmoTerm->toPlainText(), QString("first\nsecond"));
-            QVERIFY(!t.bench.flags.FirstActivation);
+            QVERIFY(!t.bench.FirstActivation);
         }
     }
 

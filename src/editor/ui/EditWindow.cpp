@@ -1,6 +1,6 @@
 #include "editor/ui/EditWindow.h"
-#include "editor/SendWord.h"
-#include "library/LineWords.h"
+#include "forth/LineWords.h"
+#include "forth/SendWord.h"
 #include "platform/CommandGuard.h"
 #include "platform/WholeFile.h"
 #include "platform/qt/QtColours.h"
@@ -38,6 +38,47 @@ char ColouringByte(QChar c) {
     const char16_t u = c.unicode();
     if (u == QChar::LineSeparator) return '\v';
     return u <= 0xFF ? static_cast<char>(u) : '\xBF';
+}
+
+// A line's own line end, with a hash of its text as read: a line whose text changed takes the
+// file's most common line end instead.
+int PackLineEnd(LineEnd end, QStringView text) {
+    return static_cast<int>((qHash(text) & 0x1FFFFFFFu) << 2) | static_cast<int>(end);
+}
+
+LineEnd OwnLineEnd(const QTextBlock& b) {
+    const int state = b.userState();
+    if (state < 0) return LineEnd::None;
+    const auto end = static_cast<LineEnd>(state & 3);
+    return PackLineEnd(end, b.text()) == state ? end : LineEnd::None;
+}
+
+// The document takes these for paragraph and frame breaks wherever they come from, so a
+// file's own wait in the pane as private-use characters the file does not hold.
+constexpr char16_t DocumentBreaks[] = {0x2029, 0xFDD0, 0xFDD1};
+constexpr char16_t PrivateUseFirst = 0xE000, PrivateUseLast = 0xF8FF;
+
+TfrmEdit::StandIns ChooseStandIns(const std::vector<std::string>& utf8Lines) {
+    TfrmEdit::StandIns out{};
+    bool any = false;
+    for (const auto& line : utf8Lines)
+        for (const char* b : {"\xE2\x80\xA9", "\xEF\xB7\x90", "\xEF\xB7\x91"})
+            any = any || line.find(b) != std::string::npos;
+    if (!any) return out;
+    std::vector<bool> used(PrivateUseLast - PrivateUseFirst + 1);
+    for (const auto& line : utf8Lines)
+        for (QChar c : QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())))
+            if (c.unicode() >= PrivateUseFirst && c.unicode() <= PrivateUseLast)
+                used[c.unicode() - PrivateUseFirst] = true;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        while (next < used.size() && used[next])
+            ++next;
+        // A file that holds every private-use character keeps the document's breaks.
+        out[i] = {DocumentBreaks[i],
+                  next < used.size() ? static_cast<char16_t>(PrivateUseFirst + next++) : u'\0'};
+    }
+    return out;
 }
 
 QString NameOf(const std::string& path) {
@@ -82,9 +123,8 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
     QFont font("Verdana");
     font.setPixelSize(13);
     rtEdit->setFont(font);
-    rtEdit->setPlainText("\nUse this editor at your own risk.");
-    rtEdit->document()->clearUndoRedoStacks();
-    rtEdit->document()->setModified(false);
+    // A greeting, never part of a document: shown only while the pane is empty.
+    rtEdit->setPlaceholderText("\nUse this editor at your own risk.");
     rtEdit->installEventFilter(this);
     rtEdit->setContextMenuPolicy(Qt::CustomContextMenu);
     setCentralWidget(rtEdit);
@@ -136,6 +176,7 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
                         QString("Save changes to %1?").arg(ToQtName(name)),
                         QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
         box.setDefaultButton(QMessageBox::Save);
+        box.button(QMessageBox::Discard)->setText("&Discard");
         switch (box.exec()) {
         case QMessageBox::Save:
             return SaveAnswer::Save;
@@ -239,8 +280,7 @@ std::string TfrmEdit::StartFolder() const {
 }
 
 void TfrmEdit::UpdateTitle() {
-    QString title = "ZUR Editor";
-    if (!filePath_.empty()) title += " - " + NameOf(filePath_);
+    QString title = "ZUR Editor - " + (filePath_.empty() ? QString("Untitled") : NameOf(filePath_));
     if (IsModified()) title += " *";
     setWindowTitle(title);
 }
@@ -276,13 +316,25 @@ void TfrmEdit::SetFile(const std::string& path) {
     UpdateTitle();
 }
 
-void TfrmEdit::ShowText(const std::vector<std::string>& lines) {
-    QStringList shown;
-    shown.reserve(static_cast<qsizetype>(lines.size()));
-    for (const auto& line : lines)
-        shown << (format_.utf8 ? QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()))
-                               : QString::fromLatin1(line.data(), static_cast<qsizetype>(line.size())));
-    if (format_.finalLineEnd) shown << QString();
+void TfrmEdit::ShowText(const TextFileContent& content) {
+    standIns_ = format_.utf8 ? ChooseStandIns(content.lines) : StandIns{};
+    std::size_t size = 0;
+    for (const auto& line : content.lines)
+        size += line.size() + 1;
+    QString all;
+    all.reserve(static_cast<qsizetype>(size));
+    std::vector<int> states;
+    states.reserve(content.breaks.size());
+    for (std::size_t i = 0; i < content.lines.size(); ++i) {
+        const std::string& bytes = content.lines[i];
+        QString line = format_.utf8 ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
+                                    : QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+        for (const auto& [own, standIn] : standIns_)
+            if (standIn) line.replace(QChar(own), QChar(standIn));
+        if (i < content.breaks.size()) states.push_back(PackLineEnd(content.breaks[i], line));
+        all += line;
+        if (i + 1 < content.lines.size()) all += u'\n';
+    }
     rtEdit->clear();
     QTextCharFormat plain;
     plain.setFontWeight(QFont::Normal);
@@ -290,7 +342,12 @@ void TfrmEdit::ShowText(const std::vector<std::string>& lines) {
     plain.setFontUnderline(false);
     plain.setForeground(ToQColor(Colours::WindowText, rtEdit->palette()));
     rtEdit->setCurrentCharFormat(plain);
-    rtEdit->setPlainText(shown.join('\n'));
+    rtEdit->setPlainText(all);
+    QTextBlock b = rtEdit->document()->begin();
+    for (int state : states) {
+        b.setUserState(state);
+        b = b.next();
+    }
 }
 
 bool TfrmEdit::OpenFile(const std::string& path) {
@@ -307,15 +364,17 @@ bool TfrmEdit::OpenFile(const std::string& path) {
     TextFileContent content = SplitTextFile(bytes);
     bytes.clear();
     format_ = content.format;
-    ShowText(content.lines);
+    ShowText(content);
     SetFile(path);
     ColourAll();
     rtEdit->document()->clearUndoRedoStacks();
     rtEdit->document()->setModified(false);
     rtEdit->moveCursor(QTextCursor::Start);
     UpdateTitle();
-    staBar->showMessage(
-        QString("%1 lines, %2").arg(content.lines.size()).arg(format_.utf8 ? "UTF-8" : "Latin-1"), 5000);
+    staBar->showMessage(QString("%1 lines, %2")
+                            .arg(content.breaks.size() + (content.lines.back().empty() ? 0 : 1))
+                            .arg(format_.utf8 ? "UTF-8" : "Latin-1"),
+                        5000);
     return true;
 }
 
@@ -357,9 +416,11 @@ std::vector<std::string> TfrmEdit::LinesAsBytes() const {
 std::vector<std::string> TfrmEdit::LinesAs(bool utf8) const {
     std::vector<std::string> out;
     const QTextDocument& doc = *rtEdit->document();
+    out.reserve(static_cast<std::size_t>(doc.blockCount()));
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
         QString t = b.text();
-        t.replace(QChar::LineSeparator, '\n');
+        for (const auto& [own, standIn] : standIns_)
+            if (standIn) t.replace(QChar(standIn), QChar(own));
         const QByteArray bytes = utf8 ? t.toUtf8() : t.toLatin1();
         out.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     }
@@ -369,14 +430,12 @@ std::vector<std::string> TfrmEdit::LinesAs(bool utf8) const {
 bool TfrmEdit::WriteTo(const std::string& path) {
     TextFileFormat f = format_;
     f.utf8 = SavesAsUtf8();
-    std::vector<std::string> lines = LinesAs(f.utf8);
-    // The pane shows a final line end as an empty last line.
-    if (f.finalLineEnd && !lines.empty() && lines.back().empty()) {
-        lines.pop_back();
-    } else {
-        f.finalLineEnd = false;
-    }
-    if (auto why = WriteWholeFile(path, JoinTextFile(lines, f))) {
+    const std::vector<std::string> lines = LinesAs(f.utf8);
+    std::vector<LineEnd> breaks;
+    breaks.reserve(lines.size());
+    for (QTextBlock b = rtEdit->document()->begin(); b.isValid() && b.next().isValid(); b = b.next())
+        breaks.push_back(OwnLineEnd(b));
+    if (auto why = WriteWholeFile(path, JoinTextFile(lines, breaks, f))) {
         dialogs_.ShowMessage(*why);
         return false;
     }
@@ -396,10 +455,7 @@ bool TfrmEdit::Save1Click() {
 bool TfrmEdit::SaveAs1Click() {
     const std::string path = pickSaveFile(StartFolder());
     if (path.empty()) return false;
-    if (filePath_.empty()) {
-        // A new text starts in the house style.
-        format_ = TextFileFormat{};
-    }
+    if (filePath_.empty()) format_ = TextFileFormat{}; // a new text ends its lines as the platform does
     return WriteTo(path);
 }
 
@@ -410,6 +466,7 @@ void TfrmEdit::New1Click() {
     rtEdit->document()->setModified(false);
     filePath_.clear();
     format_ = TextFileFormat{};
+    standIns_ = {};
     UpdateTitle();
 }
 

@@ -1,8 +1,8 @@
 #pragma once
-#include "editor/Colouring.h"
 #include "editor/TextFile.h"
+#include "forth/Colouring.h"
+#include "forth/ForthValues.h"
 #include "platform/Dialogs.h"
-#include "terminal/SharedValues.h"
 
 #include <QMainWindow>
 #include <array>
@@ -106,7 +106,7 @@ protected:
 
 private:
     void BuildMenus();
-    void ShowText(const std::vector<std::string>& lines);
+    void ShowText(const TextFileContent& content);
     void ColourWordAtCaret();
     void ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<int>& blockStarts);
     bool WriteTo(const std::string& path);
@@ -126,6 +126,14 @@ private:
     Dialogs& dialogs_;
     std::string filePath_; // the file the pane holds; empty while untitled
     TextFileFormat format_;
+
+public:
+    // The file's own characters that the document would take for breaks, each with the
+    // character that stands for it in the pane; 0 where none is needed.
+    using StandIns = std::array<std::pair<char16_t, char16_t>, 3>;
+
+private:
+    StandIns standIns_{};
 };
 
 // The pane's text as the colouring sees it: every paragraph break as CR LF, every character as

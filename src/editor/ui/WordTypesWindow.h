@@ -1,5 +1,5 @@
 #pragma once
-#include "editor/WordTypes.h"
+#include "forth/WordTypes.h"
 #include "platform/Colour.h"
 #include "platform/Dialogs.h"
 

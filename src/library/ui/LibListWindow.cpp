@@ -5,6 +5,8 @@
 #include "platform/CommandGuard.h"
 #include "platform/qt/FileNames.h"
 #include "terminal/MainSettings.h"
+#include "transfer/Directives.h"
+#include "transfer/SendContext.h"
 #include "transfer/SendState.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 
 #include "library/ui/ChoicePane.h"
 #include "platform/CommandGuard.h"
+#include "platform/MessageLog.h"
 #include "platform/qt/FileNames.h"
 #include "platform/qt/QtRichPane.h"
-#include "terminal/MessageLog.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendEngine.h"

@@ -201,7 +201,7 @@ void QtSerialLink::OnError(QSerialPort::SerialPortError error) {
     lost_ = true;
     std::string port =
         number_ != 0 ? "COM" + std::to_string(number_) + " (" + openDevice_ + ")" : openDevice_;
-    std::string error = port_.errorString().toStdString();
+    std::string reason = port_.errorString().toStdString();
     port_.close();
-    RaiseDeviceLost(port, error);
+    RaiseDeviceLost(port, reason);
 }

@@ -1,7 +1,7 @@
 #pragma once
+#include "link/PortMap.h"
 #include "platform/Clock.h"
-#include "terminal/PortMap.h"
-#include "terminal/SerialLink.h"
+#include "platform/SerialLink.h"
 
 #include <QObject>
 #include <QSerialPort>

@@ -20,9 +20,9 @@ public:
 protected:
     // Copy, drag and the X selection all come here: the pane's soft breaks are not the board's.
     QMimeData* createMimeDataFromSelection() const override {
-        auto* data = new QMimeData;
-        data->setText(TermScreen::SelectedText(textCursor()));
-        return data;
+        auto* mime = new QMimeData;
+        mime->setText(TermScreen::SelectedText(textCursor()));
+        return mime;
     }
     void insertFromMimeData(const QMimeData* source) override {
         if (paste && source->hasText() && paste(source->text())) return;

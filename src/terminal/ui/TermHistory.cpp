@@ -1,7 +1,7 @@
 // The terminal window's typed-line history, copy, find, and the board's reset and break.
 #include "platform/CommandGuard.h"
+#include "platform/MessageLog.h"
 #include "platform/WholeFile.h"
-#include "terminal/MessageLog.h"
 #include "terminal/ui/TermFindBar.h"
 #include "terminal/ui/TermWindow.h"
 

@@ -2,10 +2,10 @@
 // window's own entries of the main settings file.
 #include "platform/CommandGuard.h"
 #include "platform/IniFile.h"
+#include "platform/MessageLog.h"
 #include "platform/WholeFile.h"
 #include "platform/qt/FileNames.h"
 #include "platform/qt/Latin1.h"
-#include "terminal/MessageLog.h"
 #include "terminal/ui/TermFindBar.h"
 #include "terminal/ui/TermWindow.h"
 

@@ -1,7 +1,7 @@
 // The terminal pane: received text, typing to the target, and the line re-send mode.
 #include "platform/CommandGuard.h"
+#include "platform/MessageLog.h"
 #include "platform/qt/Latin1.h"
-#include "terminal/MessageLog.h"
 #include "terminal/ShowText.h"
 #include "terminal/ui/TermWindow.h"
 

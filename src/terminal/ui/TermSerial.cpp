@@ -1,7 +1,7 @@
 // The terminal window's serial controls: port list, connect button, line settings and DTR.
+#include "link/PortMap.h"
 #include "platform/CommandGuard.h"
 #include "platform/qt/Latin1.h"
-#include "terminal/PortMap.h"
 #include "terminal/ui/TermWindow.h"
 
 #include <QAction>

@@ -1,11 +1,11 @@
 // The main settings file as the terminal window applies and writes it.
 #include "platform/CommandGuard.h"
 #include "platform/IniFile.h"
+#include "platform/SerialLink.h"
 #include "platform/SettingsFolder.h"
 #include "platform/qt/Latin1.h"
 #include "platform/qt/QtColours.h"
 #include "terminal/MainSettings.h"
-#include "terminal/SerialLink.h"
 #include "terminal/ui/TermWindow.h"
 
 #include <QAction>
@@ -78,8 +78,8 @@ std::vector<WindowPlace> DefaultAvailableScreens() {
 }
 
 void TfrmTerm::ApplySettingsOnce() {
-    if (!bench_.flags.FirstActivation) return;
-    bench_.flags.FirstActivation = false;
+    if (!bench_.FirstActivation) return;
+    bench_.FirstActivation = false;
     RunCommand(services_.dialogs, [this] { getSettings(); });
 }
 

@@ -1,11 +1,11 @@
 #include "terminal/ui/TermWindow.h"
 
 #include "platform/CommandGuard.h"
+#include "platform/MessageLog.h"
+#include "platform/SerialLink.h"
 #include "platform/qt/AccessibleNames.h"
 #include "platform/qt/FileNames.h"
 #include "platform/qt/Latin1.h"
-#include "terminal/MessageLog.h"
-#include "terminal/SerialLink.h"
 #include "terminal/ui/AboutBox.h"
 #include "terminal/ui/TermEdit.h"
 #include "terminal/ui/TermFindBar.h"
@@ -383,7 +383,7 @@ void TfrmTerm::FormCreate() {
 
     ProgressBar2->setRange(0, 50000);
     ProgressBar2->setValue(0);
-    bench_.flags.FirstActivation = true;
+    bench_.FirstActivation = true;
 }
 
 std::string TfrmTerm::CurrentFileName() const {

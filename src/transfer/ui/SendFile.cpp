@@ -1,8 +1,8 @@
 // The terminal window's file-sending commands: Send Text File, Re-Send and their progress.
 #include "platform/CommandGuard.h"
+#include "platform/MessageLog.h"
 #include "platform/qt/Latin1.h"
 #include "terminal/MainSettings.h"
-#include "terminal/MessageLog.h"
 #include "terminal/ui/TermWindow.h"
 #include "transfer/TextFileSend.h"
 

@@ -1,0 +1,120 @@
+#include "app/Program.h"
+#include "editor/ui/ErrorLinks.h"
+#include "platform/MessageLog.h"
+#include "platform/SettingsFolder.h"
+#include "platform/WholeFile.h"
+#include "platform/qt/AccessibleNames.h"
+#include "transfer/Handshake.h"
+#include "transfer/SendContext.h"
+#include "transfer/SendState.h"
+#include "transfer/TextFileSend.h"
+
+#include <QTextCursor>
+#include <QTextEdit>
+
+Program::Program(Workbench& bench, Services& services) {
+    // A program killed while saving its settings left a temporary file beside them.
+    for (const char* name : {SettingsFiles::Main, SettingsFiles::Transfer, SettingsFiles::WordTypes})
+        RemoveLeftoverTemporaries(bench.SettingsPath(name));
+    frmTerm = std::make_unique<TfrmTerm>(bench, services);
+    frmTransfer =
+        std::make_unique<TfrmTransfer>(bench.SettingsPath(SettingsFiles::Transfer), services.dialogs);
+    AboutBox = std::make_unique<TAboutBox>();
+    frmLibMan = std::make_unique<TfrmLibMan>(bench.library, bench.send, bench.wordTypes, services.dialogs);
+    frmLibList = std::make_unique<TfrmLibList>(bench.library, bench.send, services.dialogs);
+    frmEdit = std::make_unique<TfrmEdit>(bench.wordTypes, bench.colouring, bench.forth.DefinerWords,
+                                         bench.forth.DefinerTerminators, services.dialogs);
+    frmWordTypes = std::make_unique<TfrmWordTypes>(
+        bench.wordTypes,
+        FindWordTypesFiles(bench.SettingsPath(SettingsFiles::WordTypes), bench.programFolder),
+        services.dialogs);
+    TfrmTerm* term = frmTerm.get();
+    frmEdit->links.currentFileName = [term] { return term->CurrentFileName(); };
+    frmEdit->links.setCurrentFileName = [term](const std::string& path) { term->SetCurrentFileName(path); };
+    frmEdit->links.sendLines = [term](const std::vector<std::string>& lines, const std::string& file,
+                                      int firstLine) {
+        term->RunSend([&](SendContext& ctx) {
+            if (!RunAutomation(ctx)) return;
+            SendState& send = ctx.send;
+            send.SendLines = lines;
+            send.SendOrigin = LineOrigin{file, firstLine};
+            send.StackDepth = 0;
+            send.SendPos = 0;
+            send.SendEnd = static_cast<std::int32_t>(lines.size());
+            term->ShowSendStatus("Sending word");
+            const SendResult result = RunSendEngine(ctx);
+            term->ShowSendStatus(OutcomeStatus(result.outcome));
+            if (auto where = WhereItFailed(result))
+                MessageLog("\r" + *where, Styles::None, Colours::Red, ctx.host.Messages());
+        });
+    };
+    TfrmEdit* edit = frmEdit.get();
+    frmTerm->mayClose = [edit] { return edit->MayDiscardChanges(); };
+    // A "path:line:" line in the message pane opens that line in the editor.
+    new ErrorLinks(*frmTerm->rtMessages, [edit](const std::string& path, int line) {
+        ShowAndRaise(edit);
+        edit->OpenAt(path, line);
+    });
+    TfrmLibMan* libMan = frmLibMan.get();
+    TfrmLibList* libList = frmLibList.get();
+    frmEdit->isLibraryWord = [libMan](const std::string& word) {
+        std::int32_t type = 0;
+        return libMan->Manager().IsLibraryWord(word, type);
+    };
+    LibraryPeers libraryPeers;
+    libraryPeers.currentFileName = frmEdit->links.currentFileName;
+    libraryPeers.setCurrentFileName = frmEdit->links.setCurrentFileName;
+    TfrmWordTypes* wordTypes = frmWordTypes.get();
+    libraryPeers.showWordTypes = [wordTypes] { ShowAndRaise(wordTypes); };
+    libraryPeers.refreshManager = [libMan] { libMan->RefreshLibraryManager(); };
+    libraryPeers.libraryCleared = [libMan] { libMan->Manager().LibraryCleared(); };
+    libraryPeers.withContext = [term](const std::function<void(SendContext&)>& work) {
+        // A folder of thousands of files logs five messages a file; laid out and scrolled to
+        // once at the end instead of after each, they cost milliseconds instead of seconds.
+        QTextCursor batch(term->rtMessages->document());
+        batch.beginEditBlock();
+        QtRichPane& messages = term->MessagePane();
+        messages.BeginBatch();
+        struct EndBatch {
+            QTextCursor& c;
+            QtRichPane& messages;
+            ~EndBatch() {
+                c.endEditBlock();
+                messages.EndBatch();
+            }
+        } end{batch, messages};
+        SendContext ctx = term->Sender();
+        work(ctx);
+    };
+    libraryPeers.runSend = [term](const std::function<void(SendContext&)>& send) { term->RunSend(send); };
+    frmLibMan->SetPeers(libraryPeers);
+    frmLibList->SetPeers(libraryPeers);
+    // Loads and clears from anywhere, directives during a send included, reach the list's pane;
+    // an emptied library empties the manager too. New words wait for the manager's refresh.
+    const Library& library = bench.library;
+    frmTerm->onLibrariesChanged = [libList, libMan, &library] {
+        libList->LibrariesChanged();
+        if (library.IndexCount() == 0 && library.LoadedLibraries.empty()) libMan->Manager().LibraryCleared();
+    };
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{frmTerm.get(), frmTransfer.get(), AboutBox.get(), frmLibMan.get(),
+                                         frmLibList.get(), frmEdit.get(), frmWordTypes.get()})
+        NameBuiltInControls(w);
+    frmTerm->SetPeers({frmTransfer.get(), AboutBox.get(), frmLibMan.get(), frmLibList.get(), frmEdit.get()});
+}
+
+void Program::Start() {
+    frmTerm->show();
+    frmTerm->ApplySettingsOnce();
+}
+
+// The terminal window goes last: its destruction closes the port and ends the shared state.
+Program::~Program() {
+    frmWordTypes.reset();
+    frmEdit.reset();
+    frmLibList.reset();
+    frmLibMan.reset();
+    AboutBox.reset();
+    frmTransfer.reset();
+    frmTerm.reset();
+}

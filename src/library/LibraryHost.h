@@ -1,0 +1,32 @@
+#pragma once
+#include "platform/RichPane.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class Dialogs;
+class WordTypeTable;
+struct Library;
+
+// What loading library files needs of the program: the message pane, the file that relative
+// paths resolve against, and the displays that follow the library.
+class LibraryHost {
+public:
+    virtual ~LibraryHost() = default;
+    virtual RichPane& Messages() = 0;
+    virtual std::string CurrentFileName() const = 0;
+    virtual void SetLibraryGauge(std::int32_t count) = 0;
+    virtual void LibrariesChanged() = 0; // LoadedLibraries changed (library list pane)
+};
+
+// Everything one load of library files works on.
+struct LibraryLoad {
+    Library& library;
+    const WordTypeTable& wordTypes;
+    LibraryHost& host;
+    bool& stopRequested; // set when the index is full; a running send ends at its next line
+    Dialogs& dialogs;
+    // The library's text could not take the file: ends the running load (its end string).
+    std::function<void(const std::string& reason)> endLoad;
+};

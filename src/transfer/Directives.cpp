@@ -1,0 +1,87 @@
+#include "transfer/Directives.h"
+
+#include "forth/SourceFile.h"
+#include "library/LibraryFiles.h"
+#include "library/LibraryIndex.h"
+#include "link/ComPort.h"
+#include "platform/AsciiText.h"
+#include "platform/Colour.h"
+#include "platform/MessageLog.h"
+#include "transfer/SendContext.h"
+#include "transfer/SendState.h"
+#include "transfer/TransferSettings.h"
+
+namespace {
+
+const char* const DirectivePrefix = "// #";
+
+void PastDirectiveLine(SendState& s) {
+    if (s.SendPos != s.SendEnd) ++s.SendPos;
+}
+
+} // namespace
+
+std::string DirectiveKeyword(const std::string& line) {
+    if (!line.starts_with(DirectivePrefix)) return {};
+    std::size_t i = 4;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+        ++i;
+    std::size_t start = i;
+    while (i < line.size() && IsAsciiLetter(line[i]))
+        ++i;
+    return LowerAscii(line.substr(start, i - start));
+}
+
+void DoDirective(SendContext& ctx, const std::string& line) {
+    const std::string keyword = DirectiveKeyword(line);
+    if (keyword == "library")
+        LoadLibraryFile(ctx, line);
+    else if (keyword == "include")
+        IncludeDirective(ctx, line);
+    else if (keyword == "libdir")
+        LoadLibraryDir(ctx, line);
+    else if (keyword == "reload")
+        ClearLibrary(ctx);
+    else if (keyword == "send")
+        SendDirective(ctx, line);
+}
+
+void IncludeDirective(SendContext& ctx, const std::string& line) {
+    // Both are taken before anything moves, so a bad "sid=" leaves the list as it was.
+    const std::string path = ResolveLibraryPath(ctx, line);
+    const std::int32_t sid = SidOption(line);
+    const LineOrigin at{ctx.send.SendOrigin.file, ctx.send.SendOrigin.line + ctx.send.SendPos};
+    PastDirectiveLine(ctx.send);
+    if (!PushContext(ctx)) {
+        // The load has been ended; the run must not count as sent.
+        if (!ctx.send.FailedInclude)
+            ctx.send.FailedInclude = IncludeFailure{at, "definition stack full at this include"};
+        return;
+    }
+    const std::string error = LoadSendFile(ctx, path, sid);
+    if (!error.empty() && !ctx.send.FailedInclude)
+        ctx.send.FailedInclude =
+            IncludeFailure{at, "cannot read include " + ctx.send.SendOrigin.file + ": " + error};
+}
+
+void SendDirective(SendContext& ctx, const std::string& line) {
+    PastDirectiveLine(ctx.send);
+    const std::string text = QuotedText(line, '"');
+    const std::int32_t ms = DelayOption(line);
+    SendRaw(ctx, text + "\r\n", ms);
+    SendRaw(ctx, "\x06\r\n", 20);
+}
+
+void SendRaw(SendContext& ctx, const std::string& text, std::int32_t ms) {
+    MessageLog("\rSending: " + text, Styles::None, Colours::WindowText, ctx.host.Messages());
+    ctx.com.writeToCom(text);
+    if (ms > 0) ctx.clock.SleepMs(ms);
+}
+
+void ClearLibrary(SendContext& ctx) {
+    EmptyLibrary(ctx.library);
+    ctx.host.SetLibraryGauge(0);
+    ctx.send.StackDepth = 0;
+    // The library windows empty their panes and LibraryWordList when told.
+    ctx.host.LibrariesChanged();
+}

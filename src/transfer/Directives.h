@@ -1,0 +1,35 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "library/DirectiveText.h"
+
+struct SendContext;
+
+// The keyword of a directive line: the first word after "// #" (blanks may stand between),
+// lower-cased; empty when the line is no directive. Only "library", "include", "libdir",
+// "reload" and "send" act.
+std::string DirectiveKeyword(const std::string& line);
+
+// Acts on a line that begins with "// #" just before the engine sends it; other lines, and
+// directive lines whose keyword is none of the five, are left alone. Only the keyword's own
+// action runs, so a path holding "send" or "library" means nothing. Errors (a library file
+// that cannot be read, an option that is no number) are thrown, ending the send.
+void DoDirective(SendContext& ctx, const std::string& line);
+
+// Moves SendPos past the directive line (unless it equals SendEnd), suspends the list and
+// loads the quoted file with the line's "sid=" number. When the stack is full the load has
+// been ended instead.
+void IncludeDirective(SendContext& ctx, const std::string& line);
+
+// Moves SendPos past the directive line (unless it equals SendEnd), then writes the quoted
+// text with CR LF, pauses "delay=" ms, writes ACK CR LF and pauses 20 ms. No reply is awaited.
+void SendDirective(SendContext& ctx, const std::string& line);
+
+// Logs "\rSending: " and the text, writes the text to the port, then pauses ms without
+// processing events (none for ms <= 0).
+void SendRaw(SendContext& ctx, const std::string& text, std::int32_t ms);
+
+// Empties the library: lines, files, index, the stack of the send state, the gauge; the
+// library windows are told through LibrariesChanged.
+void ClearLibrary(SendContext& ctx);
