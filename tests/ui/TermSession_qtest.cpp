@@ -103,9 +103,11 @@ private slots:
     void timestampsPrefixThePaneLinesWhenTicked() {
         TestProgram t(Ports());
         TfrmTerm& w = t.term();
+        w.ApplySettingsOnce();
         w.timeOfDay = [] { return Noon + 1234; };
         w.showText("before\r\n");
         w.actTimestamps->trigger();
+        w.FormActivate(); // moves the caret only: no prefix on the empty line
         w.showText("one\r\ntwo");
         w.FlushTerm();
         QCOMPARE(w.TermText(), std::string("before\n12:00:01.234 one\n12:00:01.234 two"));

@@ -22,9 +22,13 @@
 #include <QTextLayout>
 
 void TfrmTerm::showText(const std::string& text) {
+    ShowUnstamped(actTimestamps->isChecked() ? stamper_.Stamp(text, timeOfDay()) : text);
+}
+
+void TfrmTerm::ShowUnstamped(const std::string& text) {
     TermScreen& screen = *screen_;
     PaneBatch::View view{[&screen] { return screen.Length(); }};
-    termBatch_.Show(actTimestamps->isChecked() ? stamper_.Stamp(text, timeOfDay()) : text, view);
+    termBatch_.Show(text, view);
     // Laying out and painting the pane costs far more than the text: after a quiet spell the
     // piece shows at once, later ones merge into one update per interval.
     bool quiet = !FlushTimersRunning() && services_.clock.NowMs() - lastTermFlush_ >= FlushSpellMs();

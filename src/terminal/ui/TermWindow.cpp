@@ -411,7 +411,7 @@ void TfrmTerm::FormActivate() {
     FrameMaybeKnown(this);
     RunCommand(services_.dialogs, [this] {
         mmoTerm->setFocus(Qt::ActiveWindowFocusReason);
-        showText(" \b");
+        ShowUnstamped(" \b"); // its net effect is nothing: no time prefix for it either
         FlushTerm();
         for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
             if (QLineEdit* e = c->lineEdit()) {

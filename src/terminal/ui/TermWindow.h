@@ -122,6 +122,7 @@ public:
 
     // Terminal pane.
     void showText(const std::string& text);
+    void ShowUnstamped(const std::string& text); // showText without the time prefixes
     void FlushTerm();              // puts what showText collected into the pane now
     bool mmoTermKeyDown(int key);  // true when handled (nothing is ever swallowed here)
     bool mmoTermKeyPress(char ch); // true when the character was swallowed
