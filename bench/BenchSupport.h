@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/Program.h"
+#include "link/qt/SystemPorts.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
@@ -51,7 +52,7 @@ struct BenchProgram {
 
     BenchProgram(const std::string& programFolder, const std::string& settingsFolder)
         : bench(Folders(programFolder, settingsFolder)),
-          serial(clock, bench.settingsFolder), services{clock, pump, dialogs, serial},
+          serial(clock, SystemPortList(bench.settingsFolder)), services{clock, pump, dialogs, serial},
           program(bench, services), term(*program.frmTerm) {}
 
 private:

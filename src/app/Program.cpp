@@ -96,6 +96,18 @@ Program::Program(Workbench& bench, Services& services) {
         libList->LibrariesChanged();
         if (library.IndexCount() == 0 && library.LoadedLibraries.empty()) libMan->Manager().LibraryCleared();
     };
+    // Saved word types take effect at once: the library is read again with them, and the
+    // manager's words and the editor's colours follow.
+    Library& libraryText = bench.library;
+    const WordTypeTable& table = bench.wordTypes;
+    Dialogs& dialogs = services.dialogs;
+    SendControl& flags = bench.flags;
+    frmWordTypes->onTableChanged = [term, libMan, edit, &libraryText, &table, &dialogs, &flags] {
+        ReindexLibrary(libraryText, table, flags.CancelRequested, dialogs);
+        term->SetLibraryGauge(libraryText.IndexCount());
+        libMan->RefreshLibraryManager();
+        edit->ColourAll();
+    };
     for (QWidget* w :
          std::initializer_list<QWidget*>{frmTerm.get(), frmTransfer.get(), AboutBox.get(), frmLibMan.get(),
                                          frmLibList.get(), frmEdit.get(), frmWordTypes.get()})

@@ -1,4 +1,5 @@
 #include "app/Program.h"
+#include "link/qt/SystemPorts.h"
 #include "platform/SettingsFolder.h"
 #include "platform/qt/FileNames.h"
 #include "platform/qt/QtClock.h"
@@ -21,7 +22,7 @@ int main(int argc, char* argv[]) {
     QtClock clock;
     QtEventPump pump;
     QtDialogs dialogs;
-    QtSerialLink serial(clock, bench.settingsFolder);
+    QtSerialLink serial(clock, SystemPortList(bench.settingsFolder));
     Services services{clock, pump, dialogs, serial};
 
     Program program(bench, services);

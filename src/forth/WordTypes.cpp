@@ -1,5 +1,7 @@
 #include "forth/WordTypes.h"
 
+#include "platform/AsciiText.h"
+
 #include "platform/IniFile.h"
 #include "platform/MessageLog.h"
 #include "platform/SettingsFolder.h"
@@ -14,21 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // ASCII only: the files and panes hold 8-bit text of no fixed code page.
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string UpperCase(const std::string& s) {
-    std::string u = s;
-    for (char& c : u)
-        c = Upper(c);
-    return u;
-}
-
-bool IsBlankOrControl(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
 struct Span {
     const char* data;
     std::size_t length;
@@ -76,31 +63,55 @@ std::string Shown(const std::string& cell) {
 void WordTypeTable::SetEntry(int n, const TwordTypes& entry) {
     auto i = static_cast<std::size_t>(n);
     entries_.at(i) = entry;
-    upperBegin_[i] = UpperCase(entry.beginMarker);
-    upperEnd_[i] = UpperCase(entry.endMarker);
+    std::vector<std::string>& words = upperBegin_[i];
+    words.clear();
+    const std::string& begin = entry.beginMarker;
+    if (!begin.empty() && !IsBlankOrControl(begin.front()) && !IsBlankOrControl(begin.back())) {
+        std::size_t at = 0;
+        while (at < begin.size()) {
+            while (at < begin.size() && IsBlankOrControl(begin[at]))
+                ++at;
+            std::size_t end = at;
+            while (end < begin.size() && !IsBlankOrControl(begin[end]))
+                ++end;
+            if (end > at) words.push_back(UpperAscii(begin.substr(at, end - at)));
+            at = end;
+        }
+    }
+    upperEnd_[i] = UpperAscii(entry.endMarker);
 }
 
 void WordTypeTable::Clear() {
     entries_.fill(TwordTypes{});
-    upperBegin_.fill(std::string());
+    for (auto& words : upperBegin_)
+        words.clear();
     upperEnd_.fill(std::string());
 }
 
 bool WordTypeTable::BeginMatches(int n, const char* word, std::size_t length) const {
-    const std::string& marker = upperBegin_[static_cast<std::size_t>(n)];
-    if (marker.empty() || marker.size() != length) return false;
-    for (std::size_t i = 0; i < length; ++i)
-        if (Upper(word[i]) != marker[i]) return false;
-    return true;
+    for (const std::string& marker : upperBegin_[static_cast<std::size_t>(n)]) {
+        if (marker.size() != length) continue;
+        std::size_t i = 0;
+        while (i < length && AsciiUpper(word[i]) == marker[i])
+            ++i;
+        if (i == length) return true;
+    }
+    return false;
+}
+
+int WordTypeTable::BeginEntryOf(std::string_view word, int first, int last) const {
+    for (int n = first; n <= last; ++n)
+        if (BeginMatches(n, word.data(), word.size())) return n;
+    return NoEntry;
 }
 
 bool WordTypeTable::EndMatches(int n, const char* word, std::size_t length) const {
     auto i = static_cast<std::size_t>(n);
     const std::string& marker = upperEnd_[i];
-    if (upperBegin_[i].empty() || marker.empty() || marker.size() > length) return false;
+    if (entries_[i].beginMarker.empty() || marker.empty() || marker.size() > length) return false;
     for (std::size_t at = 0; at + marker.size() <= length; ++at) {
         std::size_t k = 0;
-        while (k < marker.size() && Upper(word[at + k]) == marker[k])
+        while (k < marker.size() && AsciiUpper(word[at + k]) == marker[k])
             ++k;
         if (k == marker.size()) return true;
     }
@@ -139,8 +150,13 @@ std::optional<TwordTypes> WordTypeTable::FindCommentMarker(const std::string& wo
     return std::nullopt;
 }
 
+ColourValue ColourOfCell(const std::string& text) {
+    auto n = IniFile::ParseInteger(text);
+    return n ? static_cast<ColourValue>(*n) : Colours::WindowText;
+}
+
 StyleSet StyleFromName(const std::string& text) {
-    std::string name = UpperCase(text);
+    std::string name = UpperAscii(text);
     if (name == "BOLD") return Styles::Bold;
     if (name == "ITALIC") return Styles::Italic;
     if (name == "UNDERLINE") return Styles::Underline;
@@ -277,11 +293,9 @@ WordTypesLoad LoadWordTypesText(WordTypeGrid& grid, WordTypeTable& table, std::s
             case 3:
                 entry.style = StyleFromName(line);
                 break;
-            default: {
-                auto n = IniFile::ParseInteger(line);
-                entry.colour = n ? static_cast<ColourValue>(*n) : Colours::WindowText;
+            default:
+                entry.colour = ColourOfCell(line);
                 break;
-            }
             }
             table.SetEntry(r, entry);
         }

@@ -4,7 +4,9 @@
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
 #include "link/ComPort.h"
+#include "link/LineSettings.h"
 #include "link/PortMap.h"
+#include "link/qt/SystemPorts.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsFolder.h"
 #include "platform/qt/QtClock.h"
@@ -158,9 +160,6 @@ std::string Absolute(const std::string& path) {
     return QFile::encodeName(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()).toStdString();
 }
 
-const char* const BaudRates[] = {"110",   "300",   "600",   "1200",  "2400",   "4800",   "9600",  "14400",
-                                 "19200", "38400", "56000", "57600", "115200", "128000", "256000"};
-
 struct Failure {
     int status;
     std::string text;
@@ -218,7 +217,7 @@ int Run(const SendCommandLine& cl) {
     QtClock clock;
     QtEventPump pump;
     ConsoleDialogs dialogs;
-    QtSerialLink serial(clock, folder);
+    QtSerialLink serial(clock, SystemPortList(folder));
     if (cl.port && !cl.port->starts_with("COM")) {
         serial.UseDevice(*cl.port);
     } else {
@@ -239,13 +238,9 @@ int Run(const SendCommandLine& cl) {
         if (number <= 0) throw Failure{SendExit::Usage, "no port: give --port COMn or a device"};
         serial.SetPortNumber(number);
     }
-    int baud = mainSettings.Baud >= 0 && mainSettings.Baud < static_cast<int>(std::size(BaudRates))
-                   ? std::atoi(BaudRates[mainSettings.Baud])
-                   : 9600;
-    serial.SetBaudRate(cl.baud ? *cl.baud : baud);
-    if (mainSettings.DataBits >= 0) serial.SetDataBits(4 + mainSettings.DataBits);
-    if (mainSettings.StopBits >= 0)
-        serial.SetStopBits(mainSettings.StopBits == 0 ? StopBits::One : StopBits::Two);
+    serial.SetBaudRate(cl.baud ? *cl.baud : BaudOfIndex(mainSettings.Baud).value_or(9600));
+    if (mainSettings.DataBits >= 0) serial.SetDataBits(DataBitsOfIndex(mainSettings.DataBits));
+    if (mainSettings.StopBits >= 0) serial.SetStopBits(StopBitsOfIndex(mainSettings.StopBits));
     try {
         serial.Open();
         serial.SetDtr(mainSettings.DTRLow);

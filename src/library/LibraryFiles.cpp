@@ -1,5 +1,7 @@
 #include "library/LibraryFiles.h"
 
+#include "platform/AsciiText.h"
+
 #include "forth/SourceFile.h"
 #include "library/DirectiveText.h"
 #include "library/LibraryIndex.h"
@@ -19,17 +21,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool EndsWithIgnoringCase(const std::string& name, const std::string& tail) {
-    if (tail.size() > name.size()) return false;
-    for (std::size_t i = 0; i < tail.size(); ++i) {
-        char a = name[name.size() - tail.size() + i], b = tail[i];
-        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
-        if (a != b) return false;
-    }
-    return true;
-}
 
 // ".fth" of "lib/core.fth"; empty when the name has no dot.
 std::string ExtensionOf(const std::string& path) {
@@ -102,6 +93,7 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32
     library.LoadedLibraries.push_back(key);
     library.LibraryPaths.push_back(path);
     library.LibraryFirstLines.push_back(firstLine);
+    library.LibrarySids.push_back(sid);
     MessageLogFocus("\rLoading library ", Styles::Bold, Colours::Purple, pane);
     MessageLogFocus(FileNameText(path), Styles::None, Colours::WindowText, pane);
 

@@ -1,18 +1,7 @@
 #include "library/LibraryManager.h"
-#include "transfer/SendState.h"
-
-#include <memory>
+#include "platform/AsciiText.h"
 
 namespace {
-
-std::string TrimmedBlanks(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= 32)
-        ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32)
-        --b;
-    return s.substr(a, b - a);
-}
 
 // Neighbouring runs of one look become one, so a pane of thousands of words of a few types
 // takes a few inserts.
@@ -26,10 +15,9 @@ void AddRun(std::vector<StyledRun>& runs, std::string text, StyleSet style, Colo
 
 } // namespace
 
-LibraryManager::LibraryManager(const Library& library, SendState& send, const WordTypeTable& wordTypes,
-                               Dialogs& dialogs, RichPane& top, RichPane& left, RichPane& right)
-    : library_(library), send_(send), wordTypes_(wordTypes), dialogs_(dialogs), top_(top), left_(left),
-      right_(right) {}
+LibraryManager::LibraryManager(const Library& library, const WordTypeTable& wordTypes, Dialogs& dialogs,
+                               RichPane& top, RichPane& left, RichPane& right)
+    : library_(library), wordTypes_(wordTypes), dialogs_(dialogs), top_(top), left_(left), right_(right) {}
 
 void LibraryManager::Refresh() {
     if (library_.IndexCount() == 0) {
@@ -88,7 +76,7 @@ void LibraryManager::IndexPaneChosen(int p) {
         around = length > 0 ? text.substr(static_cast<std::size_t>(length - 1)) : std::string();
     else
         around = text.substr(static_cast<std::size_t>(p - 1), 2);
-    ShowWordsFor(TrimmedBlanks(around));
+    ShowWordsFor(TrimBlanks(around));
 }
 
 void LibraryManager::WordPaneChosen(int p) {
@@ -102,24 +90,17 @@ bool LibraryManager::ShowDefinition(const std::string& word) {
         dialogs_.ShowMessage(CantFindMessage + LastShownWord);
         return false;
     }
-    std::vector<std::string> lines;
-    if (send_.Running) {
-        // The running send owns SendLines and the stack; the definition goes to a scratch state.
-        auto scratch = std::make_unique<SendState>();
-        LoadDefinition(library_, found, *scratch);
-        lines = std::move(scratch->SendLines);
-        definitionPending_ = true;
-    } else {
-        LoadDefinition(library_, found, send_);
-        send_.StackDepth = 0;
-        lines = send_.SendLines;
-        definitionPending_ = false;
-    }
+    DefinitionText definition = DefinitionOf(library_, found);
+    const std::vector<std::string> lines = definition.lines;
+    if (sendRunning && sendRunning())
+        kept_.reset(); // the running send is left alone; the next Send looks the word up
+    else
+        kept_ = std::move(definition);
 
     right_.Clear();
     if (onLibraryShown) onLibraryShown(found.Library);
     std::vector<StyledRun> runs;
-    for (const std::string& line : CommentBlock(library_.LibraryLines, found.Line))
+    for (const std::string& line : CommentBlock(library_.LibraryLines, found.Line, wordTypes_))
         runs.push_back({line + "\r\n", Styles::None, Colours::Blue});
     for (const std::string& line : lines)
         runs.push_back({line + "\r", Styles::None, Colours::WindowText});
@@ -127,17 +108,16 @@ bool LibraryManager::ShowDefinition(const std::string& word) {
     return true;
 }
 
-bool LibraryManager::LoadForSend() {
-    if (!definitionPending_ && send_.SendPos != send_.SendEnd) return true;
+std::optional<DefinitionText> LibraryManager::LoadForSend() {
+    std::optional<DefinitionText> out;
+    out.swap(kept_);
+    if (out) return out;
     TSearchResult found;
     if (!FindWord(library_, LastShownWord, found)) {
         dialogs_.ShowMessage(CantFindMessage + LastShownWord);
-        return false;
+        return std::nullopt;
     }
-    send_.StackDepth = 0;
-    LoadDefinition(library_, found, send_);
-    definitionPending_ = false;
-    return true;
+    return DefinitionOf(library_, found);
 }
 
 void LibraryManager::LibraryCleared() {

@@ -7,17 +7,16 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
-
-struct SendState;
 
 // The library manager apart from its window: the word list and what the three panes show. The
 // index-of-words pane lists the initials, the word pane the words of one initial, the
 // definition pane a definition with the comment lines above it.
 class LibraryManager {
 public:
-    LibraryManager(const Library& library, SendState& send, const WordTypeTable& wordTypes, Dialogs& dialogs,
-                   RichPane& top, RichPane& left, RichPane& right);
+    LibraryManager(const Library& library, const WordTypeTable& wordTypes, Dialogs& dialogs, RichPane& top,
+                   RichPane& left, RichPane& right);
 
     // RefreshLibraryManager: the word list from the index, the initials in the top pane.
     void Refresh();
@@ -32,12 +31,14 @@ public:
     // A click (or Enter) at position p of the word pane: that line's word.
     void WordPaneChosen(int p);
     // Shows the word's comment block and definition. Outside a send the definition is also
-    // loaded into the send state; during one nothing is loaded, and the next Send loads it.
+    // kept for the next Send; during one nothing is kept, and the next Send looks the word up.
     // False when the word is not in the library ("Cant find " and the text).
     bool ShowDefinition(const std::string& word);
-    // Send, once the automation command has gone: false when there is nothing to send ("Cant
-    // find " shown). Loads the word last shown unless unsent lines are waiting.
-    bool LoadForSend();
+    // Send, once the automation command has gone: the definition kept and not sent yet, else
+    // the word last shown looked up afresh; nothing when it is not there ("Cant find " shown).
+    std::optional<DefinitionText> LoadForSend();
+    // Whether a send runs now; a click then loads nothing into it.
+    std::function<bool()> sendRunning;
     // The library was emptied: the panes and the word list follow.
     void LibraryCleared();
 
@@ -54,14 +55,13 @@ public:
 
 private:
     const Library& library_;
-    SendState& send_;
     const WordTypeTable& wordTypes_;
     Dialogs& dialogs_;
     RichPane& top_;
     RichPane& left_;
     RichPane& right_;
     LibraryWordList words_;
-    bool definitionPending_ = false; // shown during a send, not yet loaded
+    std::optional<DefinitionText> kept_; // shown outside a send, not sent yet
 };
 
 inline const char* const CantFindMessage = "Cant find ";

@@ -1,5 +1,7 @@
 #include "library/LibraryWordList.h"
 
+#include "platform/AsciiText.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <numeric>
@@ -9,26 +11,6 @@ namespace {
 unsigned char Upper(char c) {
     unsigned char u = static_cast<unsigned char>(c);
     return u >= 'a' && u <= 'z' ? static_cast<unsigned char>(u - 32) : u;
-}
-
-std::string UpperCased(const std::string& s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(Upper(c));
-    return out;
-}
-
-bool IsBlank(char c) {
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string Trimmed(const std::string& s) {
-    std::size_t a = 0, b = s.size();
-    while (a < b && IsBlank(s[a]))
-        ++a;
-    while (b > a && IsBlank(s[b - 1]))
-        --b;
-    return s.substr(a, b - a);
 }
 
 } // namespace
@@ -43,10 +25,7 @@ bool LessIgnoringCase(const std::string& a, const std::string& b) {
 }
 
 bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Upper(a[i]) != Upper(b[i])) return false;
-    return true;
+    return SameIgnoringCase(a, b);
 }
 
 std::string WordListLine(const std::string& name, std::int32_t wordType) {
@@ -56,7 +35,7 @@ std::string WordListLine(const std::string& name, std::int32_t wordType) {
 }
 
 std::string WordPart(const std::string& line) {
-    return line.size() <= 2 ? std::string() : Trimmed(line.substr(0, line.size() - 2));
+    return line.size() <= 2 ? std::string() : TrimBlanks(line.substr(0, line.size() - 2));
 }
 
 std::int32_t TypePart(const std::string& line) {
@@ -95,7 +74,7 @@ void LibraryWordList::Assign(std::vector<std::string> lines) {
     // at every comparison; the stable order keeps the first of equal lines first.
     std::vector<std::string> keys(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i)
-        keys[i] = UpperCased(lines[i]);
+        keys[i] = UpperAscii(lines[i]);
     std::vector<std::size_t> order(lines.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
@@ -119,7 +98,7 @@ void LibraryWordList::Assign(std::vector<std::string> lines) {
 }
 
 bool LibraryWordList::IsLibraryWord(const std::string& word, std::int32_t& wordType) const {
-    auto it = firstLine_.find(UpperCased(Trimmed(word)));
+    auto it = firstLine_.find(UpperAscii(TrimBlanks(word)));
     if (it == firstLine_.end()) return false;
     wordType = TypePart(it->second);
     return true;
@@ -180,12 +159,37 @@ std::string LineAtPosition(const std::string& text, int& p) {
     return text.substr(start, end - start);
 }
 
-std::vector<std::string> CommentBlock(const std::vector<std::string>& libraryLines, std::int32_t line) {
+namespace {
+
+// A line the comment block takes: one that begins with a line-comment word of the word types,
+// or one that is a single comment closed on the line, such as a stack comment.
+bool IsCommentLine(const std::string& line, const WordTypeTable& table) {
+    const std::string_view text(line);
+    std::size_t b = 0, e = text.size();
+    while (b < e && IsBlankOrControl(text[b]))
+        ++b;
+    while (e > b && IsBlankOrControl(text[e - 1]))
+        --e;
+    std::size_t firstEnd = b, lastStart = e;
+    while (firstEnd < e && !IsBlankOrControl(text[firstEnd]))
+        ++firstEnd;
+    while (lastStart > firstEnd && !IsBlankOrControl(text[lastStart - 1]))
+        --lastStart;
+    const int n = table.CommentBeginEntryOf(text.substr(b, firstEnd - b));
+    if (n == WordTypeTable::NoEntry) return false;
+    return table.Entry(n).endMarker == EndOfLineMarker ||
+           (lastStart > firstEnd && table.HoldsEndMarker(n, text.substr(lastStart, e - lastStart)));
+}
+
+} // namespace
+
+std::vector<std::string> CommentBlock(const std::vector<std::string>& libraryLines, std::int32_t line,
+                                      const WordTypeTable& table) {
     std::vector<std::string> block;
     if (line <= 0 || static_cast<std::size_t>(line) > libraryLines.size()) return block;
     const std::size_t end = static_cast<std::size_t>(line);
     std::size_t k = end;
-    while (k > 0 && libraryLines[k - 1].compare(0, 3, "// ") == 0)
+    while (k > 0 && IsCommentLine(libraryLines[k - 1], table))
         --k;
     block.assign(libraryLines.begin() + static_cast<std::ptrdiff_t>(k),
                  libraryLines.begin() + static_cast<std::ptrdiff_t>(end));

@@ -22,9 +22,9 @@ std::string DeviceLostMessage(const std::string& port, const std::string& error)
 
 ComPort::ComPort(SerialLink& link, EventPump& pump, Dialogs& dialogs, TickTimer& writeTimer)
     : link_(link), pump_(pump), dialogs_(dialogs), writeTimer_(writeTimer) {
-    link_.OnRxChar([this] { VaComm1RxChar(); });
-    link_.OnTxEmpty([this] { VaComm1TxEmpty(); });
-    writeTimer_.OnTick([this] { Timer2Timer(); });
+    link_.OnRxChar([this] { Received(); });
+    link_.OnTxEmpty([this] { TransmitterEmpty(); });
+    writeTimer_.OnTick([this] { WriteTick(); });
 }
 
 void ComPort::writeToCom(const std::string& text) {
@@ -41,7 +41,7 @@ void ComPort::writeToCom(const std::string& text) {
     if (WriteTicks > WriteTimeoutTicks - 1) dialogs_.ShowMessage("Time out writing to com port");
 }
 
-void ComPort::VaComm1RxChar() {
+void ComPort::Received() {
     std::string text = link_.ReadText();
     ReceiveBuffer += text;
     if (show) show(text);

@@ -20,9 +20,9 @@ public:
     void writeToCom(const std::string& text);
 
     // Event handlers of the link and the write timer.
-    void VaComm1RxChar();
-    void VaComm1TxEmpty() { TxEmpty = true; }
-    void Timer2Timer() { ++WriteTicks; }
+    void Received();
+    void TransmitterEmpty() { TxEmpty = true; }
+    void WriteTick() { ++WriteTicks; }
 
     bool IsOpen() const { return link_.IsOpen(); }
     Dialogs& Boxes() { return dialogs_; } // for the senders' message boxes

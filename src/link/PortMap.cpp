@@ -1,5 +1,7 @@
 #include "link/PortMap.h"
 
+#include "platform/AsciiText.h"
+
 #include "platform/IniFile.h"
 
 #include <algorithm>
@@ -8,21 +10,11 @@
 
 namespace {
 
-char Upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-std::string Trim(const std::string& s) {
-    std::size_t b = s.find_first_not_of(" \t");
-    if (b == std::string::npos) return {};
-    std::size_t e = s.find_last_not_of(" \t");
-    return s.substr(b, e - b + 1);
-}
-
 // "COM12" (any case) -> 12; anything else -> 0.
 int ComNumberOfKey(const std::string& key) {
-    std::string k = Trim(key);
-    if (k.size() < 4 || Upper(k[0]) != 'C' || Upper(k[1]) != 'O' || Upper(k[2]) != 'M') return 0;
+    std::string k = TrimSpaces(key);
+    if (k.size() < 4 || AsciiUpper(k[0]) != 'C' || AsciiUpper(k[1]) != 'O' || AsciiUpper(k[2]) != 'M')
+        return 0;
     int n = 0;
     for (std::size_t i = 3; i < k.size(); ++i) {
         if (k[i] < '0' || k[i] > '9' || n > 99999) return 0;
@@ -33,7 +25,7 @@ int ComNumberOfKey(const std::string& key) {
 
 void AddEntry(ExplicitPorts& out, const std::string& key, const std::string& device) {
     int n = ComNumberOfKey(key);
-    std::string d = Trim(device);
+    std::string d = TrimSpaces(device);
     if (n > 0 && !d.empty()) out.emplace_back(n, d);
 }
 
@@ -47,11 +39,11 @@ ExplicitPorts ParsePortsSection(const IniFile& ini) {
     ExplicitPorts out;
     bool inPorts = false;
     for (const std::string& raw : ini.Lines()) {
-        std::string line = Trim(raw);
+        std::string line = TrimSpaces(raw);
         if (!line.empty() && line.front() == '[') {
             std::size_t close = line.find(']');
-            std::string name = close == std::string::npos ? "" : Trim(line.substr(1, close - 1));
-            std::transform(name.begin(), name.end(), name.begin(), Upper);
+            std::string name = close == std::string::npos ? "" : TrimSpaces(line.substr(1, close - 1));
+            name = UpperAscii(name);
             inPorts = name == "PORTS";
             continue;
         }
@@ -132,7 +124,7 @@ int PortNumberOfText(const std::string& entry) {
 void SortPortNames(std::vector<std::string>& names) {
     auto key = [](const std::string& s) {
         std::string k = s;
-        std::transform(k.begin(), k.end(), k.begin(), Upper);
+        k = UpperAscii(k);
         return k;
     };
     std::stable_sort(names.begin(), names.end(),

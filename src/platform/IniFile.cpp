@@ -1,43 +1,21 @@
 #include "platform/IniFile.h"
+
+#include "platform/AsciiText.h"
 #include "platform/WholeFile.h"
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string Trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && IsBlank(s[e - 1]))
-        --e;
-    return s.substr(b, e - b);
-}
-
-char Lower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
-
 // "[Name]" with optional blanks around; gives the name.
 std::optional<std::string> SectionName(const std::string& line) {
-    std::string t = Trim(line);
+    std::string t = TrimSpaces(line);
     if (t.size() < 2 || t.front() != '[') return std::nullopt;
     std::size_t close = t.find(']');
     if (close == std::string::npos) return std::nullopt;
-    return Trim(t.substr(1, close - 1));
+    return TrimSpaces(t.substr(1, close - 1));
 }
 
 bool IsComment(const std::string& line) {
-    std::string t = Trim(line);
+    std::string t = TrimSpaces(line);
     return !t.empty() && (t[0] == ';' || t[0] == '#');
 }
 
@@ -84,7 +62,7 @@ IniFile IniFile::LoadForUpdate(const std::string& path) {
 std::optional<std::size_t> IniFile::FindSection(const std::string& section) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         auto name = SectionName(lines_[i]);
-        if (name && SameName(*name, section)) return i;
+        if (name && SameIgnoringCase(*name, section)) return i;
     }
     return std::nullopt;
 }
@@ -103,7 +81,7 @@ std::optional<IniFile::Entry> IniFile::FindEntry(std::size_t sectionLine, const 
         if (IsComment(l)) continue;
         std::size_t eq = l.find('=');
         if (eq == std::string::npos) continue;
-        if (SameName(Trim(l.substr(0, eq)), key)) return Entry{i, Trim(l.substr(eq + 1))};
+        if (SameIgnoringCase(TrimSpaces(l.substr(0, eq)), key)) return Entry{i, TrimSpaces(l.substr(eq + 1))};
     }
     return std::nullopt;
 }
@@ -167,7 +145,7 @@ void IniFile::WriteString(const std::string& section, const std::string& key, co
     }
     // After the section's last non-blank line, so blank separators stay between sections.
     std::size_t at = SectionEnd(*s);
-    while (at > *s + 1 && Trim(lines_[at - 1]).empty())
+    while (at > *s + 1 && TrimSpaces(lines_[at - 1]).empty())
         --at;
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), key + "=" + value);
 }

@@ -7,10 +7,18 @@
 enum class StopBits { One, Two };
 
 struct PortEntry {
-    std::string name;        // "COM" + number, as the port list shows it
-    std::string tooltip;     // the device behind it
-    std::string device = {}; // what names the same adapter next time (a by-id link); empty: tooltip
-    const std::string& StableDevice() const { return device.empty() ? tooltip : device; }
+    PortEntry(std::string n, std::string tip, int num = 0, std::string dev = {}, std::string byId = {})
+        : name(std::move(n)), tooltip(std::move(tip)), number(num), device(std::move(dev)),
+          byIdPath(std::move(byId)) {}
+    std::string name;     // "COM" + number, as the port list shows it
+    std::string tooltip;  // the device behind it
+    int number = 0;       // the number after "COM"
+    std::string device;   // what is opened for it
+    std::string byIdPath; // its /dev/serial/by-id link, which names the same adapter next time
+    // What finds this port again after adapters came and went.
+    const std::string& StableDevice() const {
+        return !byIdPath.empty() ? byIdPath : !device.empty() ? device : tooltip;
+    }
 };
 
 class SerialError : public std::runtime_error {

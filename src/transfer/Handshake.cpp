@@ -1,5 +1,7 @@
 #include "transfer/Handshake.h"
 
+#include "platform/AsciiText.h"
+
 #include "link/ComPort.h"
 #include "platform/MessageLog.h"
 #include "transfer/SendContext.h"
@@ -12,7 +14,7 @@ namespace {
 constexpr char Ack = 6;
 constexpr char Enq = 5;
 
-// Timer1 runs only inside a wait, also when the wait is left by an error.
+// ReplyTimer runs only inside a wait, also when the wait is left by an error.
 class ReplyTimerOn {
 public:
     explicit ReplyTimerOn(SendHost& host) : host_(host) { host_.SetReplyTimer(true); }
@@ -23,12 +25,6 @@ public:
 private:
     SendHost& host_;
 };
-
-std::string UpperAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 std::string LastThree(const std::string& s) {
     return s.size() <= 3 ? s : s.substr(s.size() - 3);

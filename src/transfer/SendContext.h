@@ -21,7 +21,7 @@ class SendHost : public LibraryHost {
 public:
     virtual bool DebugOn() const = 0;        // the "&Debug" tick
     virtual void FocusTerminal() = 0;        // after a run has ended
-    virtual void SetReplyTimer(bool on) = 0; // Timer1, which counts flags.ReplyTicks
+    virtual void SetReplyTimer(bool on) = 0; // ReplyTimer, which counts flags.ReplyTicks
 
     // Progress for the senders' own displays; nothing by default.
     // After line `line` of send.SendLines has been written (SendPos is already past it). The

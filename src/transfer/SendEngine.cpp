@@ -1,5 +1,7 @@
 #include "transfer/SendEngine.h"
 
+#include "platform/AsciiText.h"
+
 #include "library/LibraryIndex.h"
 #include "link/ComPort.h"
 #include "platform/MessageLog.h"
@@ -74,14 +76,7 @@ std::string UnknownWordInReply(const std::string& reply) {
         --start;
         if (reply[start] == ' ') break;
     }
-    std::string word = reply.substr(start, enq - start);
-    auto blank = [](char c) { return static_cast<unsigned char>(c) <= 32; };
-    std::size_t b = 0, e = word.size();
-    while (b < e && blank(word[b]))
-        ++b;
-    while (e > b && blank(word[e - 1]))
-        --e;
-    return word.substr(b, e - b);
+    return TrimBlanks(std::string_view(reply).substr(start, enq - start));
 }
 
 void SendSidPrefix(SendContext& ctx) {

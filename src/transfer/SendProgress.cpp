@@ -52,10 +52,6 @@ void SendProgress::Fetching(const std::string& word, std::int32_t depth) {
     depth_ = depth;
 }
 
-void SendProgress::Resumed() {
-    fetching_.clear();
-}
-
 void SendProgress::Finish(SendOutcome outcome, bool failed) {
     running_ = false;
     outcome_ = outcome;

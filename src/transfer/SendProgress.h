@@ -25,7 +25,6 @@ public:
     void Start(const std::string& path, std::int32_t lines);
     void FileLineSent(std::int32_t line0);
     void Fetching(const std::string& word, std::int32_t depth);
-    void Resumed();                                        // back to the file's lines after a fetch
     void Finish(SendOutcome outcome, bool failed = false); // failed: "Failed" whatever the outcome
 
     bool Running() const { return running_; }

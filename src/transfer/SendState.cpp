@@ -110,7 +110,10 @@ void EndLoad(SendContext& ctx, const std::string& reason) {
 }
 
 void LoadDefinition(const Library& library, const TSearchResult& found, SendState& send) {
-    DefinitionText d = DefinitionOf(library, found);
+    LoadDefinitionText(send, DefinitionOf(library, found));
+}
+
+void LoadDefinitionText(SendState& send, DefinitionText d) {
     send.SendLines = std::move(d.lines);
     send.SendOrigin = std::move(d.origin);
     send.SendPos = 0;

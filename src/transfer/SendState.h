@@ -10,6 +10,7 @@
 struct SendContext;
 struct Library;
 struct TSearchResult;
+struct DefinitionText;
 
 constexpr std::int32_t StackCapacity = 50; // suspended contexts, levels 1 to 50
 
@@ -68,3 +69,4 @@ void EndLoad(SendContext& ctx, const std::string& reason);
 // Replaces SendLines with the definition's lines (DefinitionOf), SendPos 0, SendEnd the count,
 // SendSid the entry's; SendOrigin names the library file and line. StackDepth is left alone.
 void LoadDefinition(const Library& library, const TSearchResult& found, SendState& send);
+void LoadDefinitionText(SendState& send, DefinitionText definition);

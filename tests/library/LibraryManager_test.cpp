@@ -9,9 +9,10 @@ namespace {
 struct ManagerTest : ::testing::Test, SendFixture {
     FakeRichPane top, left, right;
     std::vector<std::string> shownLibraries;
-    LibraryManager manager{library, send, wordTypes, dialogs, top, left, right};
+    LibraryManager manager{library, wordTypes, dialogs, top, left, right};
 
     ManagerTest() {
+        manager.sendRunning = [this] { return send.Running; };
         manager.onLibraryShown = [this](const std::string& l) { shownLibraries.push_back(l); };
         TwordTypes colon{1, ":", ";", Styles::Bold, Colours::Red};
         TwordTypes variable{3, "variable", "#13", Styles::Italic, Colours::Teal};
@@ -131,35 +132,31 @@ TEST_F(ManagerTest, AnEmptyIndexEmptiesThePanes) {
 }
 
 TEST_F(ManagerTest, DefinitionWithItsCommentBlock) {
-    Define("SQ", 1, {"", "// square", "// n -- n*n", ": sq", "  dup * ;"});
+    Define("SQ", 1, {"", "\\ square", "( n -- n*n )", ": sq", "  dup * ;"});
     library.LibraryIndex.back().Line = 3; // the definition starts at ": sq"
     ASSERT_TRUE(manager.ShowDefinition("\nSQ\r"));
-    EXPECT_EQ(right.Text(), "// square\r\n// n -- n*n\r\n: sq\r\n  dup * ;\r\n");
+    EXPECT_EQ(right.Text(), "\\ square\r\n( n -- n*n )\r\n: sq\r\n  dup * ;\r\n");
     EXPECT_TRUE(Looks(right, 0, 24, Styles::None, Colours::Blue));
     EXPECT_TRUE(Looks(right, 24, 41, Styles::None, Colours::WindowText));
     EXPECT_EQ(shownLibraries, (std::vector<std::string>{"/lib/core.fth+1.1.2026 10:00:00"}));
-    EXPECT_EQ(send.SendLines, (std::vector<std::string>{": sq", "  dup * ;"}));
-    EXPECT_EQ(send.SendPos, 0);
-    EXPECT_EQ(send.SendEnd, 2);
     EXPECT_EQ(manager.LastShownWord, "\nSQ\r");
+    std::optional<DefinitionText> kept = manager.LoadForSend();
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->lines, (std::vector<std::string>{": sq", "  dup * ;"}));
 }
 
 TEST_F(ManagerTest, DefinitionOnTheFirstLineHasNoCommentBlock) {
     Define("SQ", 1, {": sq dup * ;"});
-    send.StackDepth = 3;
     ASSERT_TRUE(manager.ShowDefinition("SQ"));
     EXPECT_EQ(right.Text(), ": sq dup * ;\r\n");
-    EXPECT_EQ(send.StackDepth, 0);
 }
 
 TEST_F(ManagerTest, AWordNotInTheLibraryChangesNothing) {
     Define("SQ", 1, {": sq dup * ;"});
     right.InsertAtCaret("before");
-    SetLines({"1 2 +"});
     EXPECT_FALSE(manager.ShowDefinition("\nNOPE\r"));
     ASSERT_EQ(dialogs.messages, (std::vector<std::string>{"Cant find \nNOPE\r"}));
     EXPECT_EQ(right.Text(), "before");
-    EXPECT_EQ(send.SendLines, (std::vector<std::string>{"1 2 +"}));
     EXPECT_TRUE(shownLibraries.empty());
 }
 
@@ -178,41 +175,31 @@ TEST_F(ManagerTest, ClickingAWordLine) {
     EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Cant find \n"}));
 }
 
-// A click while a send runs shows the definition and leaves the running send's lines and stack
-// alone; the next Send loads the word shown.
-TEST_F(ManagerTest, DuringASendAClickLoadsNothing) {
+// A click while a send runs shows the definition and keeps nothing: the next Send looks the word
+// up then, and finds what the library holds by then.
+TEST_F(ManagerTest, DuringASendAClickKeepsNothing) {
     Define("SQ", 1, {": sq dup * ;"});
-    SetLines({"line 0", "line 1", "line 2"});
-    send.SendPos = 1;
-    send.StackDepth = 2;
     send.Running = true;
     ASSERT_TRUE(manager.ShowDefinition("SQ"));
     EXPECT_EQ(right.Text(), ": sq dup * ;\r\n");
-    EXPECT_EQ(send.SendLines.size(), 3u);
-    EXPECT_EQ(send.SendPos, 1);
-    EXPECT_EQ(send.StackDepth, 2);
-
-    send.Running = false; // that send ended without sending its last lines
-    ASSERT_TRUE(manager.LoadForSend());
-    EXPECT_EQ(send.SendLines, (std::vector<std::string>{": sq dup * ;"}));
-    EXPECT_EQ(send.StackDepth, 0);
+    send.Running = false;
+    Define("SQ", 1, {": sq dup dup * * ;"});
+    std::optional<DefinitionText> d = manager.LoadForSend();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->lines, (std::vector<std::string>{": sq dup dup * * ;"}));
 }
 
-TEST_F(ManagerTest, SendLoadsAgainOnceEverythingWasSent) {
+// Outside a send the definition shown is what Send sends, once; a second Send looks it up again.
+TEST_F(ManagerTest, SendTakesTheShownDefinitionOnce) {
     Define("SQ", 1, {": sq dup * ;"});
     ASSERT_TRUE(manager.ShowDefinition("SQ"));
-    send.SendLines.push_back("marker"); // not reloaded while lines wait
-    send.SendEnd = 2;
-    ASSERT_TRUE(manager.LoadForSend());
-    EXPECT_EQ(send.SendLines.size(), 2u);
-
-    send.SendPos = send.SendEnd; // the first Send's run has sent it all
-    send.StackDepth = 1;
-    ASSERT_TRUE(manager.LoadForSend());
-    EXPECT_EQ(send.SendLines, (std::vector<std::string>{": sq dup * ;"}));
-    EXPECT_EQ(send.SendPos, 0);
-    EXPECT_EQ(send.SendEnd, 1);
-    EXPECT_EQ(send.StackDepth, 0);
+    Define("SQ", 1, {": sq dup dup * * ;"});
+    std::optional<DefinitionText> first = manager.LoadForSend();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->lines, (std::vector<std::string>{": sq dup * ;"}));
+    std::optional<DefinitionText> second = manager.LoadForSend();
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->lines, (std::vector<std::string>{": sq dup dup * * ;"}));
 }
 
 TEST_F(ManagerTest, SendBeforeAnyWordLooksUpTheEmptyName) {
@@ -221,8 +208,9 @@ TEST_F(ManagerTest, SendBeforeAnyWordLooksUpTheEmptyName) {
     EXPECT_EQ(dialogs.messages, (std::vector<std::string>{"Cant find "}));
 
     Define("", 3, {"variable"}, "#13"); // a definer that ended its line
-    EXPECT_TRUE(manager.LoadForSend());
-    EXPECT_EQ(send.SendLines, (std::vector<std::string>{"variable"}));
+    std::optional<DefinitionText> d = manager.LoadForSend();
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->lines, (std::vector<std::string>{"variable"}));
 }
 
 TEST_F(ManagerTest, ClearingAndTheFirstActivation) {

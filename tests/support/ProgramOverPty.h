@@ -2,6 +2,7 @@
 // The whole program against the simulated board over a real pseudo-terminal, for end-to-end
 // tests: the real serial link, clock and event loop, only message boxes replaced so nothing blocks.
 #include "app/Program.h"
+#include "link/qt/SystemPorts.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
@@ -76,7 +77,7 @@ protected:
     QtClock clock;
     QtEventPump pump;
     FakeDialogs dialogs;
-    QtSerialLink serial{clock, home.path().toStdString() + "/"};
+    QtSerialLink serial{clock, SystemPortList(home.path().toStdString() + "/")};
     Services services{clock, pump, dialogs, serial};
     Workbench bench;
     std::unique_ptr<Program> program;

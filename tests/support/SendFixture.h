@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-// Records what the engine asks of the program. Its Timer1 runs on the fake clock and counts
+// Records what the engine asks of the program. Its ReplyTimer runs on the fake clock and counts
 // flags.ReplyTicks, as the terminal window's does.
 class FakeSendHost : public SendHost {
 public:

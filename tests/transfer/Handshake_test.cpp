@@ -62,7 +62,7 @@ TEST_F(HandshakeTest, AReplyHandledWhileTheFirstWriteWaitedForTheTransmitterIsKe
     com.ReceiveBuffer = "old \x05";
     link.onWrite = [this](const std::string&) {
         link.Receive("ok\x06");
-        pump.Post([this] { com.VaComm1TxEmpty(); });
+        pump.Post([this] { com.TransmitterEmpty(); });
     };
     com.writeToCom("2 2 + .\r");
     ASSERT_EQ(com.ReceiveBuffer, "old \x05ok\x06");

@@ -108,7 +108,7 @@ TEST_F(Simple, AnAnswerThatArrivesBeforeTheTransmitterIsEmptyCounts) {
     link.txEmptyEvents = false;
     link.onWrite = [this](const std::string&) {
         link.Receive("\x06");
-        pump.Post([this] { com.VaComm1TxEmpty(); });
+        pump.Post([this] { com.TransmitterEmpty(); });
     };
     std::int64_t before = clock.NowMs();
     SendResult r = SendFileSimple(ctx, hooks);

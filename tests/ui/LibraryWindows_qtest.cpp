@@ -95,7 +95,9 @@ private slots:
         QTest::keyClick(m.rtLeft, Qt::Key_Enter);
         QCOMPARE(Plain(m.rtRight), QString("// a word for B\n: bravo 3 ;\n"));
         QCOMPARE(m.lbl1->text(), QString("/lib/core.fth+1.1.2026 10:00:00"));
-        QCOMPARE(t.bench.send.SendLines, (std::vector<std::string>{": bravo 3 ;"}));
+        std::optional<DefinitionText> kept = m.Manager().LoadForSend();
+        QVERIFY(kept);
+        QCOMPARE(kept->lines, (std::vector<std::string>{": bravo 3 ;"}));
 
         QTest::keyClick(m.rtLeft, Qt::Key_Up);
         QTest::keyClick(m.rtLeft, Qt::Key_Return);
@@ -140,7 +142,7 @@ private slots:
         QCOMPARE(m.rtLeft->textCursor().selectedText(), QString("ABLE"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
         QCOMPARE(m.rtLeft->textCursor().selectedText(), QString("ACE"));
-        QVERIFY(Plain(m.rtRight).isEmpty()); // the keys move, Enter shows
+        QVERIFY(Plain(m.rtRight).isEmpty());                          // the keys move, Enter shows
         QCOMPARE(m.rtTop->textCursor().selectedText(), QString("A")); // the chosen initial stays marked
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(Plain(m.rtRight), QString(": ace 2 ;\n"));

@@ -131,17 +131,17 @@ private slots:
         t.serial.Receive("a");
         t.serial.Receive("b");
         Deliver(t);
-        QVERIFY(!w.Timer1->Enabled());
-        QVERIFY(!w.Timer2->Enabled());
+        QVERIFY(!w.ReplyTimer->Enabled());
+        QVERIFY(!w.WriteTimer->Enabled());
         QVERIFY(!w.FlushTimersRunning());
         QVERIFY(!t.clock.AdvanceToNextTimer()); // nothing left that could wake the program
 
         // The write timer runs while a write waits for the transmitter, and only then.
         bool runningDuringWait = false;
-        t.pump.Post([&] { runningDuringWait = w.Timer2->Enabled(); });
+        t.pump.Post([&] { runningDuringWait = w.WriteTimer->Enabled(); });
         w.Com().writeToCom("1 .");
         QVERIFY(runningDuringWait);
-        QVERIFY(!w.Timer2->Enabled());
+        QVERIFY(!w.WriteTimer->Enabled());
     }
 
     void ackAndEnqShowAsMarksOfOneCharacterEach() {

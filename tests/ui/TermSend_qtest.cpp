@@ -60,7 +60,7 @@ private slots:
         QVERIFY2(log.contains(" Sending Line[1] 2 .Stack=0"), qPrintable(log));
         QVERIFY(log.contains("Processing complete"));
         QVERIFY(!t.bench.send.Running);
-        QVERIFY(!term.Timer1->Enabled());
+        QVERIFY(!term.ReplyTimer->Enabled());
     }
 
     void secondSendIsRefusedWhileOneRuns() {

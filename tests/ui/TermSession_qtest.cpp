@@ -26,7 +26,7 @@ namespace {
 
 std::vector<PortEntry> Ports() {
     return {{"COM1", "/dev/ttyS0"},
-            {"COM2", "/dev/ttyUSB0", "/dev/serial/by-id/usb-Board-if00"},
+            {"COM2", "/dev/ttyUSB0", 2, "/dev/ttyUSB0", "/dev/serial/by-id/usb-Board-if00"},
             {"COM3", "/dev/ttyACM0"}};
 }
 

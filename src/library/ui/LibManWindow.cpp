@@ -9,6 +9,7 @@
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendEngine.h"
+#include "transfer/SendState.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -136,7 +137,8 @@ TfrmLibMan::TfrmLibMan(const Library& library, SendState& send, const WordTypeTa
     top_ = std::make_unique<QtRichPane>(*rtTop);
     left_ = std::make_unique<QtRichPane>(*rtLeft);
     right_ = std::make_unique<QtRichPane>(*rtRight);
-    manager_ = std::make_unique<LibraryManager>(library, send, wordTypes, dialogs, *top_, *left_, *right_);
+    manager_ = std::make_unique<LibraryManager>(library, wordTypes, dialogs, *top_, *left_, *right_);
+    manager_->sendRunning = [&send] { return send.Running; };
     manager_->onLibraryShown = [this](const std::string& line) {
         lbl1->setText(PathToQt(line));
         lbl1->setAccessibleName(lbl1->text());
@@ -183,7 +185,10 @@ void TfrmLibMan::btnSendClick() {
         if (!peers_.runSend) return;
         peers_.runSend([this](SendContext& ctx) {
             if (!RunAutomation(ctx)) return;
-            if (!manager_->LoadForSend()) return;
+            std::optional<DefinitionText> definition = manager_->LoadForSend();
+            if (!definition) return;
+            ctx.send.StackDepth = 0;
+            LoadDefinitionText(ctx.send, std::move(*definition));
             MessageLog("\rProcessing Word", Styles::None, Colours::Green, ctx.host.Messages());
             RunSendEngine(ctx);
         });

@@ -1,6 +1,7 @@
 #pragma once
 #include "library/LibraryManager.h"
 #include "library/ui/LibraryPeers.h"
+#include "transfer/SendState.h"
 
 #include <QMainWindow>
 #include <memory>

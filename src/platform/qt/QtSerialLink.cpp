@@ -1,20 +1,11 @@
 #include "platform/qt/QtSerialLink.h"
 
-#include "platform/IniFile.h"
-#include "platform/SettingsFolder.h"
-
-#include <QSerialPortInfo>
-#include <cstdlib>
-#include <filesystem>
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #endif
 
-namespace fs = std::filesystem;
-
-QtSerialLink::QtSerialLink(Clock& clock, std::string settingsFolder)
-    : clock_(clock), settingsFolder_(std::move(settingsFolder)) {
+QtSerialLink::QtSerialLink(Clock& clock, PortList ports) : clock_(clock), ports_(std::move(ports)) {
     connect(&port_, &QSerialPort::readyRead, this, [this] { RaiseRxChar(); });
     connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64) {
         if (port_.bytesToWrite() == 0) RaiseTxEmpty();
@@ -27,49 +18,8 @@ QtSerialLink::~QtSerialLink() {
     if (port_.isOpen()) port_.close();
 }
 
-std::vector<PortMapping> QtSerialLink::CurrentMapping() const {
-    ExplicitPorts explicitPorts = ParsePortsSection(IniFile::Load(settingsFolder_ + SettingsFiles::Main));
-    if (const char* env = std::getenv("KELPOTERM_PORTS")) {
-        ExplicitPorts fromEnv = ParsePortsVariable(env);
-        explicitPorts.insert(explicitPorts.end(), fromEnv.begin(), fromEnv.end());
-    }
-#ifdef _WIN32
-    // Windows names its ports COMn itself.
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        int n = 0;
-        try {
-            n = PortNumberOfText(info.portName().toStdString());
-        } catch (const std::exception&) {
-        }
-        if (n > 0) explicitPorts.emplace_back(n, info.portName().toStdString());
-    }
-    return MapPorts(explicitPorts, {});
-#else
-    DeviceListing devices;
-    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-#ifdef __APPLE__
-        // macOS names its ports after the adapter; the call-out devices are the ones to open.
-        if (info.portName().startsWith("cu.")) devices.others.push_back(info.systemLocation().toStdString());
-#else
-        devices.devNames.push_back(info.portName().toStdString());
-#endif
-    }
-    std::error_code ec;
-    for (fs::directory_iterator it("/dev/serial/by-id", ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code ec2;
-        fs::path target = fs::canonical(it->path(), ec2);
-        if (!ec2) devices.byId[it->path().filename().string()] = target.string();
-    }
-    return MapPorts(explicitPorts, devices);
-#endif
-}
-
 std::vector<PortEntry> QtSerialLink::ListPorts() {
-    std::vector<PortEntry> out;
-    for (const PortMapping& p : CurrentMapping())
-        out.push_back(
-            {p.Name(), p.Tooltip(), p.byIdName.empty() ? p.device : "/dev/serial/by-id/" + p.byIdName});
-    return out;
+    return ports_ ? ports_() : std::vector<PortEntry>{};
 }
 
 bool QtSerialLink::IsOpen() const {
@@ -95,7 +45,7 @@ void QtSerialLink::Open() {
     std::string name = device_.empty() ? "COM" + std::to_string(number_) : device_;
     std::string device = device_;
     if (device.empty())
-        for (const PortMapping& p : CurrentMapping())
+        for (const PortEntry& p : ListPorts())
             if (p.number == number_) device = p.device;
     if (device.empty()) throw SerialError(name + " does not exist");
 

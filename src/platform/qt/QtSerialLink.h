@@ -1,17 +1,17 @@
 #pragma once
-#include "link/PortMap.h"
 #include "platform/Clock.h"
 #include "platform/SerialLink.h"
 
 #include <QObject>
 #include <QSerialPort>
 
-// The serial link over QSerialPort. Port numbers map to devices through the [Ports] section of
-// the main settings file, KELPOTERM_PORTS and the detected devices (see PortMap).
+// The serial link over QSerialPort. Which device a port number opens is the caller's: the port
+// list is asked afresh at each listing and open.
 class QtSerialLink : public QObject, public SerialLink {
     Q_OBJECT
 public:
-    QtSerialLink(Clock& clock, std::string settingsFolder);
+    using PortList = std::function<std::vector<PortEntry>()>;
+    QtSerialLink(Clock& clock, PortList ports);
     ~QtSerialLink() override;
 
     std::vector<PortEntry> ListPorts() override;
@@ -38,12 +38,11 @@ public:
     QSerialPort& Port() { return port_; }
 
 private:
-    std::vector<PortMapping> CurrentMapping() const;
     void OnError(QSerialPort::SerialPortError error);
     void ApplyLineSettings();
 
     Clock& clock_;
-    std::string settingsFolder_;
+    PortList ports_;
     QSerialPort port_;
     int number_ = 0;
     std::string device_;

@@ -1,4 +1,5 @@
 // The terminal window's serial controls: port list, connect button, line settings and DTR.
+#include "link/LineSettings.h"
 #include "link/PortMap.h"
 #include "platform/CommandGuard.h"
 #include "platform/qt/Latin1.h"
@@ -143,15 +144,12 @@ void TfrmTerm::spdConnectClick() {
 
 void TfrmTerm::ApplyStopBits() {
     switch (SelectedIndex(cboStopBits)) {
-    case 0:
-        services_.serial.SetStopBits(StopBits::One);
-        break;
     case 1:
         services_.dialogs.ShowMessage("Sorry 1.5 stop bits not available at this time, using 2");
-        services_.serial.SetStopBits(StopBits::Two);
-        break;
+        [[fallthrough]];
+    case 0:
     case 2:
-        services_.serial.SetStopBits(StopBits::Two);
+        services_.serial.SetStopBits(StopBitsOfIndex(SelectedIndex(cboStopBits)));
         break;
     default:
         break; // no selection: unchanged
@@ -166,7 +164,7 @@ void TfrmTerm::reSetAll() {
     link.SetBaudRate(baud >= 0 ? cboBaudRate->itemText(baud).toInt() : 0);
     // With no data-bits entry selected the data bits stay as they are (4 + -1 is no setting).
     int bits = SelectedIndex(cboDataBits);
-    if (bits >= 0) link.SetDataBits(4 + bits);
+    if (bits >= 0) link.SetDataBits(DataBitsOfIndex(bits));
     link.SetDtr(actDTRLow->isChecked());
     ApplyStopBits();
 }

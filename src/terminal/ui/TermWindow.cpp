@@ -1,4 +1,5 @@
 #include "terminal/ui/TermWindow.h"
+#include "link/LineSettings.h"
 
 #include "platform/CommandGuard.h"
 #include "platform/MessageLog.h"
@@ -57,12 +58,12 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     BuildPanes();
     BuildBottom();
 
-    Timer1 = services_.clock.CreateTimer(10);
-    Timer1->OnTick([this] { ++bench_.flags.ReplyTicks; });
+    ReplyTimer = services_.clock.CreateTimer(10);
+    ReplyTimer->OnTick([this] { ++bench_.flags.ReplyTicks; });
     // Runs only while writeToCom waits: an idle, connected program has no timer of its own
     // waking it.
-    Timer2 = services_.clock.CreateTimer(1000);
-    com_ = std::make_unique<ComPort>(services_.serial, services_.pump, services_.dialogs, *Timer2);
+    WriteTimer = services_.clock.CreateTimer(1000);
+    com_ = std::make_unique<ComPort>(services_.serial, services_.pump, services_.dialogs, *WriteTimer);
     com_->show = [this](const std::string& text) {
         if (sessionLog.IsOpen()) sessionLog.Received(text, timeOfDay());
         showText(text);
@@ -141,8 +142,14 @@ void TfrmTerm::BuildMenus() {
     mnuSerial = menuBar()->addMenu("Serial");
     actReset = add(mnuSerial, "&Reset", &TfrmTerm::Reset1Click);
     actDTRLow = add(mnuSerial, "&DTR Low", &TfrmTerm::DTRLow1Click, true);
-    actDebug = add(mnuSerial, "&Debug", &TfrmTerm::debug1Click, true);
-    actSimpleMode = add(mnuSerial, "&Simple mode", &TfrmTerm::Simplemode1Click, true);
+    // Two ticks the senders read when they start; nothing happens on the click itself.
+    auto tick = [this](const char* caption) {
+        QAction* a = mnuSerial->addAction(caption);
+        a->setCheckable(true);
+        return a;
+    };
+    actDebug = tick("&Debug");
+    actSimpleMode = tick("&Simple mode");
 
     mnuView = menuBar()->addMenu("&View");
     actEditor = add(mnuView, "&Editor", &TfrmTerm::Editor1Click);
@@ -368,14 +375,13 @@ void TfrmTerm::BuildBottom() {
 
 void TfrmTerm::FormCreate() {
     // Line-setting lists and the port list.
-    for (const char* rate : {"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200", "38400",
-                             "56000", "57600", "115200", "128000", "256000"})
-        cboBaudRate->addItem(rate);
+    for (int rate : BaudRates)
+        cboBaudRate->addItem(QString::number(rate));
     cboBaudRate->setCurrentIndex(1);
-    for (const char* bits : {"1", "1.5", "2"})
+    for (const char* bits : StopBitEntries)
         cboStopBits->addItem(bits);
     cboStopBits->setCurrentIndex(1);
-    for (const char* bits : {"4", "5", "6", "7", "8"})
+    for (const char* bits : DataBitEntries)
         cboDataBits->addItem(bits);
     cboDataBits->setCurrentIndex(4);
     RefreshPors1Click();
@@ -491,7 +497,7 @@ void TfrmTerm::FocusTerminal() {
 }
 
 void TfrmTerm::SetReplyTimer(bool on) {
-    Timer1->SetEnabled(on);
+    ReplyTimer->SetEnabled(on);
 }
 
 void TfrmTerm::LibrariesChanged() {
@@ -544,8 +550,6 @@ void TfrmTerm::Settings1Click() {
     ShowAndRaise(w);
 }
 
-void TfrmTerm::debug1Click() {}
-void TfrmTerm::Simplemode1Click() {}
 void TfrmTerm::Editor1Click() {
     ShowAndRaise(peers_.editor);
 }

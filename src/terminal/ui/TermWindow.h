@@ -86,7 +86,6 @@ public:
     // of the send reach the caller after the run has unwound. Closing this window during the
     // send stops it at once; the window closes when the send has unwound.
     bool RunSend(const std::function<void(SendContext&)>& send);
-    bool SendRunning() const { return bench_.send.Running; }
     // The second status panel: the state of the send now running or the last one.
     void ShowSendStatus(const std::string& text);
 
@@ -105,8 +104,6 @@ public:
     void RefreshPors1Click();
     void Reset1Click();
     void DTRLow1Click();
-    void debug1Click();
-    void Simplemode1Click();
     void Editor1Click();
     void LibraryList1Click();
     void LibraryManager1Click();
@@ -255,8 +252,8 @@ public:
     QAction* actScrollback = nullptr;
     QAction* actSendBreak = nullptr;
 
-    std::unique_ptr<TickTimer> Timer1; // reply timer, 10 ms
-    std::unique_ptr<TickTimer> Timer2; // write timer, 1000 ms
+    std::unique_ptr<TickTimer> ReplyTimer; // reply timer, 10 ms
+    std::unique_ptr<TickTimer> WriteTimer; // write timer, 1000 ms
 
 protected:
     void changeEvent(QEvent* event) override;
