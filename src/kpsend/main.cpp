@@ -336,6 +336,10 @@ int main(int argc, char* argv[]) {
         std::cout << SendUsageText();
         return SendExit::Sent;
     }
+    if (cl.version) {
+        std::cout << "kpsend " KELPO_VERSION "\n";
+        return SendExit::Sent;
+    }
 
     if (pipe(interruptPipe) != 0) return SendExit::Usage;
     struct sigaction sa {};

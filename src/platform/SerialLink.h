@@ -43,7 +43,7 @@ public:
     virtual int PortNumber() const = 0;
     virtual void SetPortNumber(int number) = 0; // throws SerialError while open
     virtual void Open() = 0;                    // throws SerialError with the device's text
-    virtual void Close() = 0;                   // nothing when closed; else closes and pauses 300 ms
+    virtual void Close() = 0;                   // nothing when closed
 
     // Stored; applied at once to an open port (SerialError when the device refuses).
     virtual void SetBaudRate(int rate) = 0;

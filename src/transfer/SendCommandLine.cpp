@@ -47,23 +47,24 @@ SendCommandLine ParseSendCommandLine(const std::vector<std::string>& args) {
             flag(cl.debug);
         } else if (arg == "--help" || arg == "-h") {
             flag(cl.help);
+        } else if (arg == "--version") {
+            flag(cl.version);
         } else {
             throw UsageError("unknown option " + arg);
         }
     }
-    if (!cl.help && cl.files.empty()) throw UsageError("no file to send");
+    if (!cl.help && !cl.version && cl.files.empty()) throw UsageError("no file to send");
     if (cl.simple && !cl.libraries.empty()) throw UsageError("--lib has no effect with --simple");
     return cl;
 }
 
 std::string SendUsageText() {
-    return R"(Usage: kpsend [--port COMn|DEVICE] [--baud N] [--simple] [--lib FILE]... [--settings DIR]
-              [--debug] FILE...
+    return R"(Usage: kpsend [OPTION]... FILE...
 Sends source files to the board line by line, as the terminal window's Send Text File does:
 the automation command first, then each line with the reply handshake; a word the board does
 not know is fetched from the library and sent first. Files go in the order given.
 
-Options (each overrides the settings files):
+Options:
   --port COMn|DEVICE  the port: a number of the port list, or a device such as /dev/ttyUSB0
   --baud N            the baud rate
   --simple            simple mode: wait only for the end-of-line character, no library
@@ -73,10 +74,12 @@ Options (each overrides the settings files):
                       (default: the terminal program's own settings folder)
   --debug             the per-line trace
   --help              this text
+  --version           the version of kpsend
 
-Settings read: port, baud rate, data and stop bits, SID values, definer words (KelpoTED.ini),
-the transfer settings (KelpoTerm.ini) and the word types (KPwordTypes.txt). Only the [SID]
-default entry of KelpoTED.ini is written back, with the SID number the board was told last.
+The options override the settings files, which give the port, baud rate, data and stop
+bits, SID values and definer words (KelpoTED.ini), the transfer settings (KelpoTerm.ini) and
+the word types (KPwordTypes.txt). Only the [SID] default entry of KelpoTED.ini is written
+back, with the SID number the board was told last.
 
 A settings file that cannot be read (a folder, a FIFO, a file over 16 MB, word types that do
 not parse) is named on standard error and the run goes on with that file's defaults.

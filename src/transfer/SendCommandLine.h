@@ -13,6 +13,7 @@ struct SendCommandLine {
     std::optional<std::string> settingsFolder;
     bool debug = false;
     bool help = false;
+    bool version = false;
     std::vector<std::string> files;
 };
 

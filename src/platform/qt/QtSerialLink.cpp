@@ -70,10 +70,11 @@ void QtSerialLink::Open() {
     port_.clear(QSerialPort::Input);
 }
 
+// No pause after closing: on Linux close() itself waits for the output to drain and a reopen
+// at once works, for a pty as for USB and on-board UARTs.
 void QtSerialLink::Close() {
     if (!port_.isOpen()) return;
     port_.close();
-    clock_.SleepMs(300);
 }
 
 void QtSerialLink::SetBaudRate(int rate) {

@@ -56,7 +56,7 @@ void TfrmTerm::ReSendTextFile1Click() {
 void TfrmTerm::SendTextFile() {
     RunCommand(services_.dialogs, [this] {
         RunSend([this](SendContext& ctx) {
-            TextFileDisplay display{[this] { rtMessages->clear(); }, [this] { ShowSendProgress(); }};
+            TextFileDisplay display{[this] { rtMessages->clear(); }, [this] { PaceSendProgress(); }};
             std::optional<SendResult> result =
                 ::SendTextFile(ctx, actSimpleMode->isChecked(), sendProgress, display);
             if (!result) return;
@@ -66,7 +66,18 @@ void TfrmTerm::SendTextFile() {
     });
 }
 
+void TfrmTerm::PaceSendProgress() {
+    const std::int64_t now = services_.clock.NowMs();
+    if (sendProgress.Running() && now - lastProgressShown_ < ProgressShowMs) {
+        ProgressTimer->SetEnabled(true); // the newest state then
+        return;
+    }
+    ShowSendProgress();
+}
+
 void TfrmTerm::ShowSendProgress() {
+    ProgressTimer->SetEnabled(false);
+    lastProgressShown_ = services_.clock.NowMs();
     const bool running = sendProgress.Running();
     ProgressBar1->setRange(0, std::max(1, sendProgress.Total()));
     ProgressBar1->setValue(sendProgress.Sent());
@@ -77,10 +88,10 @@ void TfrmTerm::ShowSendProgress() {
 
 void TfrmTerm::LineSent(const SendState& send, std::int32_t line) {
     ProgressLineSent(sendProgress, send, line);
-    ShowSendProgress();
+    PaceSendProgress();
 }
 
 void TfrmTerm::FetchingWord(const std::string& word, std::int32_t depth) {
     sendProgress.Fetching(word, depth + 1);
-    ShowSendProgress();
+    PaceSendProgress();
 }

@@ -95,6 +95,11 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
             else if (services_.clock.NowMs() - lastTermFlush_ >= FlushSpellMs())
                 FlushTerm();
         });
+    ProgressTimer = services_.clock.CreateTimer(ProgressShowMs);
+    ProgressTimer->OnTick([this] {
+        ProgressTimer->SetEnabled(false);
+        ShowSendProgress();
+    });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickSendFile = [this](const std::string& filter, int& index, const std::string& folder) {

@@ -159,7 +159,13 @@ public:
     void SendTextFile();
     // The file being sent, as the progress bar and status panel 1 show it.
     SendProgress sendProgress;
-    void ShowSendProgress();
+    void ShowSendProgress(); // at once
+    // During a send, the bar and the status panel follow at this pace: each change lays out and
+    // repaints the window, which at a fast board's rate costs more than the send itself. The
+    // state at the end is shown at once.
+    static constexpr int ProgressShowMs = 200;
+    void PaceSendProgress();
+    std::unique_ptr<TickTimer> ProgressTimer;
     void LineSent(const SendState& send, std::int32_t line) override;
     void FetchingWord(const std::string& word, std::int32_t depth) override;
 
@@ -309,6 +315,7 @@ private:
     PaneBatch termBatch_;
     std::unique_ptr<TermScreen> screen_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
+    std::int64_t lastProgressShown_ = INT64_MIN / 2;
     bool PasteWhileOpen(const QString& text);
     void SendTyped(const QString& text);
     void SendPasted(const QString& text);
