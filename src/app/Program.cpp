@@ -1,5 +1,6 @@
 #include "app/Program.h"
 #include "editor/ui/ErrorLinks.h"
+#include "platform/IniFile.h"
 #include "platform/MessageLog.h"
 #include "platform/SettingsFolder.h"
 #include "platform/WholeFile.h"
@@ -95,6 +96,15 @@ Program::Program(Workbench& bench, Services& services) {
     frmTerm->onLibrariesChanged = [libList, libMan, &library] {
         libList->LibrariesChanged();
         if (library.IndexCount() == 0 && library.LoadedLibraries.empty()) libMan->Manager().LibraryCleared();
+    };
+    // The library the user loaded comes back at the next start.
+    frmTerm->onSettingsRead = [libList, libMan](const IniFile& ini) {
+        libMan->ReadSettings(ini);
+        libList->Restore(ReadRememberedLoads(ini));
+    };
+    frmTerm->onSettingsWrite = [libList, libMan](IniFile& ini) {
+        libMan->WriteSettings(ini);
+        WriteRememberedLoads(ini, libList->Remembered);
     };
     // Saved word types take effect at once: the library is read again with them, and the
     // manager's words and the editor's colours follow.

@@ -174,6 +174,7 @@ void TfrmTerm::getSettings() {
     cboPort->setCurrentIndex(InList(port, cboPort));
     // From here on the window holds what the file said: closing may write it back.
     settingsRead_ = true;
+    if (onSettingsRead) onSettingsRead(ini);
 
     reSetAll();
 }
@@ -228,6 +229,7 @@ void TfrmTerm::WriteSettings() {
         IniFile ini = IniFile::LoadForUpdate(path);
         WriteMainSettings(ini, v);
         WriteTermOptions(ini, CurrentTermOptions());
+        if (onSettingsWrite) onSettingsWrite(ini);
         ini.Save(path);
     } catch (const std::exception&) {
         services_.dialogs.ShowMessage("Cant update settings");

@@ -25,6 +25,7 @@
 #include <optional>
 #include <vector>
 
+class IniFile;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -78,6 +79,10 @@ public:
     void SetReplyTimer(bool on) override;
     void LibrariesChanged() override;
     std::function<void()> onLibrariesChanged; // the library list window's refresh, once it exists
+    // Settings other windows keep in the main settings file: given the file once it has been
+    // read and applied, and before it is written back (only when it was read).
+    std::function<void(const IniFile&)> onSettingsRead;
+    std::function<void(IniFile&)> onSettingsWrite;
 
     // The context every send of the program works on. Needs the transfer settings window.
     SendContext Sender();
