@@ -64,6 +64,7 @@ public:
     std::vector<int> breaks; // the length of every break sent
     std::string written;
     int openCount = 0, closeCount = 0;
+    int openAttempts = 0; // failed ones too
     std::optional<std::string> openError; // Open throws this text
     bool txEmptyEvents = true;
     // Sees every write after its transmitter-empty event has been posted, as a device that

@@ -127,6 +127,7 @@ void TfrmTerm::SerialCommand(const std::function<void()>& command) {
 }
 
 void TfrmTerm::spdConnectClick() {
+    reconnect_->Stop();
     SerialCommand([this] {
         SerialLink& link = services_.serial;
         if (link.IsOpen()) {
@@ -170,6 +171,7 @@ void TfrmTerm::reSetAll() {
 }
 
 void TfrmTerm::cboPortChange() {
+    reconnect_->Stop();
     SerialCommand([this] {
         SerialLink& link = services_.serial;
         int number = PortNumberOfEntry(cboPort->currentIndex());
@@ -257,6 +259,8 @@ void TfrmTerm::Reset1Click() {
 
 void TfrmTerm::DeviceLost(const std::string& port, const std::string& error) {
     ConnectButtonDown(false);
+    lostPort_ = port;
+    reconnect_->PortLost();
     // Told once, outside the serial port's own signal.
     QTimer::singleShot(0, this, [this, message = DeviceLostMessage(port, error)] {
         services_.dialogs.ShowMessage(message);

@@ -159,6 +159,8 @@ void TfrmTerm::getSettings() {
     dlgOpenFilterIndex = v.FilterIndex;
     SetCurrentFileName(v.LastFile);
     actDTRLow->setChecked(v.DTRLow); // the line itself follows with reSetAll
+    actReconnect->setChecked(v.Reconnect);
+    reconnect_->SetEnabled(v.Reconnect);
     dlgOpenInitialDir = FolderPart(CurrentFileName());
 
     ApplyPlaces(v);
@@ -202,6 +204,7 @@ void TfrmTerm::WriteSettings() {
     v.FilterIndex = dlgOpenFilterIndex;
     v.LastFile = CurrentFileName();
     v.DTRLow = actDTRLow->isChecked();
+    v.Reconnect = actReconnect->isChecked();
 
     const QSize frame = FrameExtra(this, QSize(0, 0));
     v.Term = PlaceToWrite(this, frame);

@@ -75,6 +75,7 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     com_->sent = [this](const std::string& text) { LogSent(text); };
     services_.serial.OnDeviceLost(
         [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
+    WatchPort();
     mmoTerm->installEventFilter(this);
     // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
     // click; text arriving meanwhile moves the caret but not the choice.
@@ -120,6 +121,7 @@ TfrmTerm::~TfrmTerm() {
     services_.serial.OnRxChar(nullptr);
     services_.serial.OnTxEmpty(nullptr);
     services_.serial.OnDeviceLost(nullptr);
+    services_.serial.OnNotice(nullptr);
 }
 
 void TfrmTerm::BuildMenus() {

@@ -1,6 +1,7 @@
 #pragma once
 #include "app/Workbench.h"
 #include "link/ComPort.h"
+#include "link/Reconnect.h"
 #include "platform/Clock.h"
 #include "platform/Colour.h"
 #include "platform/Services.h"
@@ -252,6 +253,7 @@ public:
     QAction* actDTRLow = nullptr;
     QAction* actDebug = nullptr;
     QAction* actSimpleMode = nullptr;
+    QAction* actReconnect = nullptr; // "Reconnect automatically"
     QAction* actEditor = nullptr;
     QAction* actLibraryList = nullptr;
     QAction* actLibraryManager = nullptr;
@@ -288,6 +290,10 @@ private:
     void FocusTermAfterChoice();
     void SerialCommand(const std::function<void()>& command);
     void DeviceLost(const std::string& port, const std::string& error);
+    // Remote-port notices and bringing a lost port back (TermReconnect.cpp).
+    void WatchPort();
+    bool TryReopen();
+    void PortBack();
     void ApplyPlaces(const MainSettingsValues& v);
     void FrameMaybeKnown(QWidget* window);
     WindowPlace PlaceToWrite(QWidget* window, QSize frame) const;
@@ -311,6 +317,8 @@ private:
     ColourValue paneFontColour_ = Colours::WindowText;
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<ComPort> com_;
+    std::unique_ptr<Reconnect> reconnect_;
+    std::string lostPort_; // the port that went away, as it was named then
     bool settingsRead_ = false;
     struct AwaitingFrame {
         QPointer<QWidget> window;
