@@ -333,7 +333,6 @@ int Run(const SendCommandLine& cl) {
             keepSid();
             std::cout.flush();
             std::cerr.flush();
-            serial.Port().close();
             std::_Exit(SendExit::Interrupted + byte);
         }
         interrupted = true;
