@@ -163,6 +163,8 @@ public:
 
     // Sends CurrentFileName (Send Text File after the pick, and Re-Send).
     void SendTextFile();
+    // Makes the file current and sends it as Send Text File does (a drop, the editor's Send file).
+    void SendFile(const std::string& path);
     // The file being sent, as the progress bar and status panel 1 show it.
     SendProgress sendProgress;
     void ShowSendProgress(); // at once
