@@ -333,6 +333,7 @@ int Run(const SendCommandLine& cl) {
             keepSid();
             std::cout.flush();
             std::cerr.flush();
+            serial.Close();
             std::_Exit(SendExit::Interrupted + byte);
         }
         interrupted = true;
