@@ -18,13 +18,34 @@ QtNetworkPort::~QtNetworkPort() {
 }
 
 bool QtNetworkPort::Open(std::string& error) {
-    received_.clear();
-    socket_.connectToHost(QString::fromStdString(url_.host), url_.port);
+    StartConnecting();
     if (!socket_.waitForConnected(ConnectTimeoutMs)) {
         error = socket_.errorString().toStdString();
         socket_.abort();
         return false;
     }
+    Connected();
+    return true;
+}
+
+void QtNetworkPort::StartConnecting() {
+    received_.clear();
+    socket_.connectToHost(QString::fromStdString(url_.host), url_.port);
+}
+
+QtNetworkPort::Connecting QtNetworkPort::Progress() const {
+    switch (socket_.state()) {
+    case QAbstractSocket::ConnectedState:
+        return Connecting::Connected;
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+        return Connecting::Underway;
+    default:
+        return Connecting::Failed;
+    }
+}
+
+void QtNetworkPort::Connected() {
     // Every line waits for the board's answer: Nagle's delay would come on top of each one.
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     open_ = true;
@@ -35,7 +56,6 @@ bool QtNetworkPort::Open(std::string& error) {
         telnet_->SetNoFlowControlRtsOff();
         SendOutput();
     }
-    return true;
 }
 
 void QtNetworkPort::Close() {
