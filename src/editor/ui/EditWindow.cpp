@@ -169,7 +169,7 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
     staBar->setObjectName("staBar");
     staBar->setAccessibleName("Status");
     lblCaret = new QLabel(staBar);
-    lblCaret->setAccessibleName("Caret position");
+    lblCaret->setAccessibleDescription("Caret position"); // the name is what it shows
     staBar->addPermanentWidget(lblCaret);
     setStatusBar(staBar);
 
@@ -407,6 +407,7 @@ void TfrmEdit::UpdateTitle() {
 void TfrmEdit::UpdateCaret() {
     QTextCursor c = rtEdit->textCursor();
     lblCaret->setText(QString("Line %1, Col %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
+    lblCaret->setAccessibleName(lblCaret->text());
 }
 
 int TfrmEdit::CaretLine() const {
