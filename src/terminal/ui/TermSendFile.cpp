@@ -62,7 +62,7 @@ void TfrmTerm::SendFile(const std::string& path) {
 void TfrmTerm::SendTextFile() {
     RunCommand(services_.dialogs, [this] {
         RunSend([this](SendContext& ctx) {
-            TextFileDisplay display{[this] { rtMessages->clear(); }, [this] { PaceSendProgress(); }};
+            TextFileDisplay display{[this] { messages_->Clear(); }, [this] { PaceSendProgress(); }};
             std::optional<SendResult> result =
                 ::SendTextFile(ctx, actSimpleMode->isChecked(), sendProgress, display);
             if (!result) return;

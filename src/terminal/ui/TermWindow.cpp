@@ -101,6 +101,8 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
         ProgressTimer->SetEnabled(false);
         ShowSendProgress();
     });
+    MessagesTimer = services_.clock.CreateTimer(ProgressShowMs);
+    MessagesTimer->OnTick([this] { ShowMessagesNow(); });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickSendFile = [this](const std::string& filter, int& index, const std::string& folder) {
@@ -521,15 +523,40 @@ bool TfrmTerm::RunSend(const std::function<void(SendContext&)>& send) {
     SendContext ctx = Sender();
     bool ran = false;
     // The state of the last send, told while nothing is running, must not stand for this one.
-    if (!bench_.send.Running) ShowSendStatus({});
+    const bool first = !bench_.send.Running;
+    if (first) {
+        // The state of the last send, told while nothing is running, must not stand for this one.
+        ShowSendStatus({});
+        messages_->Hold([this] { PaceMessages(); });
+    }
+    auto ended = [this, first] {
+        if (first) {
+            MessagesTimer->SetEnabled(false);
+            messages_->Release();
+        }
+        CloseIfPending();
+    };
     try {
         ran = RunOneSend(ctx, [&] { send(ctx); });
     } catch (...) {
-        CloseIfPending();
+        ended();
         throw;
     }
-    CloseIfPending();
+    ended();
     return ran;
+}
+
+void TfrmTerm::PaceMessages() {
+    if (services_.clock.NowMs() - lastMessagesShown_ >= ProgressShowMs)
+        ShowMessagesNow();
+    else
+        MessagesTimer->SetEnabled(true);
+}
+
+void TfrmTerm::ShowMessagesNow() {
+    MessagesTimer->SetEnabled(false);
+    lastMessagesShown_ = services_.clock.NowMs();
+    messages_->Flush();
 }
 
 void TfrmTerm::ShowSendStatus(const std::string& text) {
