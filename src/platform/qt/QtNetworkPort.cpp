@@ -56,6 +56,8 @@ void QtNetworkPort::Connected() {
         telnet_->SetNoFlowControlRtsOff();
         SendOutput();
     }
+    // What came while the connection was made without us (a reconnect's) is read now.
+    if (open_ && socket_.bytesAvailable() > 0) QTimer::singleShot(0, this, [this] { OnReadyRead(); });
 }
 
 void QtNetworkPort::Close() {
@@ -112,10 +114,10 @@ bool QtNetworkPort::WaitWritten(int ms) {
 
 void QtNetworkPort::SendOutput() {
     const std::string out = telnet_->TakeOutput();
-
     if (!out.empty()) {
         socket_.write(out.data(), static_cast<qint64>(out.size()));
         socket_.flush();
+        if (!telnet_) return; // the write found the connection gone
     }
     if (std::optional<std::int64_t> next = telnet_->NextDeadline())
         confirmTimer_.start(static_cast<int>(std::max<std::int64_t>(0, *next - Now())));
