@@ -1,8 +1,11 @@
 #pragma once
+#include "transfer/SessionTask.h"
+
 #include <cstdint>
 #include <string>
 
 struct SendContext;
+class SessionCore;
 
 // The target's answer to one line, as the senders classify it.
 enum TargetReply : std::int32_t {
@@ -12,17 +15,23 @@ enum TargetReply : std::int32_t {
     ReplyTimeOut = 3,      // 100 reply ticks passed
 };
 
-constexpr std::int32_t ReplyTimeoutTicks = 100;
+// How long a line waits for its answer unless the caller says otherwise.
+constexpr std::int32_t DefaultReplyTimeoutMs = 1000;
 
-// Sends the automation command for the current file's type and lets its wait pass. False (and a
-// message box) when the port is closed.
-bool RunAutomation(SendContext& ctx);
+// Sends the automation command for the current file's type and lets its wait pass (a Cancel
+// ends the wait). False (and a message box) when the port is closed.
+Task<bool> RunAutomation(SendContext& ctx, SessionCore& io);
 
-// Empties the receive buffer, waits for the reply to the line just written and classifies it.
-TargetReply WaitForReply(SendContext& ctx);
+// Drops what came before the line just written, waits for the reply to it (ctx.replyTimeoutMs
+// at most) and classifies it. Time-out wins over error, error over acknowledged.
+Task<TargetReply> WaitForReply(SendContext& ctx, SessionCore& io);
 
-// The end-of-line delay: a blocking pause that processes no events, when it is switched on.
-void EndOfLineDelay(SendContext& ctx);
+// The end-of-line delay, when it is switched on: a pause on the clock that Cancel ends.
+Task<void> EndOfLineDelay(SendContext& ctx, SessionCore& io);
+
+// Writes text to the port as the start of a new answer: what the board said before it is no
+// answer to it.
+void WriteForAnswer(SendContext& ctx, SessionCore& io, const std::string& text);
 
 // The automation file type of a file name: the last three characters of its extension (with the
 // dot), upper-cased; empty when the name has no extension.

@@ -15,6 +15,7 @@ std::string OutcomeStatus(SendOutcome outcome) {
     case SendOutcome::PortLost:
     case SendOutcome::RefusedAgain:
     case SendOutcome::IncludeFailed:
+    case SendOutcome::Failed:
         break;
     }
     return "Failed";

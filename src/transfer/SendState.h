@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "forth/SourceFile.h"
+#include "transfer/SharedLines.h"
+
+#include <map>
 
 struct SendContext;
 struct Library;
@@ -18,7 +21,7 @@ struct SuspendedContext {
     std::int32_t SendPos = 0; // already moved back to the start of the failing definition
     std::int32_t SendEnd = 0;
     std::int32_t SendSid = 0;
-    std::vector<std::string> lines;
+    SharedLines lines;
     LineOrigin origin;
 };
 
@@ -31,7 +34,7 @@ struct IncludeFailure {
 
 // The one send state all senders share. It persists between runs.
 struct SendState {
-    std::vector<std::string> SendLines;
+    SharedLines SendLines;
     LineOrigin SendOrigin;
     std::int32_t SendPos = 0;
     std::int32_t SendEnd = 0;
@@ -43,6 +46,14 @@ struct SendState {
     bool Running = false;
     // The first include of the current engine run that gave no lines; cleared when a run starts.
     std::optional<IncludeFailure> FailedInclude;
+    // The line the send is working on (given to the directives, or written): where an error
+    // inside the send is reported.
+    LineOrigin AtLine;
+    // The files this send has read, by path: an include met again (a level further down the
+    // stack, say) refers to the lines read the first time.
+    std::map<std::string, SharedLines> FilesRead;
+    // The loading end string has gone out for this send.
+    bool LoadEnded = false;
 };
 
 // Moves SendPos back from the failed line (SendPos - 1) to the nearest line at or before it
@@ -61,9 +72,8 @@ bool PopContext(SendContext& ctx);
 // SendPos, SendEnd and SendSid as they were. A bad file throws nothing; only the port's write
 // errors pass through. Returns why no lines were read, or nothing when they were.
 std::string LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid);
-// Writes the loading end string (or nothing) and a CR, logs "\r ****", the reason and " ****"
-// in bold red, drops the stack and sets SendPos to SendEnd. A write error is thrown after the
-// state has been reset.
+// Writes the loading end string (or nothing) and a CR, logs "\r ****", the reason and " ****" in bold red,
+// drops the stack and sets SendPos to SendEnd. A write error is thrown after the state has been reset.
 void EndLoad(SendContext& ctx, const std::string& reason);
 
 // Replaces SendLines with the definition's lines (DefinitionOf), SendPos 0, SendEnd the count,

@@ -349,6 +349,7 @@ private slots:
             PutCaret(e.rtEdit, c.line, c.column);
             f.sent = {};
             e.actSendWord->trigger();
+            f.t.Settle();
             QCOMPARE(f.sent.calls, 1);
             QCOMPARE(f.sent.lines, c.lines);
             QCOMPARE(f.sent.file, path);
@@ -357,6 +358,7 @@ private slots:
         PutCaret(e.rtEdit, 4); // an empty line sends nothing
         f.sent = {};
         e.actSendWord->trigger();
+        f.t.Settle();
         QCOMPARE(f.sent.calls, 0);
     }
 
@@ -369,6 +371,7 @@ private slots:
 
         // No port: the automation's message, nothing written.
         e.actSendWord->trigger();
+        f.t.Settle();
         QCOMPARE(f.t.dialogs.messages, std::vector<std::string>{"You need to open a com port first"});
         QCOMPARE(f.t.serial.written, std::string());
 
@@ -377,6 +380,7 @@ private slots:
         ScriptedBoard board{f.t.serial};
         f.t.dialogs.messages.clear();
         e.actSendWord->trigger();
+        f.t.Settle();
         QVERIFY(f.t.dialogs.messages.empty());
         QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": sq", "  dup * ;", ";ss"}));
         QVERIFY(f.t.term().rtMessages->toPlainText().contains("Processing complete"));
@@ -389,6 +393,7 @@ private slots:
             return std::nullopt;
         };
         e.actSendWord->trigger();
+        f.t.Settle();
         QVERIFY2(f.t.term().rtMessages->toPlainText().contains(QString::fromStdString(path + ":2: ")),
                  qPrintable(f.t.term().rtMessages->toPlainText()));
         QCOMPARE(f.t.term().staPanels[1]->text(), QString("Failed"));

@@ -55,14 +55,13 @@ void TfrmTerm::ReSendTextFile1Click() {
 
 void TfrmTerm::SendTextFile() {
     RunCommand(services_.dialogs, [this] {
-        RunSend([this](SendContext& ctx) {
-            TextFileDisplay display{[this] { rtMessages->clear(); }, [this] { ShowSendProgress(); }};
-            std::optional<SendResult> result =
-                ::SendTextFile(ctx, actSimpleMode->isChecked(), sendProgress, display);
-            if (!result) return;
-            if (std::optional<std::string> where = WhereItFailed(*result))
-                MessageLog("\r" + *where, Styles::None, Colours::Red, Messages());
-        });
+        const bool simple = actSimpleMode->isChecked();
+        StartSend(
+            [this, simple](SendContext& ctx, SessionCore& io) {
+                TextFileDisplay display{[this] { rtMessages->clear(); }, [this] { ShowSendProgress(); }};
+                return ::SendTextFile(ctx, io, simple, sendProgress, std::move(display));
+            },
+            {}, !simple);
     });
 }
 

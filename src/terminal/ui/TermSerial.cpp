@@ -249,6 +249,7 @@ void TfrmTerm::Reset1Click() {
 
 void TfrmTerm::DeviceLost(const std::string& port, const std::string& error) {
     ConnectButtonDown(false);
+    sends_->PortClosed();
     // Told once, outside the serial port's own signal.
     QTimer::singleShot(0, this, [this, message = DeviceLostMessage(port, error)] {
         services_.dialogs.ShowMessage(message);

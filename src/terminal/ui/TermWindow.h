@@ -10,6 +10,7 @@
 #include "terminal/ui/TermScreen.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendProgress.h"
+#include "transfer/SessionDriver.h"
 
 #include <QColor>
 #include <QFont>
@@ -69,17 +70,20 @@ public:
     bool DebugOn() const override;
     void SetLibraryGauge(std::int32_t count) override;
     void FocusTerminal() override;
-    void SetReplyTimer(bool on) override;
     void LibrariesChanged() override;
     std::function<void()> onLibrariesChanged; // the library list window's refresh, once it exists
 
-    // The context every send of the program works on. Needs the transfer settings window.
+    // The context library loads outside a send work on. Needs the transfer settings window.
     SendContext Sender();
-    // Runs one send (of this or another window's command) on Sender(). A send started while one
-    // runs is refused with "A send is already running" and changes nothing; false then. Errors
-    // of the send reach the caller after the run has unwound. Closing this window during the
-    // send stops it at once; the window closes when the send has unwound.
-    bool RunSend(const std::function<void(SendContext&)>& send);
+    // Starts one send (of this or another window's command) on the event loop and returns. A
+    // send started while one runs is refused with "A send is already running" and changes
+    // nothing; false then. done runs when it is over; a failure is told in the message pane as
+    // "path:line: reason". Closing this window during the send ends it at once; the window
+    // closes when it is over.
+    bool StartSend(SendSession::Job job, SessionDriver::Finished done = {}, bool endsLoad = true);
+    bool SendRunning() const;
+    // How long a line waits for the board's answer.
+    std::int32_t replyTimeoutMs = 1000;
     // The second status panel: the state of the send now running or the last one.
     void ShowSendStatus(const std::string& text);
 
@@ -214,7 +218,6 @@ public:
     QAction* actLibraryManager = nullptr;
     QAction* actAbout = nullptr;
 
-    std::unique_ptr<TickTimer> ReplyTimer; // reply timer, 10 ms
     std::unique_ptr<TickTimer> WriteTimer; // write timer, 1000 ms
 
 protected:
@@ -252,6 +255,7 @@ private:
     ColourValue paneFontColour_ = Colours::WindowText;
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<ComPort> com_;
+    std::unique_ptr<SessionDriver> sends_;
     bool settingsRead_ = false;
     struct AwaitingFrame {
         QPointer<QWidget> window;
