@@ -39,6 +39,11 @@ Task<bool> SendLineAtPos(SendContext& ctx, SessionCore& io, bool popped) {
     s.AtLine = {s.SendOrigin.file, s.SendOrigin.line + s.SendPos};
     const std::string directive = LineAt(s, s.SendPos);
     co_await DoDirective(ctx, io, directive);
+    if (ctx.flags.CancelRequested) {
+        // A Cancel during the directive's own pause: no further line goes out.
+        EndLoad(ctx, "Send Cancelled\r");
+        co_return false;
+    }
     const std::int32_t n = s.SendPos;
     if (!HasLine(s, n)) co_return false;
     co_await SendSidPrefix(ctx, io);
@@ -137,7 +142,10 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
             }
             if (ctx.flags.CancelRequested) stop(SendOutcome::Cancelled);
             const bool sent = co_await SendNextLine(ctx, io);
-            if (!sent) break;
+            if (!sent) {
+                if (ctx.flags.CancelRequested) stop(SendOutcome::Cancelled);
+                break;
+            }
             result.anyLine = true;
             result.lastLine = {s.SendOrigin.file, s.SendOrigin.line + s.SendPos - 1};
             ctx.host.SetLibraryGauge(ctx.library.IndexCount());

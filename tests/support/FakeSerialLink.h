@@ -57,6 +57,8 @@ public:
     int openCount = 0, closeCount = 0;
     std::optional<std::string> openError; // Open throws this text
     bool txEmptyEvents = true;
+    // A write that would not fit the output queue is refused, as a real port's is.
+    std::optional<std::size_t> queueLimit;
     // Sees every write after its transmitter-empty event has been posted, as a device that
     // answers would (a scripted board hangs here).
     std::function<void(const std::string&)> onWrite;

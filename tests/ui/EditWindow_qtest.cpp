@@ -399,6 +399,37 @@ private slots:
         QCOMPARE(f.t.term().staPanels[1]->text(), QString("Failed"));
     }
 
+    // Errors inside "Send word at cursor" end that send, named by the editor's line; the program
+    // goes on (a bad option, a line longer than the port's queue).
+    void sendWordErrorsEndTheSendNotTheProgram() {
+        EditorFixture f(false);
+        TfrmEdit& e = f.e;
+        const std::string longLine(64000, 'x');
+        const std::string path = f.Open("bad.fth", "// #include \"x.fth\" sid=abc\r\n" + longLine + "\r\n");
+        QVERIFY(!path.empty());
+        f.t.serial.open = true;
+        f.t.serial.number = 3;
+        f.t.serial.queueLimit = 64000; // the line and its CR do not fit
+        ScriptedBoard board{f.t.serial};
+        struct Case {
+            int line; // of the caret
+            std::string where;
+        };
+        for (const Case& c : {Case{0, path + ":1: 'abc' is not a valid integer value"},
+                              Case{1, path + ":2: Output queue full"}}) {
+            f.t.serial.written.clear();
+            f.t.term().rtMessages->clear();
+            PutCaret(e.rtEdit, c.line);
+            e.actSendWord->trigger();
+            f.t.Settle();
+            const QString pane = f.t.term().rtMessages->toPlainText();
+            QVERIFY2(pane.contains(QString::fromStdString(c.where)), qPrintable(pane));
+            QCOMPARE(f.t.term().staPanels[1]->text(), QString("Failed"));
+            QVERIFY(f.t.serial.written.ends_with(";ss\r"));
+        }
+        QVERIFY(f.t.dialogs.messages.empty());
+    }
+
     void typingColoursTheWordBeforeTheSpace() {
         EditorFixture f;
         TfrmEdit& e = f.e;

@@ -1,11 +1,14 @@
+#include "editor/ui/EditWindow.h"
 #include "support/ScriptedBoard.h"
 #include "support/SendJobs.h"
+#include "support/TempFolder.h"
 #include "support/TestProgram.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendEngine.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -99,6 +102,27 @@ private slots:
         QVERIFY(ini.open(QIODevice::ReadOnly));
         const QString text = QString::fromLatin1(ini.readAll());
         QVERIFY2(text.contains("[SID]") && text.contains("default=4"), qPrintable(text));
+    }
+
+    // Opening a file in the editor during a send makes it the current file, but the send goes on
+    // resolving its includes beside the file it started with.
+    void anEditorOpenDuringASendLeavesItsIncludesAlone() {
+        Connected t;
+        TempFolder a, b;
+        const std::string main = a.Write("main.fth", "1 .\r\n// #include \"part.fth\"\r\n");
+        a.Write("part.fth", "from a\r\n");
+        b.Write("part.fth", "from b\r\n");
+        const std::string other = b.Write("other.fth", "\\ another project\r\n");
+        t.term().SetCurrentFileName(main);
+        t.board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line == "1 .") t.program->frmEdit->OpenFile(other);
+            return std::nullopt;
+        };
+        t.term().ReSendTextFile1Click();
+        t.Settle();
+        QCOMPARE(t.board.lines, (std::vector<std::string>{"LOADF", "1 .", "from a", ";ss"}));
+        QCOMPARE(t.term().CurrentFileName(), other);
+        QCOMPARE(t.term().staPanels[1]->text(), QString("Sent"));
     }
 
     void aRefusedCloseAfterASendLeavesLaterSendsWaiting() {
