@@ -9,14 +9,27 @@
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QWindow>
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
@@ -156,4 +169,133 @@ inline double BareClientRate(const std::string& device, const std::vector<std::s
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     close(fd);
     return static_cast<double>(lines.size()) / seconds;
+}
+
+inline double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The machine, the build and the window system the figures were taken on.
+inline std::string PlatformText() {
+    utsname u{};
+    uname(&u);
+    std::string cpu = "unknown CPU";
+    std::ifstream info("/proc/cpuinfo");
+    for (std::string line; std::getline(info, line);)
+        if (line.starts_with("model name")) {
+            cpu = line.substr(line.find(':') + 2);
+            break;
+        }
+    const char* display = std::getenv("DISPLAY");
+    return std::string(u.sysname) + " " + u.release + " " + u.machine + ", " + cpu + ", " +
+           std::to_string(std::thread::hardware_concurrency()) + " cores; " + KELPO_BUILD_TYPE +
+           " build; Qt " + qVersion() + ", platform \"" + QGuiApplication::platformName().toStdString() +
+           "\"" + (display ? std::string(", DISPLAY=") + display : std::string());
+}
+
+inline void PrintPlatform() {
+    std::printf("platform: %s\n", PlatformText().c_str());
+}
+
+// Lets the event loop run until `done` or the time is up; false on time-out.
+inline bool RunEventsUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+// Shows the window as the program does and waits until the window system has put it on screen.
+inline bool ShowOnScreen(QWidget& window) {
+    window.show();
+    return RunEventsUntil([&window] { return window.windowHandle() && window.windowHandle()->isExposed(); },
+                          5000);
+}
+
+// Picks the port in the window's list and presses the connect button, as a user does.
+inline bool ConnectWindow(TfrmTerm& term, SerialLink& serial, const char* port) {
+    if (serial.IsOpen()) term.spdConnectClick();
+    term.RefreshPors1Click();
+    term.cboPort->setCurrentIndex(term.cboPort->findText(port));
+    emit term.cboPort->activated(term.cboPort->currentIndex());
+    term.cboBaudRate->setCurrentIndex(term.cboBaudRate->findText("115200"));
+    emit term.cboBaudRate->activated(term.cboBaudRate->currentIndex());
+    term.spdConnectClick();
+    return serial.IsOpen();
+}
+
+// Runs a window command that sends and lets the event loop run until the send is over, whether
+// the command returns at once or only when it has finished. Wall seconds from the command to the
+// end of the send.
+inline double TimeWindowSend(TfrmTerm& term, const std::function<void()>& command) {
+    QElapsedTimer t;
+    t.start();
+    command();
+    RunEventsUntil([&term] { return !term.sendProgress.Running(); }, 600000);
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// The status panel's text at the end of a window send: "Sent" when it went through.
+inline std::string WindowStatus(const TfrmTerm& term) {
+    return term.staPanels[1]->text().toStdString();
+}
+
+// One run of a program on its own, measured by the small child_usage helper.
+struct ChildUsage {
+    int status = -1;
+    double wall = 0, user = 0, sys = 0;
+    long peakKb = 0;
+    long floorKb = 0; // the helper's own size: the least peak the kernel can report
+    double Cpu() const { return user + sys; }
+};
+
+inline ChildUsage RunMeasured(const std::vector<std::string>& command) {
+    std::vector<std::string> all{CHILD_USAGE_PATH};
+    all.insert(all.end(), command.begin(), command.end());
+    std::vector<char*> argv;
+    for (std::string& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) std::exit(1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = -1;
+    extern char** environ;
+    if (posix_spawn(&pid, CHILD_USAGE_PATH, &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buf[256];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+        text.append(buf, static_cast<std::size_t>(n));
+    close(out[0]);
+    waitpid(pid, nullptr, 0);
+    ChildUsage u;
+    std::istringstream(text) >> u.status >> u.wall >> u.user >> u.sys >> u.peakKb >> u.floorKb;
+    return u;
+}
+
+// Writes lines with CR LF ends; the path.
+inline std::string WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+    std::ofstream out(path, std::ios::binary);
+    for (const std::string& l : lines)
+        out << l << "\r\n";
+    return path;
+}
+
+// A program and settings folder as the program ships it: the word-types file beside it and no
+// automation command, so that a send's time is that of its lines.
+inline void PrepareProgramFolder(const std::string& folder) {
+    std::ifstream types(std::string(KELPO_SOURCE_DIR) + "/data/KPwordTypes.txt", std::ios::binary);
+    std::ofstream(folder + "KPwordTypes.txt", std::ios::binary) << types.rdbuf();
+    std::ofstream(folder + "KelpoTerm.ini", std::ios::binary) << "[Transfer]\r\nActiveXfer=0\r\n";
 }

@@ -1,27 +1,22 @@
-// Sending a file: the lines per second of kpsend and of the terminal window's Send Text File
-// (engine mode), beside a bare client that does the same handshake, in one run, against a board
-// that answers at once and one that takes 1 ms a line; then the peak memory of kpsend sending a
-// 100,000-line file.
-//   send_file_bench [lines]     (run with QT_QPA_PLATFORM=offscreen or under X)
+// Sending a file the way a user does: the shown terminal window's Re-Send and the real kpsend
+// process, beside a bare client that does the same handshake, in one run. Medians of five rounds.
+//   send_file_bench [lines]     full report (run under X with a window manager for the figures)
+//   send_file_bench --check     alternates the window's Re-Send and the bare client over 2,000
+//                               lines; exits 1 when the window's median time is over 1.2 times
+//                               the bare client's
 #include "BenchSupport.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
-#include <spawn.h>
+#include <cstring>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
+
+constexpr int Rounds = 5;
 
 std::vector<std::string> Lines(int count) {
     std::vector<std::string> lines;
@@ -30,113 +25,123 @@ std::vector<std::string> Lines(int count) {
     return lines;
 }
 
-std::string WriteFile(const QTemporaryDir& dir, const std::string& name,
-                      const std::vector<std::string>& lines) {
-    std::string path = dir.filePath(QString::fromStdString(name)).toStdString();
-    std::ofstream out(path, std::ios::binary);
-    for (const std::string& l : lines)
-        out << l << "\r\n";
-    return path;
-}
-
-struct ChildRun {
-    double seconds = 0;
-    long maxRssKb = 0;
-    int status = -1;
+// The program with its terminal window on screen, connected to a board of its own.
+struct ShownWindow {
+    BenchProgram p;
+    explicit ShownWindow(const std::string& folder) : p(folder, folder) { p.program.Start(); }
+    bool Ready(const char* port) { return ShowOnScreen(p.term) && ConnectWindow(p.term, p.serial, port); }
+    // Re-Send of `file`; wall seconds, or 0 when the send did not end as sent.
+    double ReSend(const std::string& file) {
+        p.term.SetCurrentFileName(file);
+        double s = TimeWindowSend(p.term, [this] { p.term.ReSendTextFile1Click(); });
+        if (WindowStatus(p.term) != "Sent") {
+            std::fprintf(stderr, "window: \"%s\": round left out\n", WindowStatus(p.term).c_str());
+            return 0;
+        }
+        return s;
+    }
 };
 
-ChildRun RunKpsend(const std::vector<std::string>& args) {
-    std::vector<std::string> all{KPSEND_PATH};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    auto start = std::chrono::steady_clock::now();
-    if (posix_spawn(&pid, KPSEND_PATH, &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    ChildRun r;
-    r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    r.maxRssKb = usage.ru_maxrss;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+ChildUsage Kpsend(const std::string& device, const std::string& settings, const std::string& file) {
+    ChildUsage u = RunMeasured({KPSEND_PATH, "--port", device, "--settings", settings, file});
+    if (u.status != 0) std::fprintf(stderr, "kpsend exited %d\n", u.status);
+    return u;
 }
 
-// The terminal window's Send Text File in engine mode, its port on the answerer.
-double WindowRate(const QTemporaryDir& settings, const std::string& device, const std::string& file,
-                  std::size_t lines) {
-    setenv("KELPOTERM_PORTS", ("COM99=" + device).c_str(), 1);
-    const std::string folder = settings.path().toStdString() + "/";
-    BenchProgram p(folder, folder);
-    p.term.getSettings();
-    p.serial.SetPortNumber(99);
-    p.serial.Open();
-    p.term.SetCurrentFileName(file);
-    QElapsedTimer t;
-    t.start();
-    p.term.ReSendTextFile1Click();
-    double s = static_cast<double>(t.nsecsElapsed()) / 1e9;
-    const SendProgress& progress = p.term.sendProgress;
-    p.serial.Close();
-    if (progress.StatusText() != "Sent" || progress.Sent() != static_cast<std::int32_t>(lines)) {
-        std::fprintf(stderr, "window: %s after %d lines: round left out\n", progress.StatusText().c_str(),
-                     progress.Sent());
-        return 0;
-    }
-    return static_cast<double>(lines) / s;
+double BareSeconds(const std::string& device, const std::vector<std::string>& lines) {
+    double rate = BareClientRate(device, lines);
+    return rate > 0 ? static_cast<double>(lines.size()) / rate : 0;
 }
 
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    const int count = argc > 1 ? std::atoi(argv[1]) : 2000;
+    const bool check = argc > 1 && std::strcmp(argv[1], "--check") == 0;
+    const int count = !check && argc > 1 ? std::max(1, std::atoi(argv[1])) : 2000;
     QTemporaryDir dir;
-    // No automation command, so every rate is that of the lines alone.
-    std::ofstream(dir.filePath("KelpoTerm.ini").toStdString()) << "[Transfer]\r\nActiveXfer=0\r\n";
+    const std::string folder = dir.path().toStdString() + "/";
+    PrepareProgramFolder(folder);
     const std::vector<std::string> lines = Lines(count);
-    const std::string file = WriteFile(dir, "rate.fth", lines);
-    const std::string one = WriteFile(dir, "one.fth", Lines(1));
+    const std::string file = WriteLines(folder + "rate.fth", lines);
+    const std::string one = WriteLines(folder + "one.fth", Lines(1));
 
-    for (int delay : {0, 1}) {
-        double bare = 0, kpsend = 0, window = 0;
-        for (int round = 0; round < 5; ++round) { // best of five: the machine is shared
-            Answerer board(delay);
-            bare = std::max(bare, BareClientRate(board.slave, lines));
-            // A one-line run first: starting, opening and closing the port (which pauses 300 ms)
-            // are the same for every file and do not belong to the rate.
-            ChildRun fixed = RunKpsend({"--port", board.slave, "--settings", dir.path().toStdString(), one});
-            ChildRun r = RunKpsend({"--port", board.slave, "--settings", dir.path().toStdString(), file});
-            if (r.status != 0 || fixed.status != 0)
-                std::fprintf(stderr, "kpsend exited %d / %d: round left out\n", fixed.status, r.status);
-            else if (std::getenv("SEND_BENCH_VERBOSE"))
-                std::fprintf(stderr, "kpsend: one line %.3f s, %d lines %.3f s\n", fixed.seconds, count,
-                             r.seconds);
-            if (r.status == 0 && fixed.status == 0)
-                kpsend = std::max(kpsend, static_cast<double>(count - 1) / (r.seconds - fixed.seconds));
-            window = std::max(window, WindowRate(dir, board.slave, file, lines.size()));
-        }
-        std::printf("board answering %s, %d lines:\n", delay == 0 ? "at once" : "after 1 ms", count);
-        std::printf("  bare client          %7.0f lines/s\n", bare);
-        std::printf("  kpsend               %7.0f lines/s  (%.0f %% of the bare client)\n", kpsend,
-                    kpsend / bare * 100.0);
-        std::printf("  window, engine mode  %7.0f lines/s  (%.0f %% of the bare client)\n", window,
-                    window / bare * 100.0);
+    // The window's board, the bare client's and kpsend's: each pty has one reader at a time.
+    Answerer windowBoard(0), board(0), slowWindowBoard(50);
+    setenv("KELPOTERM_PORTS", ("COM99=" + windowBoard.slave + ";COM98=" + slowWindowBoard.slave).c_str(), 1);
+    QApplication app(argc, argv);
+    PrintPlatform();
+    ShownWindow window(folder);
+    if (!window.Ready("COM99")) {
+        std::fprintf(stderr, "the window did not come up or connect\n");
+        return 2;
     }
+    window.ReSend(one); // the first write of a run waits for the transmitter; later ones do not
 
-    const std::string big = WriteFile(dir, "big.fth", Lines(100000));
-    Answerer board(0);
-    ChildRun r = RunKpsend({"--port", board.slave, "--settings", dir.path().toStdString(), big});
-    std::printf(
-        "kpsend, 100,000 lines to a board answering at once: exit %d, %.1f s (%.0f lines/s, start and\n"
-        "  close included), peak memory %.1f MB\n",
-        r.status, r.seconds, 100000.0 / r.seconds, static_cast<double>(r.maxRssKb) / 1024.0);
+    std::vector<double> bare, shown, ratio, kpsendWall, kpsendFixed, kpsendRatio;
+    for (int round = 0; round < Rounds; ++round) {
+        double b = BareSeconds(board.slave, lines);
+        double w = window.ReSend(file);
+        if (b > 0 && w > 0) {
+            bare.push_back(b);
+            shown.push_back(w);
+            ratio.push_back(w / b);
+        }
+        if (check) continue;
+        ChildUsage fixed = Kpsend(board.slave, folder, one);
+        ChildUsage all = Kpsend(board.slave, folder, file);
+        if (fixed.status == 0 && all.status == 0 && b > 0) {
+            kpsendFixed.push_back(fixed.wall);
+            kpsendWall.push_back(all.wall);
+            kpsendRatio.push_back(all.wall / b);
+        }
+    }
+    std::printf("%d lines to a board answering at once, medians of %d rounds:\n", count, Rounds);
+    std::printf("  bare client                 %8.1f ms\n", Median(bare) * 1e3);
+    std::printf("  window Re-Send (shown)      %8.1f ms  %.2fx the bare client\n", Median(shown) * 1e3,
+                Median(ratio));
+    if (check) {
+        const bool ok = !ratio.empty() && Median(ratio) <= 1.2;
+        std::printf("check: window within 1.2x of the bare client: %s\n", ok ? "yes" : "NO");
+        return ok ? 0 : 1;
+    }
+    std::printf("  kpsend, whole run           %8.1f ms  %.2fx the bare client\n", Median(kpsendWall) * 1e3,
+                Median(kpsendRatio));
+    std::printf("  kpsend, 1-line run          %8.1f ms  (start, port open and close, exit)\n",
+                Median(kpsendFixed) * 1e3);
+
+    // Waiting: a board that answers each line after 50 ms. kpsend's fixed cost is taken out by
+    // a one-line run beside it.
+    const std::vector<std::string> few = Lines(40);
+    const std::string fewFile = WriteLines(folder + "few.fth", few);
+    std::vector<double> windowCpu, kpsendCpu;
+    if (!ConnectWindow(window.p.term, window.p.serial, "COM98")) return 2;
+    Answerer slow(50);
+    for (int round = 0; round < Rounds; ++round) {
+        double cpu0 = CpuSeconds();
+        double w = window.ReSend(fewFile);
+        if (w > 0) windowCpu.push_back((CpuSeconds() - cpu0) / w * 100.0);
+        ChildUsage fixed = Kpsend(slow.slave, folder, one);
+        ChildUsage all = Kpsend(slow.slave, folder, fewFile);
+        if (fixed.status == 0 && all.status == 0)
+            kpsendCpu.push_back((all.Cpu() - fixed.Cpu()) / (all.wall - fixed.wall) * 100.0);
+    }
+    std::printf("%zu lines to a board answering after 50 ms, CPU while waiting, medians:\n", few.size());
+    std::printf("  window                      %8.2f %% of a core\n", Median(windowCpu));
+    std::printf("  kpsend                      %8.2f %% of a core (its 1-line run taken out)\n",
+                Median(kpsendCpu));
+
+    const std::string big = WriteLines(folder + "big.fth", Lines(100000));
+    std::vector<double> peak, wall;
+    long floorKb = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        ChildUsage u = Kpsend(board.slave, folder, big);
+        if (u.status != 0) continue;
+        peak.push_back(static_cast<double>(u.peakKb) / 1024.0);
+        wall.push_back(u.wall);
+        floorKb = u.floorKb;
+    }
+    std::printf("kpsend, 100,000 lines to a board answering at once, medians:\n");
+    std::printf("  %.2f s, its own peak memory %.1f MB (the measuring parent: %.1f MB)\n", Median(wall),
+                Median(peak), static_cast<double>(floorKb) / 1024.0);
     return 0;
 }

@@ -165,34 +165,6 @@ struct TimerCounter : QObject {
     }
 };
 
-std::string Platform() {
-    std::string cpu = "unknown CPU";
-    std::ifstream info("/proc/cpuinfo");
-    for (std::string l; std::getline(info, l);)
-        if (l.rfind("model name", 0) == 0) {
-            cpu = l.substr(l.find(':') + 2);
-            break;
-        }
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
-    return QGuiApplication::platformName().toStdString() + " platform" +
-           (qEnvironmentVariableIsSet("DISPLAY")
-                ? " (DISPLAY=" + qEnvironmentVariable("DISPLAY").toStdString() + ")"
-                : std::string()) +
-           ", Qt " + qVersion() + ", " + QSysInfo::prettyProductName().toStdString() + ", kernel " +
-           QSysInfo::kernelVersion().toStdString() + ", " + cpu + " (" + std::to_string(cores) + " cores)" +
-#ifdef NDEBUG
-           ", optimised build";
-#else
-           ", debug build";
-#endif
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -288,7 +260,7 @@ int main(int argc, char** argv) {
         phaseLoop = nullptr;
     };
 
-    std::printf("platform            %s\n", Platform().c_str());
+    std::printf("platform            %s\n", PlatformText().c_str());
     std::printf("pane                %d x %d pixels, font %s\n", term.mmoTerm->viewport()->width(),
                 term.mmoTerm->viewport()->height(), term.mmoTerm->font().family().toStdString().c_str());
 

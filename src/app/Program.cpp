@@ -1,15 +1,18 @@
 #include "app/Program.h"
 #include "editor/ui/ErrorLinks.h"
 #include "platform/CommandGuard.h"
+#include "platform/IniFile.h"
 #include "platform/MessageLog.h"
 #include "platform/SettingsFolder.h"
 #include "platform/WholeFile.h"
 #include "platform/qt/AccessibleNames.h"
+#include "platform/qt/FileDrop.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendState.h"
 #include "transfer/TextFileSend.h"
 
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -46,7 +49,13 @@ Program::Program(Workbench& bench, Services& services) {
                 });
         });
     };
+    frmEdit->links.sendFile = [term](const std::string& path) { term->SendFile(path); };
+    const auto sendDropped = [term](const std::string& path) { term->SendFile(path); };
+    FileDrop::Install(frmTerm.get(), sendDropped);
+    FileDrop::Install(frmTerm->mmoTerm->viewport(), sendDropped);
+    FileDrop::Install(frmTerm->rtMessages->viewport(), sendDropped);
     TfrmEdit* edit = frmEdit.get();
+    edit->KeepRecentIn(bench.SettingsPath(SettingsFiles::Main));
     frmTerm->mayClose = [edit] { return edit->MayDiscardChanges(); };
     // A "path:line:" line in the message pane opens that line in the editor.
     new ErrorLinks(*frmTerm->rtMessages, [edit](const std::string& path, int line) {
@@ -93,6 +102,26 @@ Program::Program(Workbench& bench, Services& services) {
     frmTerm->onLibrariesChanged = [libList, libMan, &library] {
         libList->LibrariesChanged();
         if (library.IndexCount() == 0 && library.LoadedLibraries.empty()) libMan->Manager().LibraryCleared();
+    };
+    // The library the user loaded comes back at the next start.
+    frmTerm->onSettingsRead = [libList, libMan](const IniFile& ini) {
+        libMan->ReadSettings(ini);
+        libList->Restore(ReadRememberedLoads(ini));
+    };
+    frmTerm->onSettingsWrite = [libList, libMan](IniFile& ini) {
+        libMan->WriteSettings(ini);
+        WriteRememberedLoads(ini, libList->Remembered);
+    };
+    // Saved word types take effect at once: the library is read again with them, and the
+    // manager's words and the editor's colours follow.
+    Library& libraryText = bench.library;
+    const WordTypeTable& table = bench.wordTypes;
+    SendControl& flags = bench.flags;
+    frmWordTypes->onTableChanged = [term, libMan, edit, &libraryText, &table, &dialogs, &flags] {
+        ReindexLibrary(libraryText, table, flags.CancelRequested, dialogs);
+        term->SetLibraryGauge(libraryText.IndexCount());
+        libMan->RefreshLibraryManager();
+        edit->ColourAll();
     };
     for (QWidget* w :
          std::initializer_list<QWidget*>{frmTerm.get(), frmTransfer.get(), AboutBox.get(), frmLibMan.get(),

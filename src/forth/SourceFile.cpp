@@ -148,3 +148,13 @@ std::string ResolveAgainst(const std::string& name, const std::string& currentFi
     std::string path = IsAbsoluteName(name) ? name : FolderOf(currentFile) + name;
     return MatchIgnoringCase(path);
 }
+
+std::string ResolveBeside(const std::string& name, const std::string& holder, const std::string& sentFile) {
+    if (holder.empty() || IsAbsoluteName(name) || FolderOf(holder) == FolderOf(sentFile))
+        return ResolveAgainst(name, sentFile);
+    const std::string beside = ResolveAgainst(name, holder);
+    std::error_code ec;
+    if (fs::exists(fs::path(beside), ec)) return beside;
+    const std::string fallback = ResolveAgainst(name, sentFile);
+    return fs::exists(fs::path(fallback), ec) ? fallback : beside;
+}

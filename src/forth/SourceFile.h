@@ -44,6 +44,12 @@ std::string MatchIgnoringCase(const std::string& path);
 // name made absolute against the folder of currentFile, then matched ignoring case.
 std::string ResolveAgainst(const std::string& name, const std::string& currentFile);
 
+// The name a directive gives, looked for beside the file that holds the directive first (an
+// included file naming its neighbours), then beside the file being sent (where every name was
+// looked for once, so older projects keep working). When it is in neither place, the path
+// beside the holder.
+std::string ResolveBeside(const std::string& name, const std::string& holder, const std::string& sentFile);
+
 // Where a list of lines came from, so that a failure can name "path:line:". The lines of one
 // list are consecutive lines of one file: line i of the list is line OriginLine + i (0-based)
 // of OriginFile. An empty OriginFile means the lines came from no file (typed or generated).

@@ -63,28 +63,52 @@ std::string Shown(const std::string& cell) {
 void WordTypeTable::SetEntry(int n, const TwordTypes& entry) {
     auto i = static_cast<std::size_t>(n);
     entries_.at(i) = entry;
-    upperBegin_[i] = UpperAscii(entry.beginMarker);
+    std::vector<std::string>& words = upperBegin_[i];
+    words.clear();
+    const std::string& begin = entry.beginMarker;
+    if (!begin.empty() && !IsBlankOrControl(begin.front()) && !IsBlankOrControl(begin.back())) {
+        std::size_t at = 0;
+        while (at < begin.size()) {
+            while (at < begin.size() && IsBlankOrControl(begin[at]))
+                ++at;
+            std::size_t end = at;
+            while (end < begin.size() && !IsBlankOrControl(begin[end]))
+                ++end;
+            if (end > at) words.push_back(UpperAscii(begin.substr(at, end - at)));
+            at = end;
+        }
+    }
     upperEnd_[i] = UpperAscii(entry.endMarker);
 }
 
 void WordTypeTable::Clear() {
     entries_.fill(TwordTypes{});
-    upperBegin_.fill(std::string());
+    for (auto& words : upperBegin_)
+        words.clear();
     upperEnd_.fill(std::string());
 }
 
 bool WordTypeTable::BeginMatches(int n, const char* word, std::size_t length) const {
-    const std::string& marker = upperBegin_[static_cast<std::size_t>(n)];
-    if (marker.empty() || marker.size() != length) return false;
-    for (std::size_t i = 0; i < length; ++i)
-        if (AsciiUpper(word[i]) != marker[i]) return false;
-    return true;
+    for (const std::string& marker : upperBegin_[static_cast<std::size_t>(n)]) {
+        if (marker.size() != length) continue;
+        std::size_t i = 0;
+        while (i < length && AsciiUpper(word[i]) == marker[i])
+            ++i;
+        if (i == length) return true;
+    }
+    return false;
+}
+
+int WordTypeTable::BeginEntryOf(std::string_view word, int first, int last) const {
+    for (int n = first; n <= last; ++n)
+        if (BeginMatches(n, word.data(), word.size())) return n;
+    return NoEntry;
 }
 
 bool WordTypeTable::EndMatches(int n, const char* word, std::size_t length) const {
     auto i = static_cast<std::size_t>(n);
     const std::string& marker = upperEnd_[i];
-    if (upperBegin_[i].empty() || marker.empty() || marker.size() > length) return false;
+    if (entries_[i].beginMarker.empty() || marker.empty() || marker.size() > length) return false;
     for (std::size_t at = 0; at + marker.size() <= length; ++at) {
         std::size_t k = 0;
         while (k < marker.size() && AsciiUpper(word[at + k]) == marker[k])
@@ -124,6 +148,11 @@ std::optional<TwordTypes> WordTypeTable::FindCommentMarker(const std::string& wo
         if (BeginMatches(n, w.data, w.length) || EndMatches(n, w.data, w.length))
             return entries_[static_cast<std::size_t>(n)];
     return std::nullopt;
+}
+
+ColourValue ColourOfCell(const std::string& text) {
+    auto n = IniFile::ParseInteger(text);
+    return n ? static_cast<ColourValue>(*n) : Colours::WindowText;
 }
 
 StyleSet StyleFromName(const std::string& text) {
@@ -264,11 +293,9 @@ WordTypesLoad LoadWordTypesText(WordTypeGrid& grid, WordTypeTable& table, std::s
             case 3:
                 entry.style = StyleFromName(line);
                 break;
-            default: {
-                auto n = IniFile::ParseInteger(line);
-                entry.colour = n ? static_cast<ColourValue>(*n) : Colours::WindowText;
+            default:
+                entry.colour = ColourOfCell(line);
                 break;
-            }
             }
             table.SetEntry(r, entry);
         }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class RichPane;
@@ -31,10 +32,13 @@ inline const char* const EndOfLineMarker = "#13";
 
 // The program's one table of word types. The lookups run for every word the editor colours,
 // so the markers are kept upper-cased beside the entries and a lookup allocates nothing until
-// it copies the entry it found.
+// it copies the entry it found. A begin marker may list several words separated by blanks
+// ("field: cfield:"), each of which the entry matches; one with a blank at either end matches
+// nothing, as words are trimmed.
 class WordTypeTable {
 public:
     static constexpr bool IsEntry(int n) { return n >= 0 && n < WordTypeCount; }
+    static constexpr int NoEntry = -1;
 
     const TwordTypes& Entry(int n) const { return entries_.at(static_cast<std::size_t>(n)); }
     void SetEntry(int n, const TwordTypes& entry);
@@ -47,14 +51,33 @@ public:
     std::optional<TwordTypes> FindCommentEnd(const std::string& word) const;
     std::optional<TwordTypes> FindCommentMarker(const std::string& word) const;
 
+    // The same lookups for a word already cut out of a line (not trimmed again), giving the
+    // entry's number or NoEntry, for readers that look at every word of a library.
+    int KeywordEntryOf(std::string_view word) const {
+        return BeginEntryOf(word, FirstKeywordEntry, LastKeywordEntry);
+    }
+    int CommentBeginEntryOf(std::string_view word) const {
+        return BeginEntryOf(word, FirstCommentEntry, LastCommentEntry);
+    }
+    // Whether the word holds entry n's end marker, compared upper-cased; an empty marker never.
+    bool HoldsEndMarker(int n, std::string_view word) const {
+        return EndMatches(n, word.data(), word.size());
+    }
+    // Entry n's end marker upper-cased.
+    const std::string& UpperEnd(int n) const { return upperEnd_.at(static_cast<std::size_t>(n)); }
+
 private:
+    int BeginEntryOf(std::string_view word, int first, int last) const;
     bool BeginMatches(int n, const char* word, std::size_t length) const;
     bool EndMatches(int n, const char* word, std::size_t length) const;
 
     std::array<TwordTypes, WordTypeCount> entries_{};
-    std::array<std::string, WordTypeCount> upperBegin_{};
+    std::array<std::vector<std::string>, WordTypeCount> upperBegin_{}; // the begin marker's words
     std::array<std::string, WordTypeCount> upperEnd_{};
 };
+
+// A "Colour" cell's value: a signed decimal number, else the window-text colour.
+ColourValue ColourOfCell(const std::string& text);
 
 // Style names of the file, compared upper-cased and untrimmed; any other text gives no style.
 StyleSet StyleFromName(const std::string& text);

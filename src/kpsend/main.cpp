@@ -30,24 +30,47 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
 
 int interruptPipe[2] = {-1, -1};
+volatile std::sig_atomic_t signalsSeen = 0;
 
-extern "C" void OnInterrupt(int) {
-    const char byte = 1;
-    // Nothing else is safe in a signal handler; the event loop sees the byte.
+extern "C" void OnInterrupt(int signal) {
+    // Nothing else is safe in a signal handler; the event loop sees the byte. From the second
+    // signal on, a third ends the program even when the event loop cannot see the second.
+    signalsSeen = signalsSeen + 1;
+    if (signalsSeen >= 2) {
+        struct sigaction dflt {};
+        dflt.sa_handler = SIG_DFL;
+        sigaction(SIGINT, &dflt, nullptr);
+        sigaction(SIGTERM, &dflt, nullptr);
+    }
+    const char byte = static_cast<char>(signal);
     ssize_t ignored = write(interruptPipe[1], &byte, 1);
     (void)ignored;
 }
 
+// A message written for a box, with the box's CR line breaks, as lines of standard error.
+void Warn(const std::string& text, const char* tail = "") {
+    std::string lines;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            lines += text[i];
+        } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+            lines += '\n';
+        }
+    }
+    std::cerr << "kpsend: " << lines << tail << "\n";
+}
+
 class ConsoleDialogs : public Dialogs {
 public:
-    void ShowMessage(const std::string& text) override { std::cerr << "kpsend: " << text << "\n"; }
+    void ShowMessage(const std::string& text) override { Warn(text); }
     bool AskYesNo(const std::string& text) override {
-        std::cerr << "kpsend: " << text << " (answered No)\n";
+        Warn(text, " (answered No)");
         return false;
     }
 };
@@ -126,39 +149,63 @@ public:
     ConsolePane pane;
     std::string currentFile;
     bool debug = false;
-    bool interrupted = false; // Ctrl+C
+    bool interrupted = false; // Ctrl+C or SIGTERM
 
 private:
     SendProgress& progress_;
     ProgressLine& line_;
 };
 
-int ExitStatusOf(SendOutcome outcome, bool interrupted) {
+int ExitStatusOf(SendOutcome outcome) {
     switch (outcome) {
     case SendOutcome::Sent:
         return SendExit::Sent;
     case SendOutcome::Cancelled:
-        return interrupted ? SendExit::Interrupted : SendExit::Refused;
+        return SendExit::Refused;
     case SendOutcome::TimeOut:
     case SendOutcome::PortLost:
         return SendExit::NoAnswer;
     case SendOutcome::WordNotInLibrary:
     case SendOutcome::StackFull:
     case SendOutcome::RefusedAgain:
-    case SendOutcome::IncludeFailed:
+    case SendOutcome::DirectiveFailed:
+    case SendOutcome::FileUnreadable:
         break;
     }
     return SendExit::Refused;
 }
 
+// File names stay bytes: a name in no valid encoding must still reach the file system as given.
 std::string Absolute(const std::string& path) {
-    return QFile::encodeName(QFileInfo(QFile::decodeName(path.c_str())).absoluteFilePath()).toStdString();
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(std::filesystem::path(path), ec);
+    return (ec ? std::filesystem::path(path) : absolute).lexically_normal().string();
 }
 
 struct Failure {
     int status;
     std::string text;
 };
+
+// Opens the port, trying again for up to `seconds` while it is not there; Ctrl+C ends the wait.
+void OpenWaiting(SerialLink& serial, Clock& clock, int seconds) {
+    const std::int64_t until = clock.NowMs() + std::int64_t{seconds} * 1000;
+    bool told = false;
+    for (;;) {
+        try {
+            serial.Open();
+            return;
+        } catch (const SerialError& e) {
+            if (clock.NowMs() >= until) throw Failure{SendExit::Usage, e.what()};
+            if (!told)
+                std::cerr << "kpsend: waiting up to " << seconds << " s for the port: " << e.what() << "\n";
+            told = true;
+        }
+        pollfd p{interruptPipe[0], POLLIN, 0};
+        if (poll(&p, 1, 250) > 0)
+            throw Failure{SendExit::Interrupted, "interrupted while waiting for the port"};
+    }
+}
 
 int Run(const SendCommandLine& cl) {
     std::string folder;
@@ -174,15 +221,10 @@ int Run(const SendCommandLine& cl) {
     }
     // A settings file that cannot be read leaves its defaults, as in the window, and is named
     // the way the window names it; a missing one is the normal first start and says nothing.
-    auto warn = [](std::string text) {
-        for (char& c : text)
-            if (c == '\r') c = '\n';
-        std::cerr << "kpsend: " << text << "\n";
-    };
-    auto loadIni = [&warn](const std::string& path) {
+    auto loadIni = [](const std::string& path) {
         std::string problem;
         IniFile ini = IniFile::Load(path, &problem);
-        if (!problem.empty()) warn(problem);
+        if (!problem.empty()) Warn(problem);
         return ini;
     };
     const std::string mainPath = folder + SettingsFiles::Main;
@@ -195,7 +237,7 @@ int Run(const SendCommandLine& cl) {
     const std::string wordTypesPath =
         FindWordTypesFiles(folder + SettingsFiles::WordTypes, programFolder).load;
     const WordTypesLoad wordTypesRead = LoadWordTypes(grid, wordTypes, wordTypesPath);
-    if (!wordTypesRead.ok && !wordTypesRead.missing) warn(wordTypesRead.Message(wordTypesPath));
+    if (!wordTypesRead.ok && !wordTypesRead.missing) Warn(wordTypesRead.Message(wordTypesPath));
 
     // Every file must be there before anything goes to the board.
     std::vector<std::string> files;
@@ -236,8 +278,9 @@ int Run(const SendCommandLine& cl) {
     serial.SetBaudRate(cl.baud ? *cl.baud : BaudOfIndex(mainSettings.Baud).value_or(9600));
     if (mainSettings.DataBits >= 0) serial.SetDataBits(DataBitsOfIndex(mainSettings.DataBits));
     if (mainSettings.StopBits >= 0) serial.SetStopBits(StopBitsOfIndex(mainSettings.StopBits));
+    serial.OnNotice([](const std::string& text) { std::cerr << "kpsend: " << text << "\n"; });
+    OpenWaiting(serial, clock, cl.waitPortSeconds);
     try {
-        serial.Open();
         serial.SetDtr(mainSettings.DTRLow);
     } catch (const SerialError& e) {
         throw Failure{SendExit::Usage, e.what()};
@@ -261,13 +304,37 @@ int Run(const SendCommandLine& cl) {
     });
     SendContext ctx{send, library, com, transfer, forth, wordTypes, flags, clock, pump, host};
 
+    // The next send, here or in the window, must know which SID number the board was told last.
+    auto keepSid = [&] {
+        if (forth.CurrentSid == sidRead) return true;
+        try {
+            IniFile ini = IniFile::LoadForUpdate(mainPath);
+            ini.WriteInteger("SID", "default", forth.CurrentSid);
+            ini.Save(mainPath);
+            return true;
+        } catch (const std::exception& e) {
+            std::cerr << "kpsend: Cant update settings " << mainPath << ": " << e.what() << "\n";
+            return false;
+        }
+    };
+
+    // The first signal ends the send as Cancel does; a second ends the program at once.
     bool& interrupted = host.interrupted;
+    int signalStatus = 0;
     QSocketNotifier notifier(interruptPipe[0], QSocketNotifier::Read);
     QObject::connect(&notifier, &QSocketNotifier::activated, [&] {
-        char byte;
-        ssize_t ignored = read(interruptPipe[0], &byte, 1);
-        (void)ignored;
+        char byte = 0;
+        if (read(interruptPipe[0], &byte, 1) != 1) return;
+        if (interrupted) {
+            host.pane.Flush();
+            keepSid();
+            std::cout.flush();
+            std::cerr.flush();
+            serial.Close();
+            std::_Exit(SendExit::Interrupted + byte);
+        }
         interrupted = true;
+        signalStatus = SendExit::Interrupted + byte;
         sends.Cancel();
     });
 
@@ -275,6 +342,11 @@ int Run(const SendCommandLine& cl) {
     for (const std::string& lib : cl.libraries) {
         host.currentFile = Absolute(lib);
         LoadLibraryFile(ctx, "\"" + host.currentFile + "\"");
+    }
+    if (send.FailedDirective) { // a library that did not fit
+        std::cerr << "kpsend: " << send.FailedDirective->reason << "\n";
+        files.clear();
+        status = SendExit::Refused;
     }
     for (const std::string& file : files) {
         host.currentFile = file;
@@ -302,27 +374,14 @@ int Run(const SendCommandLine& cl) {
             break;
         }
         if (std::optional<std::string> where = WhereItFailed(*result)) std::cerr << *where << "\n";
-        status = ExitStatusOf(result->outcome, interrupted);
-        if (interrupted) status = SendExit::Interrupted;
+        status = interrupted ? signalStatus : ExitStatusOf(result->outcome);
         if (status != SendExit::Sent) break;
     }
     host.pane.Flush();
 
-    // The next send, here or in the window, must know which SID number the board was told last.
-    if (forth.CurrentSid != sidRead) {
-        try {
-            IniFile ini = IniFile::LoadForUpdate(mainPath);
-            ini.WriteInteger("SID", "default", forth.CurrentSid);
-            ini.Save(mainPath);
-        } catch (const std::exception& e) {
-            std::cerr << "kpsend: Cant update settings " << mainPath << ": " << e.what() << "\n";
-            if (status == SendExit::Sent) status = SendExit::Usage;
-        }
-    }
+    if (!keepSid() && status == SendExit::Sent) status = SendExit::Usage;
     // The last writes may still sit in the port's queue; closing would drop them.
-    QSerialPort& port = serial.Port();
-    while (port.isOpen() && port.bytesToWrite() > 0 && port.waitForBytesWritten(2000)) {
-    }
+    serial.WaitWritten(2000);
     serial.Close();
     return status;
 }
@@ -344,13 +403,19 @@ int main(int argc, char* argv[]) {
         std::cout << SendUsageText();
         return SendExit::Sent;
     }
+    if (cl.version) {
+        std::cout << "kpsend " KELPO_VERSION "\n";
+        return SendExit::Sent;
+    }
 
     if (pipe(interruptPipe) != 0) return SendExit::Usage;
     struct sigaction sa {};
     sa.sa_handler = OnInterrupt;
-    sa.sa_flags = SA_RESETHAND; // a second Ctrl+C ends the program at once
     sigemptyset(&sa.sa_mask);
     sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+    // A reader that goes away (`| head`) must not end the send: output just stops.
+    signal(SIGPIPE, SIG_IGN);
 
     try {
         return Run(cl);

@@ -24,7 +24,8 @@ std::string QuotedText(const std::string& line, char delimiter) {
 }
 
 std::string ResolveLibraryPath(const LibraryLoad& ctx, const std::string& text) {
-    return ResolveAgainst(NativeSeparators(QuotedText(text, '"')), ctx.host.CurrentFileName());
+    return ResolveBeside(NativeSeparators(QuotedText(text, '"')), ctx.directiveFile,
+                         ctx.host.CurrentFileName());
 }
 
 std::int32_t SidOption(const std::string& text) {

@@ -11,9 +11,9 @@
 // occurs fewer than two times.
 std::string QuotedText(const std::string& line, char delimiter);
 
-// The double-quoted path of a directive-form text, backslashes taken as separators, made
-// absolute against the folder of CurrentFileName unless it begins with a drive, "\\" or "/",
-// then matched ignoring case where the exact name is missing. An empty argument gives the folder.
+// The double-quoted path of a directive-form text, backslashes taken as separators, resolved
+// with ResolveBeside: beside the file that holds the directive, else beside CurrentFileName.
+// An empty argument gives the folder.
 std::string ResolveLibraryPath(const LibraryLoad& ctx, const std::string& text);
 
 // The whole number after the first "sid=" (ignoring case), trimmed; 0 without one. Throws

@@ -29,6 +29,12 @@ std::string ExtensionOf(const std::string& path) {
     return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
+// "64 MB" for the library's limit; a limit below a megabyte in bytes.
+std::string TextAmount(std::size_t bytes) {
+    constexpr std::size_t MB = 1024u * 1024u;
+    return bytes >= MB ? std::to_string(bytes / MB) + " MB" : std::to_string(bytes) + " bytes";
+}
+
 std::size_t TextSize(const std::vector<std::string>& lines) {
     std::size_t n = 0;
     for (const std::string& l : lines)
@@ -90,19 +96,17 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32
 
     const auto fileNumber = static_cast<std::int32_t>(library.LoadedLibraries.size());
     const auto firstLine = static_cast<std::int32_t>(library.LibraryLines.size());
-    library.LoadedLibraries.push_back(key);
-    library.LibraryPaths.push_back(path);
-    library.LibraryFirstLines.push_back(firstLine);
     MessageLogFocus("\rLoading library ", Styles::Bold, Colours::Purple, pane);
     MessageLogFocus(FileNameText(path), Styles::None, Colours::WindowText, pane);
 
-    // The text as a whole is bounded, so a folder of large files cannot exhaust the memory.
+    // The text as a whole is bounded, so a folder of large files cannot exhaust the memory. A
+    // file that does not fit leaves no part of itself behind and is not listed as loaded.
     bool appended = TextSize(library.LibraryLines) + TextSize(read.lines) <= library.TextLimit;
     if (appended) {
+        std::vector<std::string>& lines = library.LibraryLines;
         try {
             // Reserving exactly what each file needs would move every line of the library
             // again for each file of a folder.
-            std::vector<std::string>& lines = library.LibraryLines;
             const std::size_t need = lines.size() + read.lines.size();
             if (need > lines.capacity()) {
                 try {
@@ -112,12 +116,23 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32
                 }
             }
             for (std::string& line : read.lines)
-                library.LibraryLines.push_back(std::move(line));
+                lines.push_back(std::move(line));
         } catch (const std::bad_alloc&) {
+            lines.resize(static_cast<std::size_t>(firstLine));
             appended = false;
         }
     }
-    if (!appended && ctx.endLoad) ctx.endLoad("Cant open library file   " + key);
+    if (!appended) {
+        if (ctx.endLoad)
+            ctx.endLoad("Cant open library file   " + key, "the library is full (" +
+                                                               TextAmount(library.TextLimit) +
+                                                               " of text): " + FileNameText(path));
+        return;
+    }
+    library.LoadedLibraries.push_back(key);
+    library.LibraryPaths.push_back(path);
+    library.LibraryFirstLines.push_back(firstLine);
+    library.LibrarySids.push_back(sid);
 
     MessageLogFocus("\tIndexing Library\t", Styles::None, Colours::Purple, pane);
     IndexLines(library, ctx.wordTypes, fileNumber, firstLine, sid, ctx.stopRequested, ctx.dialogs);

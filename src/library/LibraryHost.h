@@ -27,6 +27,9 @@ struct LibraryLoad {
     LibraryHost& host;
     bool& stopRequested; // set when the index is full; a running send ends at its next line
     Dialogs& dialogs;
-    // The library's text could not take the file: ends the running load (its end string).
-    std::function<void(const std::string& reason)> endLoad;
+    // The library's text could not take the file: ends the running load with `reason` (its end
+    // string) and makes the send fail with `failure` at the directive's line.
+    std::function<void(const std::string& reason, const std::string& failure)> endLoad;
+    // The file that holds the directive being obeyed; empty outside a send.
+    std::string directiveFile;
 };

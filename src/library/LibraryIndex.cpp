@@ -1,12 +1,12 @@
 #include "library/LibraryIndex.h"
 
-#include "platform/AsciiText.h"
-
-#include "forth/ForthValues.h"
-#include "forth/LineWords.h"
+#include "forth/DefinitionReader.h"
 #include "forth/WordTypes.h"
 #include "library/LibraryFiles.h"
+#include "platform/AsciiText.h"
 #include "platform/Dialogs.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -43,21 +43,21 @@ bool AddIndexEntry(Library& library, TLibIndex entry) {
     return true;
 }
 
-void IndexLines(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber,
-                std::int32_t firstLine, std::int32_t sid, bool& stopRequested, Dialogs& dialogs) {
-    const auto count = static_cast<std::int64_t>(library.LibraryLines.size());
-    for (std::int64_t k = firstLine < 0 ? 0 : firstLine; k < count; ++k) {
-        const LineWordList lw = LineWords(library.LibraryLines[static_cast<std::size_t>(k)], wordTypes);
-        for (int j = 0; j <= lw.last; ++j) {
-            auto keyword = wordTypes.FindKeyword(lw.words[static_cast<std::size_t>(j)]);
-            if (!keyword) continue;
-            // A definer at the last position has no name: the entry's Name stays empty.
-            TLibIndex entry{j < lw.last ? UpperName(lw.words[static_cast<std::size_t>(j + 1)])
-                                        : std::string(),
-                            keyword->endMarker,
-                            static_cast<std::int32_t>(k),
+namespace {
+
+// The definitions of lines [first, end), read afresh: one file's lines.
+void IndexRange(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber, std::int64_t first,
+                std::int64_t end, std::int32_t sid, bool& stopRequested, Dialogs& dialogs) {
+    DefinitionReader reader(wordTypes);
+    for (std::int64_t k = first < 0 ? 0 : first; k < end; ++k) {
+        const auto line = static_cast<std::int32_t>(k);
+        for (const Definition& d : reader.Read(library.LibraryLines[static_cast<std::size_t>(k)], line)) {
+            const TwordTypes& keyword = wordTypes.Entry(d.entry);
+            TLibIndex entry{UpperName(std::string(d.name)),
+                            d.structureLine >= 0 ? std::string(d.structureEnd) : keyword.endMarker,
+                            d.structureLine >= 0 ? d.structureLine : line,
                             fileNumber,
-                            keyword->typeNumber,
+                            keyword.typeNumber,
                             sid};
             if (!AddIndexEntry(library, std::move(entry))) {
                 dialogs.ShowMessage(IndexFullMessage);
@@ -65,6 +65,28 @@ void IndexLines(Library& library, const WordTypeTable& wordTypes, std::int32_t f
             }
         }
         if (stopRequested) return;
+    }
+}
+
+} // namespace
+
+void IndexLines(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber,
+                std::int32_t firstLine, std::int32_t sid, bool& stopRequested, Dialogs& dialogs) {
+    IndexRange(library, wordTypes, fileNumber, firstLine,
+               static_cast<std::int64_t>(library.LibraryLines.size()), sid, stopRequested, dialogs);
+}
+
+void ReindexLibrary(Library& library, const WordTypeTable& wordTypes, bool& stopRequested, Dialogs& dialogs) {
+    library.LibraryIndex.clear();
+    library.NewestByName.clear();
+    library.NamesCovered = 0;
+    const std::size_t files = library.LibraryFirstLines.size();
+    const auto lineCount = static_cast<std::int64_t>(library.LibraryLines.size());
+    for (std::size_t f = 0; f < files && !stopRequested; ++f) {
+        const std::int64_t end = f + 1 < files ? library.LibraryFirstLines[f + 1] : lineCount;
+        const std::int32_t sid = f < library.LibrarySids.size() ? library.LibrarySids[f] : 0;
+        IndexRange(library, wordTypes, static_cast<std::int32_t>(f), library.LibraryFirstLines[f],
+                   std::min(end, lineCount), sid, stopRequested, dialogs);
     }
 }
 
@@ -128,6 +150,7 @@ void EmptyLibrary(Library& library) {
     library.LoadedLibraries.clear();
     library.LibraryPaths.clear();
     library.LibraryFirstLines.clear();
+    library.LibrarySids.clear();
     library.LibraryIndex.clear();
     library.NewestByName.clear();
     library.NamesCovered = 0;

@@ -38,6 +38,7 @@ struct Library {
     std::vector<std::string> LoadedLibraries;    // "path+date time", one per file
     std::vector<std::string> LibraryPaths;       // the path of each file, parallel to the above
     std::vector<std::int32_t> LibraryFirstLines; // where each file starts in LibraryLines
+    std::vector<std::int32_t> LibrarySids;       // the SID number each file was loaded with
     std::vector<TLibIndex> LibraryIndex;         // size() is IndexCount, at most IndexCapacity
 
     // Name -> position of the newest entry with that name, covering entries 0 .. NamesCovered-1.
@@ -63,6 +64,10 @@ bool AddIndexEntry(Library& library, TLibIndex entry);
 // whose end stopRequested is set.
 void IndexLines(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber,
                 std::int32_t firstLine, std::int32_t sid, bool& stopRequested, Dialogs& dialogs);
+
+// The index built again from the loaded text, file by file with each file's SID, as the word
+// types now read it; lines and files stay. Stops as IndexLines does when the index fills.
+void ReindexLibrary(Library& library, const WordTypeTable& wordTypes, bool& stopRequested, Dialogs& dialogs);
 
 // The newest entry whose Name equals the word upper-cased and trimmed (codes 32 and below).
 // The result is left as it was when there is none.

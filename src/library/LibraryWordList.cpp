@@ -159,12 +159,37 @@ std::string LineAtPosition(const std::string& text, int& p) {
     return text.substr(start, end - start);
 }
 
-std::vector<std::string> CommentBlock(const std::vector<std::string>& libraryLines, std::int32_t line) {
+namespace {
+
+// A line the comment block takes: one that begins with a line-comment word of the word types,
+// or one that is a single comment closed on the line, such as a stack comment.
+bool IsCommentLine(const std::string& line, const WordTypeTable& table) {
+    const std::string_view text(line);
+    std::size_t b = 0, e = text.size();
+    while (b < e && IsBlankOrControl(text[b]))
+        ++b;
+    while (e > b && IsBlankOrControl(text[e - 1]))
+        --e;
+    std::size_t firstEnd = b, lastStart = e;
+    while (firstEnd < e && !IsBlankOrControl(text[firstEnd]))
+        ++firstEnd;
+    while (lastStart > firstEnd && !IsBlankOrControl(text[lastStart - 1]))
+        --lastStart;
+    const int n = table.CommentBeginEntryOf(text.substr(b, firstEnd - b));
+    if (n == WordTypeTable::NoEntry) return false;
+    return table.Entry(n).endMarker == EndOfLineMarker ||
+           (lastStart > firstEnd && table.HoldsEndMarker(n, text.substr(lastStart, e - lastStart)));
+}
+
+} // namespace
+
+std::vector<std::string> CommentBlock(const std::vector<std::string>& libraryLines, std::int32_t line,
+                                      const WordTypeTable& table) {
     std::vector<std::string> block;
     if (line <= 0 || static_cast<std::size_t>(line) > libraryLines.size()) return block;
     const std::size_t end = static_cast<std::size_t>(line);
     std::size_t k = end;
-    while (k > 0 && libraryLines[k - 1].compare(0, 3, "// ") == 0)
+    while (k > 0 && IsCommentLine(libraryLines[k - 1], table))
         --k;
     block.assign(libraryLines.begin() + static_cast<std::ptrdiff_t>(k),
                  libraryLines.begin() + static_cast<std::ptrdiff_t>(end));

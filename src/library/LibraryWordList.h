@@ -1,4 +1,5 @@
 #pragma once
+#include "forth/WordTypes.h"
 #include "library/LibraryIndex.h"
 
 #include <cstddef>
@@ -60,5 +61,8 @@ std::string Initials(const LibraryWordList& list);
 // the end, where a further call gives the last line again.
 std::string LineAtPosition(const std::string& text, int& p);
 
-// The "// " lines directly above library line `line`, top to bottom.
-std::vector<std::string> CommentBlock(const std::vector<std::string>& libraryLines, std::int32_t line);
+// The comment lines directly above library line `line`, top to bottom: the run of lines that
+// begin with a line-comment word of the word types ("\\", "//") or hold one comment closed on
+// the line ("( n -- n )").
+std::vector<std::string> CommentBlock(const std::vector<std::string>& libraryLines, std::int32_t line,
+                                      const WordTypeTable& table);

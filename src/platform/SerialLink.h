@@ -37,7 +37,7 @@ public:
     virtual int PortNumber() const = 0;
     virtual void SetPortNumber(int number) = 0; // throws SerialError while open
     virtual void Open() = 0;                    // throws SerialError with the device's text
-    virtual void Close() = 0;                   // nothing when closed; else closes and pauses 300 ms
+    virtual void Close() = 0;                   // nothing when closed
 
     // Stored; applied at once to an open port (SerialError when the device refuses).
     virtual void SetBaudRate(int rate) = 0;
@@ -55,6 +55,9 @@ public:
     // the port and its device; error is the system's text for the failure, possibly empty.
     using DeviceLostHandler = std::function<void(const std::string& port, const std::string& error)>;
     void OnDeviceLost(DeviceLostHandler f) { deviceLost_ = std::move(f); }
+    // Something the user should know that is no failure (a remote port that did not confirm a
+    // setting); each is said once.
+    void OnNotice(std::function<void(const std::string& text)> f) { notice_ = std::move(f); }
 
 protected:
     void RaiseRxChar() {
@@ -66,8 +69,12 @@ protected:
     void RaiseDeviceLost(const std::string& port, const std::string& error) {
         if (deviceLost_) deviceLost_(port, error);
     }
+    void RaiseNotice(const std::string& text) {
+        if (notice_) notice_(text);
+    }
 
 private:
     std::function<void()> rxChar_, txEmpty_;
     DeviceLostHandler deviceLost_;
+    std::function<void(const std::string&)> notice_;
 };

@@ -61,14 +61,14 @@ void IncludeDirective(SendContext& ctx, const std::string& line) {
     PastDirectiveLine(ctx.send);
     if (!PushContext(ctx)) {
         // The load has been ended; the run must not count as sent.
-        if (!ctx.send.FailedInclude)
-            ctx.send.FailedInclude = IncludeFailure{at, "definition stack full at this include"};
+        if (!ctx.send.FailedDirective)
+            ctx.send.FailedDirective = DirectiveFailure{at, "definition stack full at this include"};
         return;
     }
     const std::string error = LoadSendFile(ctx, path, sid);
-    if (!error.empty() && !ctx.send.FailedInclude)
-        ctx.send.FailedInclude =
-            IncludeFailure{at, "cannot read include " + ctx.send.SendOrigin.file + ": " + error};
+    if (!error.empty() && !ctx.send.FailedDirective)
+        ctx.send.FailedDirective =
+            DirectiveFailure{at, "cannot read include " + ctx.send.SendOrigin.file + ": " + error};
 }
 
 Task<void> SendDirective(SendContext& ctx, SessionCore& io, const std::string& line) {

@@ -37,6 +37,13 @@ SendCommandLine ParseSendCommandLine(const std::vector<std::string>& args) {
             std::optional<std::int32_t> n = IniFile::ParseInteger(text);
             if (!n || *n <= 0) throw UsageError("--baud needs a positive whole number, not \"" + text + "\"");
             cl.baud = *n;
+        } else if (arg == "--wait-port") {
+            std::string text = value();
+            std::optional<std::int32_t> n = IniFile::ParseInteger(text);
+            if (!n || *n < 0 || *n > 86400)
+                throw UsageError("--wait-port needs a number of seconds from 0 to 86400, not \"" + text +
+                                 "\"");
+            cl.waitPortSeconds = *n;
         } else if (arg == "--lib") {
             cl.libraries.push_back(value());
         } else if (arg == "--settings") {
@@ -47,24 +54,31 @@ SendCommandLine ParseSendCommandLine(const std::vector<std::string>& args) {
             flag(cl.debug);
         } else if (arg == "--help" || arg == "-h") {
             flag(cl.help);
+        } else if (arg == "--version") {
+            flag(cl.version);
         } else {
             throw UsageError("unknown option " + arg);
         }
     }
-    if (!cl.help && cl.files.empty()) throw UsageError("no file to send");
+    if (!cl.help && !cl.version && cl.files.empty()) throw UsageError("no file to send");
     if (cl.simple && !cl.libraries.empty()) throw UsageError("--lib has no effect with --simple");
     return cl;
 }
 
 std::string SendUsageText() {
-    return R"(Usage: kpsend [--port COMn|DEVICE] [--baud N] [--simple] [--lib FILE]... [--settings DIR]
-              [--debug] FILE...
+    return R"(Usage: kpsend [OPTION]... FILE...
 Sends source files to the board line by line, as the terminal window's Send Text File does:
 the automation command first, then each line with the reply handshake; a word the board does
 not know is fetched from the library and sent first. Files go in the order given.
 
-Options (each overrides the settings files):
-  --port COMn|DEVICE  the port: a number of the port list, or a device such as /dev/ttyUSB0
+Options:
+  --port COMn|DEVICE|URL
+                      the port: a number of the port list, a device such as /dev/ttyUSB0,
+                      or a port on another machine: rfc2217://HOST:PORT (telnet with the
+                      line settings, as ser2net's telnet(rfc2217) serves it) or
+                      socket://HOST:PORT (the bytes alone)
+  --wait-port SECONDS wait up to this long for a port that is not there yet (a board
+                      still booting, a server still starting) before giving up
   --baud N            the baud rate
   --simple            simple mode: wait only for the end-of-line character, no library
   --lib FILE          load a library file before the first file (as "Add single file");
@@ -73,10 +87,12 @@ Options (each overrides the settings files):
                       (default: the terminal program's own settings folder)
   --debug             the per-line trace
   --help              this text
+  --version           the version of kpsend
 
-Settings read: port, baud rate, data and stop bits, SID values, definer words (KelpoTED.ini),
-the transfer settings (KelpoTerm.ini) and the word types (KPwordTypes.txt). Only the [SID]
-default entry of KelpoTED.ini is written back, with the SID number the board was told last.
+The options override the settings files, which give the port, baud rate, data and stop
+bits, SID values and definer words (KelpoTED.ini), the transfer settings (KelpoTerm.ini) and
+the word types (KPwordTypes.txt). Only the [SID] default entry of KelpoTED.ini is written
+back, with the SID number the board was told last.
 
 A settings file that cannot be read (a folder, a FIFO, a file over 16 MB, word types that do
 not parse) is named on standard error and the run goes on with that file's defaults.
@@ -87,9 +103,12 @@ is a terminal it shows a progress line (file, lines sent / lines, rate).
 Exit status:
   0    every file was sent to its end
   1    the board refused a line (also again after its word's definition was sent), a word is
-       in no library, or an included file could not be read ("FILE:LINE: reason" on stderr)
+       in no library, a directive failed, or a file could not be read when its turn came
+       ("FILE:LINE: reason" or "FILE: reason" on stderr)
   2    the board stopped answering, or the port was lost ("FILE:LINE: reason" on stderr)
   3    bad usage, unreadable settings or file, or the port could not be opened
-  130  interrupted by Ctrl+C: the run ended as Cancel ends it (the loading end string went out)
+  130  interrupted by Ctrl+C, 143 by SIGTERM: the run ended as Cancel ends it (the loading
+       end string went out); a second signal ends it at once. The SID number told last is
+       kept in either case.
 )";
 }

@@ -6,13 +6,15 @@
 
 // The command line of kpsend, the command-line sender.
 struct SendCommandLine {
-    std::optional<std::string> port; // "COMn" or a device path
+    std::optional<std::string> port; // "COMn", a device path or a network port's URL
+    int waitPortSeconds = 0;         // how long a port that is not there yet is waited for
     std::optional<int> baud;
     bool simple = false;
     std::vector<std::string> libraries; // loaded before the first file, in this order
     std::optional<std::string> settingsFolder;
     bool debug = false;
     bool help = false;
+    bool version = false;
     std::vector<std::string> files;
 };
 
@@ -28,9 +30,9 @@ std::string SendUsageText();
 
 // Exit statuses of kpsend.
 namespace SendExit {
-constexpr int Sent = 0;     // every file went to its end
-constexpr int Refused = 1;  // the board refused a line, or a word is in no library
-constexpr int NoAnswer = 2; // time-out, or the port was lost
-constexpr int Usage = 3;    // usage, settings, a file or the port could not be used
-constexpr int Interrupted = 130;
+constexpr int Sent = 0;          // every file went to its end
+constexpr int Refused = 1;       // the board refused a line, or a word is in no library
+constexpr int NoAnswer = 2;      // time-out, or the port was lost
+constexpr int Usage = 3;         // usage, settings, a file or the port could not be used
+constexpr int Interrupted = 128; // plus the signal: 130 for Ctrl+C, 143 for SIGTERM
 } // namespace SendExit

@@ -5,8 +5,17 @@
 
 SendContext::operator LibraryLoad() const {
     SendContext self = *this;
-    return LibraryLoad{library,     wordTypes,
-                       host,        flags.CancelRequested,
-                       com.Boxes(), [self](const std::string& reason) mutable {
-                           EndLoad(self, reason); }};
+    return LibraryLoad{library,
+                       wordTypes,
+                       host,
+                       flags.CancelRequested,
+                       com.Boxes(),
+                       [self](const std::string& reason, const std::string& failure) mutable {
+                           const SendState& s = self.send;
+                           const LineOrigin at{s.SendOrigin.file, s.SendOrigin.line + s.SendPos};
+                           EndLoad(self, reason);
+                           if (!self.send.FailedDirective)
+                               self.send.FailedDirective = DirectiveFailure{at, failure};
+                       },
+                       send.SendOrigin.file};
 }

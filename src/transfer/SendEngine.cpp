@@ -111,7 +111,9 @@ SendOutcome ResolveUnknownWord(SendContext& ctx, const std::string& word) {
     Log(ctx, word, Styles::Bold, Colours::WindowText);
     ctx.host.FetchingWord(word, ctx.send.StackDepth);
     TSearchResult found;
-    if (!FindWord(ctx.library, word, found)) {
+    // A refusal without a word names nothing to fetch; the library's nameless entries (a definer
+    // that ends its line) are no answer to it.
+    if (word.empty() || !FindWord(ctx.library, word, found)) {
         EndLoad(ctx, "   Word not in library - aboring\r");
         return SendOutcome::WordNotInLibrary;
     }
@@ -130,8 +132,13 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
     auto stop = [&result](SendOutcome why) {
         if (result.outcome == SendOutcome::Sent) result.outcome = why;
     };
+    // However the run is left, the next one ends its own load.
+    struct NextRunEndsItsLoad {
+        bool& ended;
+        ~NextRunEndsItsLoad() { ended = false; }
+    } nextRun{s.LoadEnded};
     std::set<std::string> fetched; // the words whose definitions this run has sent
-    s.FailedInclude.reset();
+    s.FailedDirective.reset();
     try {
         for (;;) {
             if (!ctx.com.IsOpen()) {
@@ -179,10 +186,10 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
         stop(SendOutcome::PortLost);
         EndLoadWithoutPort(ctx);
     }
-    if (result.outcome == SendOutcome::Sent && s.FailedInclude) {
-        result.outcome = SendOutcome::IncludeFailed;
-        result.lastLine = s.FailedInclude->line;
-        result.detail = s.FailedInclude->reason;
+    if (result.outcome == SendOutcome::Sent && s.FailedDirective) {
+        result.outcome = SendOutcome::DirectiveFailed;
+        result.lastLine = s.FailedDirective->line;
+        result.detail = s.FailedDirective->reason;
     }
     ctx.host.FocusTerminal();
     co_return result;

@@ -18,7 +18,8 @@ enum class SendOutcome {
     StackFull,        // a 51st definition would have been suspended
     PortLost,         // the port closed under the run; nothing more could be written
     RefusedAgain,     // the target refused a word again after its definition had been sent
-    IncludeFailed,    // everything went, but an included file could not be read
+    DirectiveFailed,  // a directive failed: an include could not be read, a library did not fit
+    FileUnreadable,   // the file to send could not be read when its turn came
     Failed,           // an error inside the send ended it (detail says which)
 };
 
@@ -27,7 +28,8 @@ struct SendResult {
     LineOrigin lastLine;  // the line given to the target last (file and 0-based line)
     bool anyLine = false; // false when no line was written at all
     std::string word;     // the refused word, for WordNotInLibrary, StackFull and RefusedAgain
-    std::string detail;   // for IncludeFailed: which file and why (lastLine is the include line)
+    std::string detail;   // DirectiveFailed: which file and why (lastLine is the directive line);
+                          // FileUnreadable: why (lastLine.file is the file)
 };
 
 // Sends SendLines from SendPos on, fetching unknown words from the library, until nothing is

@@ -14,7 +14,8 @@ std::string OutcomeStatus(SendOutcome outcome) {
     case SendOutcome::StackFull:
     case SendOutcome::PortLost:
     case SendOutcome::RefusedAgain:
-    case SendOutcome::IncludeFailed:
+    case SendOutcome::DirectiveFailed:
+    case SendOutcome::FileUnreadable:
     case SendOutcome::Failed:
         break;
     }

@@ -105,6 +105,10 @@ void EndLoad(SendContext& ctx, const std::string& reason) {
         ctx.send.StackDepth = 0;
         ctx.send.SendPos = ctx.send.SendEnd;
     };
+    if (ctx.send.LoadEnded) {
+        finish();
+        return;
+    }
     ctx.send.LoadEnded = true;
     const std::string endText = ctx.transfer.EOPstrOn() ? ctx.transfer.EOPstr() : std::string();
     try {

@@ -25,9 +25,9 @@ struct SuspendedContext {
     LineOrigin origin;
 };
 
-// An include whose file gave no lines: the include line and why. The run goes on after it but
-// does not count as sent.
-struct IncludeFailure {
+// A directive that could not do its work (an include whose file gave no lines, a library the
+// library's text could not take): its line and why. The run does not count as sent.
+struct DirectiveFailure {
     LineOrigin line;
     std::string reason;
 };
@@ -44,15 +44,16 @@ struct SendState {
     // True while a run of the engine or the simple sender is on the stack; a second send is
     // refused while it is set.
     bool Running = false;
-    // The first include of the current engine run that gave no lines; cleared when a run starts.
-    std::optional<IncludeFailure> FailedInclude;
+    // The first directive of the current engine run that failed; cleared when a run starts.
+    std::optional<DirectiveFailure> FailedDirective;
     // The line the send is working on (given to the directives, or written): where an error
     // inside the send is reported.
     LineOrigin AtLine;
     // The files this send has read, by path: an include met again (a level further down the
     // stack, say) refers to the lines read the first time.
     std::map<std::string, SharedLines> FilesRead;
-    // The loading end string has gone out for this send.
+    // The loading end string has gone out for this send: a board is told once that the load is
+    // over, however many reasons the send finds to end it.
     bool LoadEnded = false;
 };
 
@@ -72,8 +73,9 @@ bool PopContext(SendContext& ctx);
 // SendPos, SendEnd and SendSid as they were. A bad file throws nothing; only the port's write
 // errors pass through. Returns why no lines were read, or nothing when they were.
 std::string LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid);
-// Writes the loading end string (or nothing) and a CR, logs "\r ****", the reason and " ****" in bold red,
-// drops the stack and sets SendPos to SendEnd. A write error is thrown after the state has been reset.
+// Writes the loading end string (or nothing) and a CR, unless this send has written it already,
+// logs "\r ****", the reason and " ****" in bold red, drops the stack and sets SendPos to
+// SendEnd. A write error is thrown after the state has been reset.
 void EndLoad(SendContext& ctx, const std::string& reason);
 
 // Replaces SendLines with the definition's lines (DefinitionOf), SendPos 0, SendEnd the count,

@@ -15,9 +15,8 @@ struct ProgressEnd {
     SendProgress& progress;
     TextFileDisplay& display;
     SendOutcome outcome = SendOutcome::Cancelled;
-    bool failed = false; // the file itself could not be read
     ~ProgressEnd() {
-        progress.Finish(outcome, failed);
+        progress.Finish(outcome);
         if (display.changed) display.changed();
     }
 };
@@ -27,15 +26,15 @@ std::string Reason(const SendResult& r) {
     case SendOutcome::TimeOut:
         return "no answer from the board";
     case SendOutcome::WordNotInLibrary:
-        return r.word.empty() ? "the board refused a line and gave no word"
-                              : "word not in library: " + r.word;
+        return r.word.empty() ? "the board refused the line" : "word not in library: " + r.word;
     case SendOutcome::StackFull:
         return "definition stack full at " + r.word;
     case SendOutcome::PortLost:
         return "the port was lost";
     case SendOutcome::RefusedAgain:
         return "word still refused after loading: " + r.word;
-    case SendOutcome::IncludeFailed:
+    case SendOutcome::DirectiveFailed:
+    case SendOutcome::FileUnreadable:
     case SendOutcome::Failed:
         return r.detail;
     case SendOutcome::Sent:
@@ -48,7 +47,8 @@ std::string Reason(const SendResult& r) {
 
 std::optional<std::string> WhereItFailed(const SendResult& result) {
     if (!EndsEarly(result.outcome)) return std::nullopt;
-    if (!result.anyLine && result.outcome != SendOutcome::IncludeFailed) return std::nullopt;
+    if (result.outcome == SendOutcome::FileUnreadable) return result.lastLine.file + ": " + Reason(result);
+    if (!result.anyLine && result.outcome != SendOutcome::DirectiveFailed) return std::nullopt;
     return FailureLine(result.lastLine.file, result.lastLine.line, Reason(result));
 }
 
@@ -78,21 +78,25 @@ Task<std::optional<SendResult>> SendTextFile(SendContext& ctx, SessionCore& io, 
     RichPane& pane = ctx.host.Messages();
     MessageLog("\rProcessing File: ", Styles::Bold, Colours::WindowText, pane);
     MessageLog(ctx.host.CurrentFileName() + "\r", Styles::None, Colours::Green, pane);
-    if (!unreadable.empty()) {
-        end.failed = true;
+    if (!unreadable.empty())
         MessageLog("\rCant open file   " + ctx.send.SendOrigin.file + ": " + unreadable, Styles::Bold,
                    Colours::Red, pane);
-    }
     SendResult result;
-    if (simple) {
+    if (!simple) {
+        // Even with nothing to send, the engine ends the load that the automation began.
+        result = co_await RunSendEngine(ctx, io);
+    } else if (unreadable.empty()) {
         SimpleSendHooks hooks;
         hooks.lineSent = [&progress, &display](std::int32_t i) {
             progress.FileLineSent(i);
             if (display.changed) display.changed();
         };
         result = co_await SendFileSimple(ctx, io, hooks);
-    } else {
-        result = co_await RunSendEngine(ctx, io);
+    }
+    if (!unreadable.empty() && result.outcome != SendOutcome::PortLost) {
+        result.outcome = SendOutcome::FileUnreadable;
+        result.lastLine = {ctx.send.SendOrigin.file, 0};
+        result.detail = unreadable;
     }
     end.outcome = result.outcome;
     co_return result;

@@ -138,9 +138,8 @@ TEST_F(SlowBoard, ClosingTheWindowDuringASendStopsItAndClosesAsUsual) {
     EXPECT_TRUE(WaitFor([&] { return !term().isVisible(); }, 3000));
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(bench.SettingsPath("KelpoTED.ini"))));
-    // Two lines went out, then the loading end string of the cancel and of the end of the run.
-    EXPECT_TRUE(WaitFor([&] { return ReadBytes(record) == "1 drop\r2 drop\r;ss\r;ss\r"; }))
-        << ReadBytes(record);
+    // Two lines went out, then the loading end string, once.
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(record) == "1 drop\r2 drop\r;ss\r"; })) << ReadBytes(record);
 }
 
 int main(int argc, char** argv) {

@@ -2,90 +2,16 @@
 // pseudo-terminal; its exit status, its output and the bytes the board received are checked.
 #include "support/BoardProcess.h"
 #include "support/FileBytes.h"
+#include "support/KpsendProcess.h"
 #include "support/TempFolder.h"
 
-#include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
-
-namespace {
-
-struct SendRun {
-    int status = -1; // exit status; -1 when it had to be killed
-    std::string out, err;
-};
-
-// Runs kpsend with the arguments; stdout and stderr land in files of the folder. Ctrl+C is sent
-// once `interruptWhen` holds: on a busy machine a fixed delay may land before or after the wait.
-SendRun Kpsend(const TempFolder& dir, std::vector<std::string> args, int timeoutMs = 30000,
-               const std::function<bool()>& interruptWhen = {}) {
-    const std::string out = dir.Path("stdout"), err = dir.Path("stderr");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    args.insert(args.begin(), KPSEND_PATH);
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    SendRun run;
-    if (posix_spawn(&pid, KPSEND_PATH, &actions, nullptr, argv.data(), environ) != 0) return run;
-    posix_spawn_file_actions_destroy(&actions);
-    auto start = std::chrono::steady_clock::now();
-    bool interrupted = false;
-    int wstatus = 0;
-    for (;;) {
-        pid_t done = waitpid(pid, &wstatus, WNOHANG);
-        if (done == pid) break;
-        auto ms =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                .count();
-        if (!interrupted && interruptWhen && interruptWhen()) {
-            kill(pid, SIGINT);
-            interrupted = true;
-        }
-        if (ms > timeoutMs) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &wstatus, 0);
-            wstatus = -1;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    run.status = wstatus >= 0 && WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    run.out = ReadBytes(out);
-    run.err = ReadBytes(err);
-    return run;
-}
-
-// Waits until the board's record holds `text` (the board writes it as bytes arrive).
-std::string RecordWith(const std::string& path, const std::string& text) {
-    std::string record;
-    for (int i = 0; i < 200; ++i) {
-        record = ReadBytes(path);
-        if (record.find(text) != std::string::npos) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return record;
-}
-
-} // namespace
 
 TEST(Kpsend, FileWithLibraryWordsIsSentAndRuns) {
     TempFolder dir;

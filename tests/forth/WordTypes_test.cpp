@@ -55,9 +55,11 @@ TEST(WordTypeLookups, TableOfCases) {
     t.SetEntry(1, Entry(1, ":", ";", Styles::Bold, Colours::Blue));
     t.SetEntry(2, Entry(2, "variable ", "#13")); // ends in a blank: never matches a trimmed word
     t.SetEntry(3, Entry(3, "dup", "#13"));
-    t.SetEntry(4, Entry(4, "DUP", "#13")); // same marker as 3: 3 wins
-    t.SetEntry(5, Entry(5, "(", "#13"));   // keyword with a comment's marker
-    t.SetEntry(6, Entry(6, "", ";"));      // no begin marker: takes part in nothing
+    t.SetEntry(4, Entry(4, "DUP", "#13"));                    // same marker as 3: 3 wins
+    t.SetEntry(5, Entry(5, "(", "#13"));                      // keyword with a comment's marker
+    t.SetEntry(6, Entry(6, "", ";"));                         // no begin marker: takes part in nothing
+    t.SetEntry(7, Entry(7, "field: cfield:\t+FIELD", "#13")); // several words: each matches
+    t.SetEntry(8, Entry(8, " user", "#13"));                  // begins with a blank: never matches
     t.SetEntry(19, Entry(19, "last19", "#13"));
     t.SetEntry(20, Entry(20, "(", ")", Styles::Italic, Colours::Green));
     t.SetEntry(21, Entry(21, "(", "]"));      // same marker as 20: 20 wins
@@ -80,6 +82,12 @@ TEST(WordTypeLookups, TableOfCases) {
         {Keyword, "Dup", 3},
         {Keyword, "(", 5},
         {Keyword, "last19", 19},
+        {Keyword, "FIELD:", 7},
+        {Keyword, "cfield:", 7},
+        {Keyword, "+field", 7},
+        {Keyword, "field: cfield:", std::nullopt},
+        {Keyword, "field", std::nullopt},
+        {Keyword, "user", std::nullopt},
         {Keyword, "", std::nullopt},
         {Keyword, "   ", std::nullopt},
         {CommentBegin, "(", 20},
@@ -136,6 +144,10 @@ TEST(WordTypeLookups, TableOfCases) {
             EXPECT_EQ(found->typeNumber, *c.type) << "op " << c.op << " word '" << c.word << "'";
         }
     }
+    EXPECT_EQ(t.KeywordEntryOf("CField:"), 7);
+    EXPECT_EQ(t.KeywordEntryOf(" dup"), WordTypeTable::NoEntry); // taken as cut out, not trimmed
+    EXPECT_EQ(t.CommentBeginEntryOf("(*"), 23);
+    EXPECT_EQ(t.CommentBeginEntryOf(":"), WordTypeTable::NoEntry);
     // The answer is a whole copy of the entry.
     EXPECT_EQ(t.FindKeyword("dup"), Entry(3, "dup", "#13"));
     EXPECT_EQ(t.FindCommentEnd("x)"), Entry(20, "(", ")", Styles::Italic, Colours::Green));
@@ -536,18 +548,23 @@ TEST(WordTypesShipped, TheShippedFileKnowsForth) {
     struct Case {
         const char* word;
         const char* ends;
-    } keywords[] = {{":", ";"},         {"VARIABLE", "#13"}, {"constant", "#13"},
-                    {"create", "#13"},  {"value", "#13"},    {"defer", "#13"},
-                    {"integer", "#13"}, {"vspace$", "#13"},  {"2variable", "#13"}};
+    } keywords[] = {{":", ";"},         {"VARIABLE", "#13"},  {"constant", "#13"},
+                    {"create", "#13"},  {"value", "#13"},     {"defer", "#13"},
+                    {"integer", "#13"}, {"vspace$", "#13"},   {"2variable", "#13"},
+                    {"+field", "#13"},  {"field:", "#13"},    {"cfield:", "#13"},
+                    {"ffield:", "#13"}, {"2field:", "#13"},   {"synonym", "#13"},
+                    {"2value", "#13"},  {"fvariable", "#13"}, {"fconstant", "#13"},
+                    {"fvalue", "#13"},  {"user", "#13"},      {"begin-structure", "end-structure"},
+                    {"immediate", ""}}; // a word shown in its style that defines nothing
     for (const Case& k : keywords) {
         auto e = table.FindKeyword(k.word);
         ASSERT_TRUE(e) << k.word;
         EXPECT_EQ(e->endMarker, k.ends) << k.word;
         EXPECT_NE(e->style, Styles::None) << k.word;
     }
-    for (const char* notKeyword : {"if", "then", "dup", ";"})
+    for (const char* notKeyword : {"if", "then", "dup", ";", ":noname"})
         EXPECT_FALSE(table.FindKeyword(notKeyword)) << notKeyword;
-    Case comments[] = {{"(", ")"}, {"\\", "#13"}, {"//", "#13"}, {".(", ")"}};
+    Case comments[] = {{"(", ")"}, {"\\", "#13"}, {"\\G", "#13"}, {"\\c", "#13"}, {"//", "#13"}, {".(", ")"}};
     for (const Case& k : comments) {
         auto e = table.FindCommentBegin(k.word);
         ASSERT_TRUE(e) << k.word;

@@ -1,3 +1,4 @@
+#include "forth/SourceFile.h"
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
 #include "support/SendFixture.h"
@@ -17,6 +18,7 @@ struct LibraryIndexTest : ::testing::Test, SendFixture {
         library.LoadedLibraries.push_back(path + "+01/01/2027 10:00:0" + std::to_string(file));
         library.LibraryPaths.push_back(path);
         library.LibraryFirstLines.push_back(first);
+        library.LibrarySids.push_back(sid);
         for (auto& l : lines)
             library.LibraryLines.push_back(std::move(l));
         IndexLines(library, wordTypes, file, first, sid, flags.CancelRequested, dialogs);
@@ -50,10 +52,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"1 2 :", {""}},                // definer ends the line
                       LineCase{"( : x ) 1", {}},              // in a comment
                       LineCase{"1 \\ : x", {}},               // after an end-of-line comment
-                      LineCase{": ( n -- n ) double", {")"}}, // the comment's closing word is next
+                      LineCase{": ( n -- n ) double", {"("}}, // a definer takes the next word
+                      LineCase{"variable \\ x", {"\\"}},      // ... even a comment sign
                       LineCase{"variable a variable b", {"A", "B"}},
-                      LineCase{"VARIABLE counter", {"COUNTER"}}, LineCase{": :", {":", ""}},
-                      LineCase{":", {}}, // a one-character line has no word
+                      LineCase{"VARIABLE counter", {"COUNTER"}},
+                      LineCase{": : create x ;", {":"}}, // a name, then a body that defines nothing
+                      LineCase{":", {""}},
+                      LineCase{"s\" : x\" type ( : y ) .\" z\" : w ;", {"W"}}, // strings closed on the line
                       LineCase{"create buf 10 allot", {"BUF"}}, LineCase{"dup swap", {}}));
 
 TEST_F(LibraryIndexTest, EntriesCarryTheirMarkerLineFileAndSid) {
@@ -175,12 +180,69 @@ TEST_F(LibraryIndexTest, LoadDefinitionTakesTheLinesToItsEnd) {
 }
 
 TEST_F(LibraryIndexTest, AnEmptyEndMarkerRunsToTheLastLine) {
-    wordTypes.SetEntry(5, {5, "code", "", Styles::None, Colours::Blue});
-    AddFile("/lib/a.fth", {"code x", "a ;", "b"});
+    library.LibraryLines = {"code x", "a ;", "b"};
+    library.LibraryIndex.push_back({"X", "", 0, 0, 5, 0}); // no definer gives one: placed directly
     TSearchResult r;
     ASSERT_TRUE(FindWord(library, "x", r));
     LoadDefinition(library, r, send);
     EXPECT_EQ(send.SendLines, (std::vector<std::string>{"code x", "a ;", "b"}));
+}
+
+// Against the shipped word types: what a library of real Forth defines, and nothing that only
+// looks like a definer inside a string, a comment or a colon definition.
+TEST_F(LibraryIndexTest, TheShippedWordTypesIndexWhatForthDefines) {
+    WordTypeGrid grid;
+    ASSERT_TRUE(LoadWordTypes(grid, wordTypes, KELPO_SOURCE_DIR "/data/KPwordTypes.txt"));
+    SourceRead fixture = ReadSourceFile(KELPO_SOURCE_DIR "/tests/library/fixtures/definers.fth");
+    ASSERT_TRUE(fixture.ok) << fixture.error;
+    AddFile("/lib/definers.fth", fixture.lines);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"X-LOOP-VAR-NOT-FOUND",
+                                                 "SHOW-COLON",
+                                                 "MAKE-BUFFER",
+                                                 "TWO-BUFFERS",
+                                                 "QUOTE-CHAR",
+                                                 "SAY-SEMICOLON",
+                                                 "MULTI-LINE",
+                                                 "SQUARE",
+                                                 "COUNTER",
+                                                 "RATIO",
+                                                 "TEN",
+                                                 "ONE",
+                                                 "V",
+                                                 "PAIR",
+                                                 "HALF",
+                                                 "DPAIR",
+                                                 "DCONST",
+                                                 "ACTION",
+                                                 "PAD16",
+                                                 "FORGET-ME",
+                                                 "TASK-ID",
+                                                 "OLD-DUP",
+                                                 "POINT",
+                                                 "P.X",
+                                                 "P.FLAG",
+                                                 "P.REAL",
+                                                 "P.D",
+                                                 "P.BYTES",
+                                                 "LOOSE-FIELD",
+                                                 "AFTER-ALL",
+                                                 "ODD-SYNTAX",
+                                                 "AFTER-ODD"})); // column 0 ends what was left open
+
+    struct Fetch {
+        const char* word;
+        std::size_t first, count; // lines of the fixture
+    } fetches[] = {{"multi-line", 13, 4}, {"pad16", 23, 1},   {"point", 25, 6},
+                   {"p.flag", 25, 6},     {"p.bytes", 25, 6}, {"loose-field", 31, 1}};
+    for (const Fetch& f : fetches) {
+        SCOPED_TRACE(f.word);
+        TSearchResult r;
+        ASSERT_TRUE(FindWord(library, f.word, r));
+        LoadDefinition(library, r, send);
+        const auto from = fixture.lines.begin() + static_cast<std::ptrdiff_t>(f.first);
+        EXPECT_EQ(send.SendLines,
+                  std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(f.count)));
+    }
 }
 
 TEST_F(LibraryIndexTest, AFullIndexRefusesFurtherDefinersAndCancels) {
@@ -196,9 +258,30 @@ TEST_F(LibraryIndexTest, AFullIndexRefusesFurtherDefinersAndCancels) {
     EXPECT_EQ(library.LibraryLines.size(), static_cast<std::size_t>(IndexCapacity + 2));
 
     dialogs.messages.clear();
-    AddFile("/lib/third.fth", {": a : b", ": c ;"}); // once per definer of the line, then stop
+    AddFile("/lib/third.fth", {"variable a variable b", ": c ;"}); // once per definer of the line, then stop
     EXPECT_EQ(dialogs.messages.size(), 2u);
     EXPECT_EQ(library.IndexCount(), IndexCapacity);
+}
+
+TEST_F(LibraryIndexTest, ReindexingReadsEachFileAgainWithTheTableAsItIsNow) {
+    AddFile("/lib/a.fth", {"code blink", ": open-in-a"}, 3); // its colon body ends with the file
+    AddFile("/lib/b.fth", {": led ;", "code dim"}, 7);
+    ASSERT_EQ(Names(), (std::vector<std::string>{"OPEN-IN-A", "LED"}));
+    wordTypes.SetEntry(5, {5, "code", "#13", Styles::Bold, Colours::Blue});
+    ReindexLibrary(library, wordTypes, flags.CancelRequested, dialogs);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"BLINK", "OPEN-IN-A", "LED", "DIM"}));
+    struct Where {
+        std::int32_t line, file, sid;
+    } expected[] = {{0, 0, 3}, {1, 0, 3}, {2, 1, 7}, {3, 1, 7}};
+    for (std::size_t i = 0; i < library.LibraryIndex.size(); ++i) {
+        EXPECT_EQ(library.LibraryIndex[i].Line, expected[i].line) << i;
+        EXPECT_EQ(library.LibraryIndex[i].FileIndex, expected[i].file) << i;
+        EXPECT_EQ(library.LibraryIndex[i].Sid, expected[i].sid) << i;
+    }
+    TSearchResult r;
+    ASSERT_TRUE(FindWord(library, "dim", r));
+    EXPECT_EQ(r.Entry, 3);
+    EXPECT_EQ(library.LibraryLines.size(), 4u);
 }
 
 TEST_F(LibraryIndexTest, ASetCancelFlagStopsAfterTheFirstLine) {

@@ -132,10 +132,10 @@ TEST_F(ManagerTest, AnEmptyIndexEmptiesThePanes) {
 }
 
 TEST_F(ManagerTest, DefinitionWithItsCommentBlock) {
-    Define("SQ", 1, {"", "// square", "// n -- n*n", ": sq", "  dup * ;"});
+    Define("SQ", 1, {"", "\\ square", "( n -- n*n )", ": sq", "  dup * ;"});
     library.LibraryIndex.back().Line = 3; // the definition starts at ": sq"
     ASSERT_TRUE(manager.ShowDefinition("\nSQ\r"));
-    EXPECT_EQ(right.Text(), "// square\r\n// n -- n*n\r\n: sq\r\n  dup * ;\r\n");
+    EXPECT_EQ(right.Text(), "\\ square\r\n( n -- n*n )\r\n: sq\r\n  dup * ;\r\n");
     EXPECT_TRUE(Looks(right, 0, 24, Styles::None, Colours::Blue));
     EXPECT_TRUE(Looks(right, 24, 41, Styles::None, Colours::WindowText));
     EXPECT_EQ(shownLibraries, (std::vector<std::string>{"/lib/core.fth+1.1.2026 10:00:00"}));

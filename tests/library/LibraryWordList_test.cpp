@@ -228,12 +228,32 @@ TEST(LineAtPosition, WalksAPaneLineByLine) {
 }
 
 TEST(CommentBlock, TheRunOfCommentLinesAbove) {
-    const std::vector<std::string> lines = {"// top", ": a ;", "",      "// one", "// two",
-                                            ": b ;",  "//x",   ": c ;", "// ",    ": d ;"};
-    EXPECT_EQ(CommentBlock(lines, 5), (std::vector<std::string>{"// one", "// two"}));
-    EXPECT_EQ(CommentBlock(lines, 1), (std::vector<std::string>{"// top"})); // reaching line 0
-    EXPECT_TRUE(CommentBlock(lines, 0).empty());
-    EXPECT_TRUE(CommentBlock(lines, 7).empty()); // "//x" is no comment line
-    EXPECT_EQ(CommentBlock(lines, 9), (std::vector<std::string>{"// "}));
-    EXPECT_TRUE(CommentBlock(lines, 99).empty());
+    WordTypeTable table;
+    table.SetEntry(20, {20, "(", ")", Styles::Italic, Colours::Green});
+    table.SetEntry(21, {21, "\\ \\G", "#13", Styles::Italic, Colours::Green});
+    table.SetEntry(22, {22, "//", "#13", Styles::Italic, Colours::Green});
+    const std::vector<std::string> lines = {
+        "// top",       ": a ;",  "",      "// one",  "\\ two",      ": b ;", // 0-5
+        "//x",          ": c ;",  "// ",   ": d ;",   "\\ squares",  "( n -- n*n )",
+        ": sq dup * ;", "( open", ": e ;", "( a ) 1", ": f ;",       "  \\G indented",
+        "\\",           ": g ;",  "\\Gx",  ": h ;",   "( x ) ( y )", ": i ;"};
+    struct Case {
+        std::int32_t line;
+        std::vector<std::string> block;
+    } cases[] = {
+        {5, {"// one", "\\ two"}},
+        {1, {"// top"}}, // reaching line 0
+        {0, {}},
+        {7, {}}, // "//x" is no comment word
+        {9, {"// "}},
+        {12, {"\\ squares", "( n -- n*n )"}},
+        {14, {}}, // a comment not closed on its line
+        {16, {}}, // code after the comment
+        {19, {"  \\G indented", "\\"}},
+        {21, {}},
+        {23, {"( x ) ( y )"}},
+        {99, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CommentBlock(lines, c.line, table), c.block) << c.line;
 }

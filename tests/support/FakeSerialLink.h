@@ -55,6 +55,7 @@ public:
     std::vector<bool> dtrHistory;
     std::string written;
     int openCount = 0, closeCount = 0;
+    int openAttempts = 0;                 // failed ones too
     std::optional<std::string> openError; // Open throws this text
     bool txEmptyEvents = true;
     // A write that would not fit the output queue is refused, as a real port's is.

@@ -409,13 +409,16 @@ TEST_F(DirectivesTest, ALibraryBeyondTheTextLimitEndsTheLoad) {
     send.SendPos = 1;
     ASSERT_TRUE(PushContext(ctx));
     DoDirective(ctx, "// #library \"b.fth\"");
-    EXPECT_EQ(library.LoadedLibraries.size(), 2u);
+    EXPECT_EQ(library.LoadedLibraries, std::vector<std::string>{LibraryKey(a)}); // b is not listed
     EXPECT_EQ(library.LibraryLines, std::vector<std::string>{": a ;"});
     EXPECT_FALSE(Defines("b1"));
     EXPECT_EQ(send.StackDepth, 0);
     EXPECT_EQ(link.written, ";ss\r");
     EXPECT_NE(Messages().find("\r ****Cant open library file   " + LibraryKey(b) + " ****"),
               std::string::npos);
+    // The send fails, naming the file.
+    ASSERT_TRUE(send.FailedDirective);
+    EXPECT_EQ(send.FailedDirective->reason, "the library is full (10 bytes of text): " + b);
 }
 
 } // namespace

@@ -17,6 +17,7 @@ TEST(SendCommandLineTest, ReadsEveryOptionAndKeepsTheFilesInOrder) {
     EXPECT_FALSE(cl.simple);
     EXPECT_TRUE(ParseSendCommandLine({"--simple", "x"}).simple);
     EXPECT_TRUE(ParseSendCommandLine({"--help"}).help);
+    EXPECT_TRUE(ParseSendCommandLine({"--version"}).version);
 }
 
 TEST(SendCommandLineTest, RefusesWhatItCannotUse) {

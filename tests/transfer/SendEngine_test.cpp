@@ -183,7 +183,7 @@ TEST_F(SendEngineTest, CancelDuringAWaitTakesEffectAtTheNextStep) {
     };
     SetLines({"a", "b", "c", "d"});
     SendResult r = RunSendEngine(ctx);
-    EXPECT_EQ(link.written, "a\rb\r;ss\r;ss\r"); // the wait finished; the end text goes twice
+    EXPECT_EQ(link.written, "a\rb\r;ss\r"); // the wait finished; the end text goes once
     EXPECT_EQ(r.outcome, SendOutcome::Cancelled);
     EXPECT_EQ(r.lastLine.line, 1);
     EXPECT_EQ(Count("\r ****Send Cancelled\r ****"), 1u);
@@ -197,7 +197,7 @@ TEST_F(SendEngineTest, TimeOutEndsTheRunAfterOneSecond) {
     SetLines({"a", "b", "c"});
     SendResult r = RunSendEngine(ctx);
     EXPECT_EQ(r.outcome, SendOutcome::TimeOut);
-    EXPECT_EQ(link.written, "a\rb\r;ss\r;ss\r");
+    EXPECT_EQ(link.written, "a\rb\r;ss\r");
     EXPECT_EQ(Count("\r ****Time out - no responce form target\r ****"), 1u);
     EXPECT_GE(clock.NowMs(), 1000);
     EXPECT_LT(clock.NowMs(), 1100);
@@ -215,7 +215,7 @@ TEST_F(SendEngineTest, UnknownWordsTheLibraryLacksEndTheLoad) {
         SetLines({"x", "y"});
         SendResult r = RunSendEngine(ctx);
         EXPECT_EQ(r.outcome, SendOutcome::WordNotInLibrary);
-        EXPECT_EQ(link.written, "x\r;ss\r;ss\r");
+        EXPECT_EQ(link.written, "x\r;ss\r");
         EXPECT_EQ(Count("\r ****   Word not in library - aboring\r ****"), 1u);
     }
 }
@@ -235,7 +235,7 @@ TEST_F(SendEngineTest, FiftyOneNestedFetchesEndAtTheFiftyFirstPush) {
     SendResult r = RunSendEngine(ctx);
     EXPECT_EQ(r.outcome, SendOutcome::StackFull);
     EXPECT_EQ(r.word, "w" + std::to_string(StackCapacity + 1));
-    EXPECT_EQ(board.lines.size(), 1u + StackCapacity + 2); // the file's line, 50 definitions, 2 ends
+    EXPECT_EQ(board.lines.size(), 1u + StackCapacity + 1); // the file's line, 50 definitions, the end
     EXPECT_EQ(Count("\r ****   Definition stack full - aborting\r ****"), 1u);
     EXPECT_EQ(send.StackDepth, 0);
 }
@@ -423,7 +423,7 @@ TEST_F(SendEngineTest, IncludesThatEndTheirListOrCannotBeReadGoOnWithTheSuspende
         SetLines({"a", "// #include \"" + std::string(name) + "\"", "b", "// #include \"part.fth\""});
         send.SendOrigin = {dir.Path("main.fth"), 0};
         SendResult r = RunSendEngine(ctx);
-        EXPECT_EQ(r.outcome, SendOutcome::IncludeFailed);
+        EXPECT_EQ(r.outcome, SendOutcome::DirectiveFailed);
         EXPECT_EQ(link.written, "a\rb\rp1\rp2\r;ss\r");
         EXPECT_EQ(Count("Cant open file   "), 1u);
         EXPECT_EQ(Count("Processing complete"), 1u);
@@ -439,7 +439,7 @@ TEST_F(SendEngineTest, IncludesThatEndTheirListOrCannotBeReadGoOnWithTheSuspende
     SetLines({"// #include \"self.fth\""});
     send.SendOrigin = {dir.Path("main.fth"), 0};
     SendResult full = RunSendEngine(ctx);
-    EXPECT_EQ(full.outcome, SendOutcome::IncludeFailed);
+    EXPECT_EQ(full.outcome, SendOutcome::DirectiveFailed);
     EXPECT_EQ(Count("Definition stack full - aborting"), 1u);
     EXPECT_EQ(full.lastLine.file, dir.Path("self.fth"));
     EXPECT_EQ(full.detail, "definition stack full at this include");

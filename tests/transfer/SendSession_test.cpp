@@ -128,7 +128,7 @@ TEST_F(SessionTest, AHugeDelayIsCutToAMinuteAndCancelEndsIt) {
     EXPECT_EQ(result->outcome, SendOutcome::Cancelled);
     EXPECT_EQ(link.written.find("1 .\r"), std::string::npos);
     EXPECT_EQ(link.written.substr(0, 7), "reset\r\n");
-    EXPECT_EQ(Count(";ss\r"), 2u);
+    EXPECT_EQ(Count(";ss\r"), 1u);
     EXPECT_NE(Messages().find("delay=1000000000 is longer than 60000 ms; waiting 60000 ms"),
               std::string::npos);
 
@@ -207,7 +207,7 @@ TEST_F(SessionTest, TwoSessionsRunSideBySide) {
     while (!result2)
         pump.ProcessOnce();
     EXPECT_EQ(board.lines, (Lines{"a", "b", "c", ";ss"}));
-    EXPECT_EQ(board2.lines, (Lines{"x", "y", ";ss", ";ss"}));
+    EXPECT_EQ(board2.lines, (Lines{"x", "y", ";ss"}));
     EXPECT_EQ(result->outcome, SendOutcome::Sent);
     EXPECT_EQ(result2->outcome, SendOutcome::TimeOut);
 }

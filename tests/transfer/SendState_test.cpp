@@ -116,8 +116,13 @@ TEST_F(SendStateTest, EndLoadWritesTheEndTextAndDropsTheStack) {
     EXPECT_EQ(send.SendPos, 2);
     EXPECT_EQ(send.SendLines.size(), 2u);
 
+    // A second reason to end the same send is logged, but the board is told only once.
     transfer.values.EOPstrCH = true;
     transfer.values.EOPstr = "done";
+    EndLoad(ctx, "\rProcessing complete");
+    EXPECT_EQ(link.written, "\r");
+    EXPECT_NE(Messages().find("\r ****\rProcessing complete ****"), std::string::npos);
+    send.LoadEnded = false; // a new send
     EndLoad(ctx, "\rProcessing complete");
     EXPECT_EQ(link.written, "\rdone\r");
 }

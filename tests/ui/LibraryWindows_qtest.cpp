@@ -1,5 +1,6 @@
 #include "library/ui/ChoicePane.h"
 #include "platform/IniFile.h"
+#include "support/FileBytes.h"
 #include "support/TempFolder.h"
 #include "support/TestProgram.h"
 #include "terminal/MainSettings.h"
@@ -9,10 +10,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSplitter>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolButton>
+#include <filesystem>
 
 namespace {
 
@@ -289,6 +293,115 @@ private slots:
         QCOMPARE(Count(Messages(u.t), "Skipping Library " + path + " already loaded"), 1);
         QCOMPARE(u.t.bench.library.LoadedLibraries.size(), std::size_t(1));
         QCOMPARE(Plain(u.list.rtLibNames).count('\n'), 0);
+    }
+
+    // The files and folders the user loaded come back at the next start; one gone meanwhile is
+    // named and forgotten, and "Remove Files" forgets them all.
+    void theLibraryIsLoadedAgainAtTheNextStart() {
+        TempFolder dir;
+        const std::string single = dir.Write("single.fth", ": alone 1 ;\r\n");
+        const std::string gone = dir.Write("gone.fth", ": soon-gone 1 ;\r\n");
+        std::filesystem::create_directories(dir.Path("lib"));
+        dir.Write("lib/a.fs", ": from-a 1 ;\r\n");
+        dir.Write("lib/b.fs", "variable from-b\r\n");
+        dir.Write("lib/c.fth", ": not-by-mask ;\r\n");
+        std::string settings;
+        {
+            ListUnderTest u(single, dir.Path("lib"));
+            u.t.term().show();
+            u.t.term().FormActivate();
+            u.list.btnFileClick();
+            u.list.dlgOpen = [&](const std::string&) { return std::optional<std::string>(gone); };
+            u.list.btnFileClick();
+            u.list.txtMask->setText("*.fs");
+            u.list.btnDirClick();
+            u.list.dlgOpen = [&](const std::string&) {
+                return std::optional<std::string>(dir.Path("none.fth"));
+            };
+            u.list.btnFileClick(); // not there: not remembered either
+            QCOMPARE(u.t.bench.library.LoadedLibraries.size(), std::size_t(4));
+            u.t.term().close();
+            settings = ReadBytes(u.t.bench.SettingsPath("KelpoTED.ini"));
+        }
+        std::filesystem::remove(gone);
+        std::string after;
+        {
+            TestProgram t({}, {{"KelpoTED.ini", settings}});
+            TSearchResult found;
+            QVERIFY(!FindWord(t.bench.library, "alone", found)); // only once the settings are read
+            t.term().show();
+            t.term().FormActivate();
+            for (const char* word : {"alone", "from-a", "from-b"})
+                QVERIFY2(FindWord(t.bench.library, word, found), word);
+            QVERIFY(!FindWord(t.bench.library, "not-by-mask", found));
+            QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(3));
+            QCOMPARE(Count(Messages(t), "Library gone, no longer loaded at start: " + gone), 1);
+            QCOMPARE(Plain(t.program->frmLibMan->rtTop), QString("A  F  "));
+            t.term().close();
+            after = ReadBytes(t.bench.SettingsPath("KelpoTED.ini"));
+        }
+        QVERIFY(after.find(gone) == std::string::npos);
+        {
+            TestProgram t({}, {{"KelpoTED.ini", after}});
+            t.term().show();
+            t.term().FormActivate();
+            QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(3));
+            t.program->frmLibList->ToolButton2Click();
+            t.term().close();
+            after = ReadBytes(t.bench.SettingsPath("KelpoTED.ini"));
+        }
+        TestProgram t({}, {{"KelpoTED.ini", after}});
+        t.term().show();
+        t.term().FormActivate();
+        QVERIFY(t.bench.library.LoadedLibraries.empty());
+        QVERIFY(t.dialogs.messages.empty());
+    }
+
+    // The word pane grows to its longest word, up to a third of the window, and its width comes
+    // back at the next start.
+    void theWordPaneFitsItsWordsAndKeepsItsWidth() {
+        const std::string longWord = "ABSOLUTELY-LONG-WORD";
+        std::string settings;
+        {
+            TestProgram t;
+            t.term().show();
+            t.term().FormActivate();
+            Define(t.bench.library, longWord, 1, {": absolutely-long-word ;"});
+            Define(t.bench.library, "B", 1, {": b ;"});
+            Define(t.bench.library, "B" + std::string(200, 'X'), 1, {": bxx ;"});
+            TfrmLibMan& m = *t.program->frmLibMan;
+            m.resize(900, 400);
+            m.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&m));
+            m.RefreshLibraryManager();
+            QCOMPARE(m.rtLeft->width(), 100);
+            m.rtTopChosen(0); // "A"
+            QApplication::processEvents();
+            QFont bold = m.rtLeft->font();
+            bold.setBold(true);
+            QVERIFY(m.rtLeft->viewport()->width() >
+                    QFontMetrics(bold).horizontalAdvance(QString::fromStdString(longWord)));
+            QVERIFY(m.rtLeft->width() < 300);
+            QCOMPARE(m.rtLeft->horizontalScrollBar()->maximum(), 0);
+            const int fitted = m.rtLeft->width();
+            m.rtTopChosen(3); // "B": a name longer than a third of the window
+            QApplication::processEvents();
+            QVERIFY(std::abs(m.rtLeft->width() - 300) <= m.Splitter1->handleWidth());
+            m.rtTopChosen(0); // back to the short words: the pane stays as wide
+            QApplication::processEvents();
+            QVERIFY(m.rtLeft->width() > fitted);
+            m.SetWordPaneWidth(180); // as a drag of the splitter leaves it
+            t.term().close();
+            settings = ReadBytes(t.bench.SettingsPath("KelpoTED.ini"));
+        }
+        QVERIFY(settings.find("wordsLM=180") != std::string::npos);
+        TestProgram t({}, {{"KelpoTED.ini", settings}});
+        t.term().show();
+        t.term().FormActivate();
+        TfrmLibMan& m = *t.program->frmLibMan;
+        m.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m));
+        QCOMPARE(m.rtLeft->width(), 180);
     }
 
     void cancelledDialogsDoNothing() {

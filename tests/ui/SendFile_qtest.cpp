@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <algorithm>
 
 namespace {
 // The program on fakes with an open port, a scripted board behind it and a file to send.
@@ -18,14 +19,19 @@ struct Sending {
     ScriptedBoard board{t.serial};
     TempFolder dir;
     std::vector<QString> statuses; // status panel 1 whenever the board got a line
+    // How long the board takes over a line. Slower than the window's pace of showing progress,
+    // so the panel has caught up with every line by the time the next one arrives.
+    std::int64_t answerMs = 250;
     Sending() {
         t.serial.open = true;
         t.serial.number = 99;
         board.rule = [this](const std::string&) -> std::optional<std::string> {
+            Think();
             statuses.push_back(Term().staPanels[1]->text());
             return std::nullopt;
         };
     }
+    void Think() { t.clock.RunUntil(t.clock.NowMs() + answerMs); }
     TfrmTerm& Term() { return t.term(); }
     std::string File(const std::string& name, const std::string& text) {
         std::string path = dir.Write(name, text);
@@ -115,6 +121,32 @@ private slots:
         QVERIFY(s.Pane().starts_with("\nProcessing File: " + path));
     }
 
+    void aFastBoardsLinesAreShownAtTheWindowsPaceAndTheEndExactly() {
+        Sending s;
+        s.answerMs = 50;
+        std::string text;
+        for (int i = 0; i < 40; ++i)
+            text += std::to_string(i) + " .\r\n";
+        s.File("many.fth", text);
+        QVector<int> values;
+        s.board.rule = [&](const std::string&) -> std::optional<std::string> {
+            s.Think();
+            values.push_back(s.Term().ProgressBar1->value());
+            return std::nullopt;
+        };
+        s.Term().ReSendTextFile1Click();
+        s.t.Settle();
+        QCOMPARE(values.size(), 42); // LOADF, 40 lines, the end string
+        // Two seconds of lines: about ten updates, not forty, and the bar still moves.
+        QVector<int> shown = values;
+        shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
+        QVERIFY2(shown.size() >= 5 && shown.size() <= 2000 / TfrmTerm::ProgressShowMs + 2,
+                 qPrintable(QString::number(shown.size())));
+        QCOMPARE(s.Term().ProgressBar1->value(), 40);
+        QCOMPARE(s.Term().staPanels[1]->text(), QString("Sent"));
+        QVERIFY(s.BarAndCancelHidden());
+    }
+
     void fetchedDefinitionsDoNotMoveTheBar() {
         Sending s;
         Library& lib = s.t.bench.library;
@@ -128,6 +160,7 @@ private slots:
         s.File("uses.fth", "1 .\r\n5 PIN-HIGH\r\n2 .\r\n");
         QVector<int> values;
         s.board.rule = [&](const std::string&) -> std::optional<std::string> {
+            s.Think();
             s.statuses.push_back(s.Term().staPanels[1]->text());
             values.push_back(s.Term().ProgressBar1->value());
             return std::nullopt;

@@ -91,7 +91,7 @@ private slots:
         const std::int64_t start = t.clock.NowMs();
         QVERIFY(t.SendAndWait(EngineJob({"a", "b", "c", "d"}, 4)));
         QVERIFY2(t.clock.NowMs() - start < 100, "the wait for b did not end at once");
-        QCOMPARE(t.serial.written, std::string("4 SID !\ra\rb\r;ss\r;ss\r"));
+        QCOMPARE(t.serial.written, std::string("4 SID !\ra\rb\r;ss\r"));
         QVERIFY(term.rtMessages->toPlainText().contains("Send Cancelled"));
         QVERIFY(term.isVisible()); // not while the send was on the stack
         QCOMPARE(t.serial.closeCount, 0);

@@ -92,8 +92,9 @@ private slots:
         w.close();
         QVERIFY(t.dialogs.messages.empty());
         IniFile written = IniFile::Load(MainFile(t));
-        QCOMPARE(written.SectionNames(), (std::vector<std::string>{"Date", "Comms", "Window", "File", "Form",
-                                                                   "Term", "Transfer", "SID", "Forth"}));
+        QCOMPARE(written.SectionNames(),
+                 (std::vector<std::string>{"Date", "Comms", "Window", "File", "Form", "Term", "Transfer",
+                                           "SID", "Forth", "Library"}));
         std::vector<std::string> comms;
         bool inComms = false;
         for (const std::string& line : written.Lines()) {
@@ -268,7 +269,7 @@ private slots:
                      "Font=MS Sans Serif\r\nColour=-16777211\r\n[Mine]\r\nx = y\r\n[Date]\r\n") !=
                 std::string::npos,
             out.c_str());
-        QCOMPARE(IniFile::Parse(out).SectionNames().size(), std::size_t(11));
+        QCOMPARE(IniFile::Parse(out).SectionNames().size(), std::size_t(12)); // with [Library]
         QVERIFY(out.find("Baud=") == std::string::npos);
     }
 

@@ -90,7 +90,7 @@ private slots:
                  (QStringList{"&Text transfer...", "&Font...", "&Background...", "Text &colour...", "&Echo",
                               "&Refresh Ports"}));
         QCOMPARE(Captions(w.mnuSerial->actions()),
-                 (QStringList{"&Reset", "&DTR Low", "&Debug", "&Simple mode"}));
+                 (QStringList{"&Reset", "&DTR Low", "&Debug", "&Simple mode", "Reconnect &automatically"}));
         QCOMPARE(Captions(w.mnuView->actions()),
                  (QStringList{"&Editor", "&Library List", "Library &Manager"}));
         for (QAction* a : {w.actEcho, w.actDTRLow, w.actDebug, w.actSimpleMode}) {

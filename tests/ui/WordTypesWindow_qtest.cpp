@@ -1,4 +1,6 @@
 #include "editor/ui/WordTypesWindow.h"
+#include "library/LibraryIndex.h"
+#include "platform/ColourName.h"
 #include "support/FakeDialogs.h"
 #include "support/FileBytes.h"
 #include "support/TestProgram.h"
@@ -6,9 +8,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QToolButton>
 #include <fstream>
@@ -76,7 +82,7 @@ private slots:
         QCOMPARE(dialogs.messages,
                  std::vector<std::string>{
                      "KPwordTypes.txt file missing. This needs to go in the\rApplication directory"});
-        QCOMPARE(w.windowTitle(), QString("frmWordTypes"));
+        QCOMPARE(w.windowTitle(), QString("Word Types"));
         QCOMPARE(w.pnlFooter->text(), QString("Use Type 20 and above for Comment values"));
         QCOMPARE(w.ToolButton1->toolTip(), QString("Close"));
         QCOMPARE(w.ToolButton2->toolTip(), QString("Save"));
@@ -113,6 +119,8 @@ private slots:
         QTest::keyClick(w.stgWordTypes->viewport()->findChild<QLineEdit*>(), Qt::Key_Tab);
         QCOMPARE(w.stgWordTypes->currentColumn(), 2); // Tab goes on to the next cell
 
+        int changes = 0;
+        w.onTableChanged = [&] { ++changes; };
         dialogs.answers = {true};
         w.ToolButton1->click();
         QCOMPARE(dialogs.questions, std::vector<std::string>{"Data Changed - Save?"});
@@ -121,8 +129,10 @@ private slots:
         std::string saved = StandardFile();
         saved.replace(saved.find("\r\n:\r\n"), 5, "\r\ndef\r\n");
         QCOMPARE(ReadBytes(path), saved);
-        QVERIFY(table.FindKeyword(":")); // the table keeps what was loaded at start
-        QVERIFY(!table.FindKeyword("def"));
+        QVERIFY(!table.FindKeyword(":")); // the table follows the saved file at once
+        QCOMPARE(table.FindKeyword("def")->endMarker, std::string(";"));
+        QCOMPARE(changes, 1);
+        QCOMPARE(w.statusBar()->currentMessage(), QString::fromStdString("Saved " + path));
 
         w.show();
         w.close(); // nothing changed since the save
@@ -275,12 +285,57 @@ private slots:
         QCOMPARE(ReadBytes(path), text);
     }
 
-    void allFiveColumnsShowAtTheDefaultSize() {
+    // A saved edit reaches the library index, the library manager and the editor's colouring
+    // without a restart.
+    void aSavedEditTakesEffectAtOnce() {
+        TestProgram t;
+        const std::string lib = t.bench.settingsFolder + "board.fth";
+        std::ofstream(lib, std::ios::binary) << "code blink\r\n: led ;\r\n";
+        TfrmLibList& list = *t.program->frmLibList;
+        list.dlgOpen = [&](const std::string&) { return std::optional<std::string>(lib); };
+        list.btnFileClick();
+        TSearchResult found;
+        QVERIFY(!FindWord(t.bench.library, "blink", found));
+        QVERIFY(FindWord(t.bench.library, "led", found));
+        const std::string text = t.bench.settingsFolder + "main.fth";
+        std::ofstream(text, std::ios::binary) << "code x\r\n";
+        TfrmEdit& e = *t.program->frmEdit;
+        QVERIFY(e.OpenFile(text));
+        QTextCursor first(e.rtEdit->document());
+        first.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        QCOMPARE(first.charFormat().fontWeight(), QFont::Normal);
+
+        TfrmWordTypes& w = *t.program->frmWordTypes;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        const int row = 17; // row 18, free in the shipped table
+        QCOMPARE(w.stgWordTypes->item(row, 1)->text(), QString(""));
+        w.stgWordTypes->item(row, 1)->setText("code");
+        w.stgWordTypes->item(row, 2)->setText("#13");
+        w.stgWordTypes->item(row, 3)->setText("BOLD");
+        w.ToolButton2->click();
+
+        QVERIFY(FindWord(t.bench.library, "blink", found));
+        QCOMPARE(t.bench.library.LibraryIndex[static_cast<std::size_t>(found.Entry)].WordType, 18);
+        QVERIFY(FindWord(t.bench.library, "led", found)); // the rest of the library stays
+        QCOMPARE(t.bench.library.IndexCount(), 2);
+        std::int32_t type = 0;
+        QVERIFY(t.program->frmLibMan->Manager().IsLibraryWord("BLINK", type));
+        QCOMPARE(type, 18);
+        first = QTextCursor(e.rtEdit->document());
+        first.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        QCOMPARE(first.charFormat().fontWeight(), QFont::Bold);
+    }
+
+    // The window grows from its default size until the shipped table's columns show whole.
+    void allFiveColumnsShowWhole() {
         TestProgram t;
         TfrmWordTypes& w = *t.program->frmWordTypes;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
-        QCOMPARE(w.size(), QSize(456, 326));
+        QCOMPARE(w.height(), 326);
+        QVERIFY(w.width() >= 456);
+        QVERIFY(w.frameGeometry().width() <= w.screen()->availableGeometry().width());
         QHeaderView* header = w.stgWordTypes->horizontalHeader();
         const int right = header->sectionViewportPosition(4) + header->sectionSize(4);
         QVERIFY2(right <= w.stgWordTypes->viewport()->width(),
@@ -288,10 +343,36 @@ private slots:
                                 .arg(right)
                                 .arg(w.stgWordTypes->viewport()->width())));
         const QFontMetrics metrics = w.stgWordTypes->fontMetrics();
-        for (int c = 0; c < 5; ++c) // and each is wide enough for its texts
+        for (int c = 0; c < 4; ++c) // and each is wide enough for its texts
             for (int r = 0; r < w.stgWordTypes->rowCount(); ++r)
                 QVERIFY(header->sectionSize(c) >
                         metrics.horizontalAdvance(w.stgWordTypes->item(r, c)->text()));
+        for (int r = 0; r < w.stgWordTypes->rowCount(); ++r) {
+            const QString name = QString::fromStdString(
+                ColourName(ColourOfCell(w.stgWordTypes->item(r, 4)->text().toStdString())));
+            QVERIFY2(header->sectionSize(4) > metrics.height() + metrics.horizontalAdvance(name),
+                     qPrintable(name));
+        }
+    }
+
+    // A colour cell shows a swatch of its colour before the colour's name; the cell keeps the
+    // number the file holds.
+    void aColourCellShowsASwatchAndTheName() {
+        FakeDialogs dialogs;
+        WordTypeTable table;
+        std::string path = WriteStandardFile();
+        TfrmWordTypes w(table, {path, path}, dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.stgWordTypes->item(0, 4)->text(), QString("255")); // red, as the file has it
+        const QRect cell = w.stgWordTypes->visualItemRect(w.stgWordTypes->item(0, 4));
+        const QImage shown = w.stgWordTypes->viewport()->grab().toImage();
+        int red = 0;
+        for (int x = cell.left(); x < cell.left() + cell.height(); ++x)
+            if (shown.pixelColor(x, cell.center().y()) == QColor(255, 0, 0)) ++red;
+        QVERIFY2(red >= 4, qPrintable(QString("%1 red pixels").arg(red)));
+        for (int x = cell.left() + 2 * cell.height(); x < cell.right(); ++x)
+            QVERIFY(shown.pixelColor(x, cell.center().y()) != QColor(255, 0, 0)); // the name, not a bar
     }
 };
 

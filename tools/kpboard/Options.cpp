@@ -51,6 +51,9 @@ BoardOptions ParseOptions(const std::vector<std::string>& args) {
         } else if (name == "--help" || name == "-h") {
             noValue();
             options.help = true;
+        } else if (name == "--version") {
+            noValue();
+            options.version = true;
         } else {
             throw std::invalid_argument("unknown argument '" + args[i] + "'");
         }
@@ -81,6 +84,7 @@ std::string UsageText() {
            "file words included, with the rights of the user who started the board. The terminal\n"
            "is made readable and writable by its owner only (and so by root).\n"
            "\n"
+           "Options:\n"
            "  --delay MS          wait MS milliseconds before interpreting each line\n"
            "  --silent-after N    answer N lines, then read and discard everything (no echo, no reply)\n"
            "  --record FILE       append every byte received from the host to FILE as it arrives\n"
@@ -88,6 +92,7 @@ std::string UsageText() {
            "  --no-stdin          keep running when standard input ends; without it the board ends at\n"
            "                      the end of a pipe or terminal on standard input\n"
            "  --help              show this text\n"
+           "  --version           show the version\n"
            "\n"
            "The board ends cleanly on SIGTERM, SIGINT or SIGHUP.\n";
 }

@@ -10,6 +10,7 @@ struct BoardOptions {
     std::string gforth = "gforth";
     bool watchStdin = true; // false with --no-stdin
     bool help = false;
+    bool version = false;
 };
 
 // Reads the command line (without the program name). Throws std::invalid_argument with a

@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
         std::fputs(UsageText().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::puts("kpboard " KELPO_VERSION);
+        return 0;
+    }
 
     FillStandardFds();
     int recordFd = -1;

@@ -1,6 +1,7 @@
 #include "editor/ui/WordTypesWindow.h"
 #include "platform/qt/ToolButton.h"
 
+#include "platform/ColourName.h"
 #include "platform/CommandGuard.h"
 #include "platform/WholeFile.h"
 #include "platform/qt/Latin1.h"
@@ -9,13 +10,18 @@
 
 #include <algorithm>
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QScreen>
 #include <QShowEvent>
+#include <QStatusBar>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -52,6 +58,53 @@ private:
     std::function<void()> typed_;
 };
 
+// The Colour column holds the file's number; it is shown as a swatch with the colour's name, and
+// edited as the number.
+class ColourCellDelegate : public TypedCellDelegate {
+public:
+    using TypedCellDelegate::TypedCellDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        if (index.column() != ColourColumn) {
+            TypedCellDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem shown = option;
+        initStyleOption(&shown, index);
+        const ColourValue value = ColourOfCell(FromQt(shown.text));
+        shown.text = ToQt(ColourName(value));
+        const int side = Swatch(option);
+        QPixmap swatch(side, side);
+        swatch.fill(ToQColor(value, option.palette));
+        {
+            QPainter frame(&swatch);
+            frame.setPen(option.palette.color(QPalette::Mid));
+            frame.drawRect(0, 0, side - 1, side - 1);
+        }
+        shown.icon = QIcon(swatch);
+        shown.decorationSize = QSize(side, side);
+        shown.features |= QStyleOptionViewItem::HasDecoration;
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &shown, painter, widget);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = TypedCellDelegate::sizeHint(option, index);
+        if (index.column() != ColourColumn) return size;
+        const QString name = ToQt(ColourName(ColourOfCell(FromQt(index.data().toString()))));
+        const int margin = 2 * (QApplication::style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 1);
+        size.setWidth(Swatch(option) + 2 * margin + option.fontMetrics.horizontalAdvance(name) + margin);
+        return size;
+    }
+
+private:
+    static int Swatch(const QStyleOptionViewItem& option) {
+        return std::max(8, option.fontMetrics.height() - 4);
+    }
+};
+
 void SetText(QTableWidget& table, int row, int column, const std::string& text) {
     QTableWidgetItem* item = table.item(row, column);
     if (!item) {
@@ -64,9 +117,9 @@ void SetText(QTableWidget& table, int row, int column, const std::string& text) 
 } // namespace
 
 TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs& dialogs, QWidget* parent)
-    : QMainWindow(parent), files_(std::move(files)), dialogs_(dialogs) {
+    : QMainWindow(parent), table_(table), files_(std::move(files)), dialogs_(dialogs) {
     setObjectName("frmWordTypes");
-    setWindowTitle("frmWordTypes");
+    setWindowTitle("Word Types");
     resize(456, 326);
 
     ToolBar1 = addToolBar("ToolBar1");
@@ -100,7 +153,8 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
     stgWordTypes->setTabKeyNavigation(true);
     stgWordTypes->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                                   QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    stgWordTypes->setItemDelegate(new TypedCellDelegate([this] { stgWordTypesSetEditText(); }, stgWordTypes));
+    stgWordTypes->setItemDelegate(
+        new ColourCellDelegate([this] { stgWordTypesSetEditText(); }, stgWordTypes));
     connect(stgWordTypes, &QTableWidget::cellClicked, this, [this] { stgWordTypesClick(); });
 
     pnlHelp = new QWidget(this);
@@ -133,6 +187,7 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
     column->addLayout(row, 1);
     column->addWidget(pnlFooter);
     setCentralWidget(central);
+    statusBar()->setObjectName("staWordTypes");
 
     dlgCol2 = [this](ColourValue start) -> std::optional<ColourValue> {
         QColor chosen = QColorDialog::getColor(ToQColor(start, palette()), this, "Colour");
@@ -164,9 +219,9 @@ void TfrmWordTypes::ShowGrid(const WordTypeGrid& grid) {
     FitColumns();
 }
 
-// Each column as wide as its texts; where the five of the table would still reach past the
-// grid's right edge (the default widths pushed the Colour column out of sight), they give up the
-// difference between them.
+// Each column as wide as its texts. Where the five of the table would reach past the grid's
+// right edge, the window first grows as far as its screen allows; only on a screen too narrow
+// for them do they give up the difference between them.
 void TfrmWordTypes::FitColumns() {
     stgWordTypes->resizeColumnsToContents();
     QHeaderView* header = stgWordTypes->horizontalHeader();
@@ -174,8 +229,15 @@ void TfrmWordTypes::FitColumns() {
     int total = 0;
     for (int c = 0; c < shown; ++c)
         total += header->sectionSize(c);
-    const int excess = total - stgWordTypes->viewport()->width();
+    int excess = total - stgWordTypes->viewport()->width();
     if (shown == 0 || excess <= 0 || !isVisible()) return;
+    if (const QScreen* s = screen()) {
+        const int room = s->availableGeometry().width() - frameGeometry().width();
+        const int grow = std::clamp(excess, 0, std::max(room, 0));
+        resize(width() + grow, height());
+        excess -= grow;
+    }
+    if (excess <= 0) return;
     const int each = (excess + shown - 1) / shown;
     for (int c = 0; c < shown; ++c)
         header->resizeSection(c, std::max(header->sectionSize(c) - each, header->minimumSectionSize()));
@@ -223,6 +285,12 @@ bool TfrmWordTypes::Save() {
         load_ = WordTypesLoad{};
         load_.ok = true;
         load_.byteOrderMark = bom;
+        // The table follows the saved file as the next start would read it, so a "Type" cell
+        // that is no number ends it there as it would then.
+        WordTypeGrid read;
+        LoadWordTypesText(read, table_, WordTypesText(Grid()));
+        statusBar()->showMessage(ToQt("Saved " + FileNameText(files_.save)));
+        if (onTableChanged) onTableChanged();
     }
     return saved;
 }

@@ -16,8 +16,8 @@ class QToolButton;
 class QtRichPane;
 
 // frmWordTypes: the word-types file in an editable grid. Creating the window loads the file
-// into the grid and into the program's table; saving rewrites the file only, so the table in
-// memory keeps what was loaded at start.
+// into the grid and into the program's table; saving rewrites the file and puts what it saved
+// into the table, which the index, the library manager and the colouring then follow.
 class TfrmWordTypes : public QMainWindow {
     Q_OBJECT
 public:
@@ -34,6 +34,9 @@ public:
     WordTypeGrid Grid() const;
 
     bool WordTypesChanged = false;
+
+    // After a save has changed the table.
+    std::function<void()> onTableChanged;
 
     // dlgCol2: opens on the colour given, answers the chosen colour or nothing on Cancel.
     // Tests put a scripted answer in its place.
@@ -57,6 +60,7 @@ private:
     std::string ReplaceQuestion() const;
     void FitColumns();
 
+    WordTypeTable& table_;
     WordTypesFiles files_;
     WordTypesLoad load_;
     bool columnsFitted_ = false;

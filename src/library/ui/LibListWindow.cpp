@@ -3,6 +3,8 @@
 
 #include "library/LibraryFiles.h"
 #include "platform/CommandGuard.h"
+#include "platform/MessageLog.h"
+#include "platform/WholeFile.h"
 #include "platform/qt/FileNames.h"
 #include "terminal/MainSettings.h"
 #include "transfer/Directives.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QStyle>
@@ -20,6 +23,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace {
 
@@ -148,6 +152,9 @@ void TfrmLibList::btnFileClick() {
         if (!path) return;
         if (peers_.setCurrentFileName) peers_.setCurrentFileName(*path);
         Load([&](SendContext& ctx) { LoadLibraryFile(ctx, "\"" + *path + "\""); });
+        const std::vector<std::string>& paths = library_.LibraryPaths;
+        if (std::find(paths.begin(), paths.end(), *path) != paths.end())
+            Remember(Remembered, {RememberedLoad::Kind::File, *path});
     });
 }
 
@@ -161,7 +168,9 @@ void TfrmLibList::btnDirClick() {
         std::string d = *folder;
         if (!d.empty() && d.back() != '/' && d.back() != '\\')
             d += static_cast<char>(QDir::separator().toLatin1());
-        LastLibDir = "\"" + d + PathFromQt(txtMask->text()) + "\"";
+        const std::string pattern = d + PathFromQt(txtMask->text());
+        LastLibDir = "\"" + pattern + "\"";
+        Remember(Remembered, {RememberedLoad::Kind::Folder, pattern});
         Load([&](SendContext& ctx) { LoadLibraryDir(ctx, LastLibDir); });
     });
 }
@@ -174,8 +183,35 @@ void TfrmLibList::ToolButton2Click() {
             return;
         }
         rtLibNames->clear();
+        Remembered.clear();
         if (peers_.withContext) peers_.withContext([](SendContext& ctx) { ClearLibrary(ctx); });
         if (peers_.libraryCleared) peers_.libraryCleared();
         ShowLibraries();
     });
+}
+
+void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads) {
+    Remembered.clear();
+    for (const RememberedLoad& load : loads) {
+        const bool file = load.kind == RememberedLoad::Kind::File;
+        const QFileInfo place(PathToQt(file ? load.path : FolderPart(load.path)));
+        if (file ? !place.isFile() : !place.isDir()) {
+            if (peers_.withContext)
+                peers_.withContext([&](SendContext& ctx) {
+                    MessageLog(RememberedGoneMessage, Styles::Bold, Colours::Red, ctx.host.Messages());
+                    MessageLog(FileNameText(load.path), Styles::None, Colours::WindowText,
+                               ctx.host.Messages());
+                });
+            continue;
+        }
+        Remember(Remembered, load);
+        RunCommand(dialogs_, [&] {
+            Load([&](SendContext& ctx) {
+                if (file)
+                    LoadLibraryFile(ctx, "\"" + load.path + "\"");
+                else
+                    LoadLibraryDir(ctx, "\"" + load.path + "\"");
+            });
+        });
+    }
 }

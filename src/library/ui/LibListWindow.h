@@ -1,5 +1,6 @@
 #pragma once
 #include "library/LibraryIndex.h"
+#include "library/RememberedLoads.h"
 #include "library/ui/LibraryPeers.h"
 #include "platform/Dialogs.h"
 
@@ -17,6 +18,7 @@ class QToolButton;
 struct SendState;
 
 inline const char* const SendRunningMessage = "A send is running - cancel it first";
+inline const char* const RememberedGoneMessage = "\rLibrary gone, no longer loaded at start: ";
 
 // frmLibList, "Current Library List": the loaded library files, one line each (the line's
 // position is the file's number), and the commands that load files or empty the library.
@@ -43,6 +45,12 @@ public:
     // Cancel. Tests put scripted answers in their place.
     std::function<std::optional<std::string>(const std::string& filter)> dlgOpen;
     std::function<std::optional<std::string>(const std::string& startFolder)> chooseFolder;
+
+    // Loads the remembered files and folders again, at start; one that is gone is named in the
+    // message pane and forgotten.
+    void Restore(const std::vector<RememberedLoad>& loads);
+    // What the add buttons loaded since the last "Remove Files", for the next start.
+    std::vector<RememberedLoad> Remembered;
 
     std::string LastLibDir; // the last directory directive built
     std::string LastFolder; // where the folder chooser starts once a folder was chosen

@@ -1,4 +1,5 @@
 #include "library/ui/LibManWindow.h"
+#include "platform/IniFile.h"
 #include "platform/qt/ToolButton.h"
 
 #include "library/ui/ChoicePane.h"
@@ -16,8 +17,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
@@ -118,7 +121,9 @@ TfrmLibMan::TfrmLibMan(const Library& library, SendState& send, const WordTypeTa
     Splitter1->addWidget(rtRight);
     Splitter1->setStretchFactor(0, 0);
     Splitter1->setStretchFactor(1, 1);
-    Splitter1->setSizes({100, 267});
+    Splitter1->setSizes({DefaultWordPaneWidth, 267});
+    connect(Splitter1, &QSplitter::splitterMoved, this,
+            [this] { wordPaneWidth_ = Splitter1->sizes().value(0); });
     column->addWidget(Splitter1, 1);
     setCentralWidget(central);
 
@@ -167,6 +172,7 @@ void TfrmLibMan::RefreshLibraryManager() {
 void TfrmLibMan::rtTopChosen(int qtPosition) {
     RunCommand(dialogs_, [this, qtPosition] {
         manager_->IndexPaneChosen(top_->FromQtPosition(qtPosition));
+        FitWordPane();
         // Ready for the keyboard: the first word is marked, Tab and Enter show it.
         rtLeft->SelectItemAt(0);
         rtLeft->ensureCursorVisible();
@@ -199,4 +205,34 @@ void TfrmLibMan::ToolButton2Click() {
 
 void TfrmLibMan::ToolButton3Click() {
     RefreshLibraryManager();
+}
+
+void TfrmLibMan::SetWordPaneWidth(int pixels) {
+    const QList<int> sizes = Splitter1->sizes();
+    const int total = std::max(sizes.value(0) + sizes.value(1), width() - Splitter1->handleWidth());
+    wordPaneWidth_ = std::max(pixels, rtLeft->minimumWidth());
+    Splitter1->setSizes({wordPaneWidth_, std::max(total - wordPaneWidth_, rtRight->minimumWidth())});
+}
+
+void TfrmLibMan::FitWordPane() {
+    // Words in bold are the widest the pane shows them.
+    QFont bold = rtLeft->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    int longest = 0;
+    for (QTextBlock b = rtLeft->document()->begin(); b.isValid(); b = b.next())
+        longest = std::max(longest, metrics.horizontalAdvance(b.text()));
+    const int chrome = 2 * rtLeft->frameWidth() + 2 * static_cast<int>(rtLeft->document()->documentMargin()) +
+                       rtLeft->verticalScrollBar()->sizeHint().width() + metrics.averageCharWidth();
+    const int wanted = std::min(longest + chrome, width() / 3);
+    if (Splitter1->sizes().value(0) < wanted) SetWordPaneWidth(wanted);
+}
+
+void TfrmLibMan::ReadSettings(const IniFile& ini) {
+    const int stored = ini.ReadInteger("Form", "wordsLM", DefaultWordPaneWidth);
+    if (stored > 0 && stored < 100000) SetWordPaneWidth(stored);
+}
+
+void TfrmLibMan::WriteSettings(IniFile& ini) const {
+    ini.WriteInteger("Form", "wordsLM", wordPaneWidth_);
 }

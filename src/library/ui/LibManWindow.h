@@ -6,6 +6,7 @@
 #include <QMainWindow>
 #include <memory>
 
+class IniFile;
 class QLabel;
 class QPushButton;
 class QSplitter;
@@ -36,6 +37,13 @@ public:
     void ToolButton2Click(); // Syntax Colouring
     void ToolButton3Click(); // Refresh
 
+    // The word pane's width as the user or the longest word last left it: read from and written
+    // to the main settings, so that it is what was read until the pane is shown and changed.
+    int WordPaneWidth() const { return wordPaneWidth_; }
+    void SetWordPaneWidth(int pixels);
+    void ReadSettings(const IniFile& ini);
+    void WriteSettings(IniFile& ini) const;
+
     QWidget* pnlLabel = nullptr;
     QLabel* lbl1 = nullptr;
     QToolBar* ToolBar1 = nullptr;
@@ -52,6 +60,11 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // Widens the word pane to its longest word, up to a third of the window; never narrows it.
+    void FitWordPane();
+
+    int wordPaneWidth_ = DefaultWordPaneWidth;
+    static constexpr int DefaultWordPaneWidth = 100;
     Dialogs& dialogs_;
     LibraryPeers peers_;
     std::unique_ptr<QtRichPane> top_, left_, right_;

@@ -1,5 +1,33 @@
 #include "platform/qt/QtSerialLink.h"
 
+#include "platform/PortUrl.h"
+
+#include <QElapsedTimer>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+// "COM3 (/dev/ttyUSB0)", or the device alone when it was given by its path.
+std::string PortLabel(const std::string& name, const std::string& device) {
+    return name == device ? device : name + " (" + device + ")";
+}
+
+// Qt says "permission error" both for a device the user may not open and for one whose lock
+// another program holds; only the first is a matter of rights.
+bool HeldByAnotherProgram(QSerialPort::SerialPortError error, const std::string& device) {
+    if (error != QSerialPort::PermissionError) return false;
+#ifdef _WIN32
+    (void)device;
+    return true;
+#else
+    return access(device.c_str(), R_OK | W_OK) == 0;
+#endif
+}
+
+} // namespace
+
 QtSerialLink::QtSerialLink(Clock& clock, PortList ports) : clock_(clock), ports_(std::move(ports)) {
     connect(&port_, &QSerialPort::readyRead, this, [this] { RaiseRxChar(); });
     connect(&port_, &QSerialPort::bytesWritten, this, [this](qint64) {
@@ -18,15 +46,20 @@ std::vector<PortEntry> QtSerialLink::ListPorts() {
 }
 
 bool QtSerialLink::IsOpen() const {
-    return port_.isOpen();
+    return net_ ? net_->IsOpen() : port_.isOpen();
 }
 
 void QtSerialLink::SetPortNumber(int number) {
-    if (port_.isOpen()) throw SerialError("Cannot change the port while it is open");
+    if (IsOpen()) throw SerialError("Cannot change the port while it is open");
     number_ = number;
 }
 
 void QtSerialLink::ApplyLineSettings() {
+    if (net_) {
+        if (baud_ <= 0) throw SerialError("Invalid baud rate " + std::to_string(baud_));
+        net_->SetLine(baud_, dataBits_, stopBits_ == StopBits::One ? 1 : 2);
+        return;
+    }
     if (baud_ <= 0 || !port_.setBaudRate(baud_))
         throw SerialError("Invalid baud rate " + std::to_string(baud_));
     if (!port_.setDataBits(static_cast<QSerialPort::DataBits>(dataBits_)))
@@ -36,21 +69,30 @@ void QtSerialLink::ApplyLineSettings() {
 }
 
 void QtSerialLink::Open() {
-    if (port_.isOpen()) return;
+    if (IsOpen()) return;
     std::string name = device_.empty() ? "COM" + std::to_string(number_) : device_;
     std::string device = device_;
     if (device.empty())
         for (const PortEntry& p : ListPorts())
             if (p.number == number_) device = p.device;
     if (device.empty()) throw SerialError(name + " does not exist");
+    if (IsPortUrl(device)) {
+        OpenNetwork(name, device);
+        return;
+    }
+    if (net_) net_.release()->deleteLater();
 
     port_.setPortName(QString::fromStdString(device));
     openDevice_ = device;
     port_.setParity(QSerialPort::NoParity);
     port_.setFlowControl(QSerialPort::NoFlowControl);
     port_.setReadBufferSize(0);
-    if (!port_.open(QIODevice::ReadWrite))
-        throw SerialError("Cannot open " + name + " (" + device + "): " + port_.errorString().toStdString());
+    if (!port_.open(QIODevice::ReadWrite)) {
+        if (HeldByAnotherProgram(port_.error(), device))
+            throw SerialError(PortLabel(name, device) + " is in use by another program");
+        throw SerialError("Cannot open " + PortLabel(name, device) + ": " +
+                          port_.errorString().toStdString());
+    }
     lost_ = false;
     try {
         ApplyLineSettings();
@@ -65,37 +107,97 @@ void QtSerialLink::Open() {
     port_.clear(QSerialPort::Input);
 }
 
+std::string QtSerialLink::OpenPortName() const {
+    return number_ != 0 && device_.empty() ? PortLabel("COM" + std::to_string(number_), openDevice_)
+                                           : openDevice_;
+}
+
+void QtSerialLink::OpenNetwork(const std::string& name, const std::string& device) {
+    std::optional<PortUrl> url = ParsePortUrl(device);
+    if (!url) throw SerialError("Cannot open " + PortLabel(name, device) + ": not a HOST:PORT address");
+    // The previous connection may still be telling its end; it goes when the events next run.
+    if (net_) net_.release()->deleteLater();
+    auto net = std::make_unique<QtNetworkPort>(*url);
+    net->received = [this] { RaiseRxChar(); };
+    net->written = [this] { RaiseTxEmpty(); };
+    if (device != toldFor_) told_.clear();
+    toldFor_ = device;
+    net->notice = [this](const std::string& text) {
+        if (told_.insert(text).second) RaiseNotice(OpenPortName() + ": " + text);
+    };
+    net->lost = [this](const std::string& error) { Lost(error); };
+    std::string error;
+    if (!net->Open(error)) throw SerialError("Cannot open " + PortLabel(name, device) + ": " + error);
+    openDevice_ = device;
+    lost_ = false;
+    net_ = std::move(net);
+    try {
+        ApplyLineSettings();
+    } catch (...) {
+        net_->Close();
+        throw;
+    }
+    net_->SetDtr(false);
+}
+
+bool QtSerialLink::WaitWritten(int ms) {
+    if (net_) return net_->WaitWritten(ms);
+    QElapsedTimer t;
+    t.start();
+    while (port_.isOpen() && port_.bytesToWrite() > 0) {
+        const qint64 left = ms - t.elapsed();
+        if (left <= 0 || !port_.waitForBytesWritten(static_cast<int>(left))) return false;
+    }
+    return true;
+}
+
+// No pause after closing: on Linux close() itself waits for the output to drain and a reopen
+// at once works, for a pty as for USB and on-board UARTs.
 void QtSerialLink::Close() {
+    if (net_) {
+        net_->Close();
+        return;
+    }
     if (!port_.isOpen()) return;
     port_.close();
-    clock_.SleepMs(300);
 }
 
 void QtSerialLink::SetBaudRate(int rate) {
     bool changed = rate != baud_;
     baud_ = rate;
-    if (changed && port_.isOpen()) ApplyLineSettings();
+    if (changed && IsOpen()) ApplyLineSettings();
 }
 
 void QtSerialLink::SetDataBits(int bits) {
     bool changed = bits != dataBits_;
     dataBits_ = bits;
-    if (changed && port_.isOpen()) ApplyLineSettings();
+    if (changed && IsOpen()) ApplyLineSettings();
 }
 
 void QtSerialLink::SetStopBits(StopBits bits) {
     bool changed = bits != stopBits_;
     stopBits_ = bits;
-    if (changed && port_.isOpen()) ApplyLineSettings();
+    if (changed && IsOpen()) ApplyLineSettings();
 }
 
 void QtSerialLink::SetDtr(bool asserted) {
+    if (net_) {
+        net_->SetDtr(asserted);
+        return;
+    }
     if (!port_.isOpen()) return;
     port_.setDataTerminalReady(asserted);
     port_.clearError();
 }
 
 void QtSerialLink::WriteText(const std::string& text) {
+    if (net_) {
+        if (!net_->IsOpen()) throw SerialError("Port is not open");
+        if (net_->BytesToWrite() + static_cast<qint64>(text.size()) > QueueSize)
+            throw SerialError("Output queue full");
+        net_->Write(text);
+        return;
+    }
     if (!port_.isOpen()) throw SerialError("Port is not open");
     if (port_.bytesToWrite() + static_cast<qint64>(text.size()) > QueueSize)
         throw SerialError("Output queue full");
@@ -110,6 +212,7 @@ void QtSerialLink::WriteChar(char c) {
 }
 
 std::string QtSerialLink::ReadText() {
+    if (net_) return net_->ReadAll();
     QByteArray b = port_.readAll();
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
@@ -126,9 +229,12 @@ void QtSerialLink::OnError(QSerialPort::SerialPortError error) {
     if (!port_.isOpen() || lost_) return;
     // Qt repeats the error at full speed on a vanished device; close on the first one.
     lost_ = true;
-    std::string port =
-        number_ != 0 ? "COM" + std::to_string(number_) + " (" + openDevice_ + ")" : openDevice_;
-    std::string reason = port_.errorString().toStdString();
+    const std::string text = port_.errorString().toStdString();
     port_.close();
-    RaiseDeviceLost(port, reason);
+    Lost(text);
+}
+
+void QtSerialLink::Lost(const std::string& error) {
+    lost_ = true;
+    RaiseDeviceLost(OpenPortName(), error);
 }

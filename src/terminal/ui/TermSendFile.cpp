@@ -53,19 +53,36 @@ void TfrmTerm::ReSendTextFile1Click() {
     });
 }
 
+void TfrmTerm::SendFile(const std::string& path) {
+    // While a send runs the current file stays the one being sent; Send Text File refuses.
+    if (!bench_.send.Running) SetCurrentFileName(path);
+    SendTextFile();
+}
+
 void TfrmTerm::SendTextFile() {
     RunCommand(services_.dialogs, [this] {
         const bool simple = actSimpleMode->isChecked();
         StartSend(
             [this, simple](SendContext& ctx, SessionCore& io) {
-                TextFileDisplay display{[this] { rtMessages->clear(); }, [this] { ShowSendProgress(); }};
+                TextFileDisplay display{[this] { rtMessages->clear(); }, [this] { PaceSendProgress(); }};
                 return ::SendTextFile(ctx, io, simple, sendProgress, std::move(display));
             },
             {}, !simple);
     });
 }
 
+void TfrmTerm::PaceSendProgress() {
+    const std::int64_t now = services_.clock.NowMs();
+    if (sendProgress.Running() && now - lastProgressShown_ < ProgressShowMs) {
+        ProgressTimer->SetEnabled(true); // the newest state then
+        return;
+    }
+    ShowSendProgress();
+}
+
 void TfrmTerm::ShowSendProgress() {
+    ProgressTimer->SetEnabled(false);
+    lastProgressShown_ = services_.clock.NowMs();
     const bool running = sendProgress.Running();
     ProgressBar1->setRange(0, std::max(1, sendProgress.Total()));
     ProgressBar1->setValue(sendProgress.Sent());
@@ -76,10 +93,10 @@ void TfrmTerm::ShowSendProgress() {
 
 void TfrmTerm::LineSent(const SendState& send, std::int32_t line) {
     ProgressLineSent(sendProgress, send, line);
-    ShowSendProgress();
+    PaceSendProgress();
 }
 
 void TfrmTerm::FetchingWord(const std::string& word, std::int32_t depth) {
     sendProgress.Fetching(word, depth + 1);
-    ShowSendProgress();
+    PaceSendProgress();
 }

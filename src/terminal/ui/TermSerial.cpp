@@ -125,6 +125,7 @@ void TfrmTerm::SerialCommand(const std::function<void()>& command) {
 }
 
 void TfrmTerm::spdConnectClick() {
+    reconnect_->Stop();
     SerialCommand([this] {
         SerialLink& link = services_.serial;
         if (link.IsOpen()) {
@@ -168,6 +169,7 @@ void TfrmTerm::reSetAll() {
 }
 
 void TfrmTerm::cboPortChange() {
+    reconnect_->Stop();
     SerialCommand([this] {
         SerialLink& link = services_.serial;
         int number = PortNumberOfEntry(cboPort->currentIndex());
@@ -249,6 +251,8 @@ void TfrmTerm::Reset1Click() {
 
 void TfrmTerm::DeviceLost(const std::string& port, const std::string& error) {
     ConnectButtonDown(false);
+    lostPort_ = port;
+    reconnect_->PortLost();
     sends_->PortClosed();
     // Told once, outside the serial port's own signal.
     QTimer::singleShot(0, this, [this, message = DeviceLostMessage(port, error)] {

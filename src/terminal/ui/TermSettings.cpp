@@ -135,8 +135,8 @@ WindowPlace TfrmTerm::PlaceToWrite(QWidget* w, QSize frame) const {
 
 void TfrmTerm::getSettings() {
     std::string problem;
-    MainSettingsValues v =
-        ReadMainSettings(IniFile::Load(bench_.SettingsPath(SettingsFiles::Main), &problem));
+    const IniFile ini = IniFile::Load(bench_.SettingsPath(SettingsFiles::Main), &problem);
+    MainSettingsValues v = ReadMainSettings(ini);
     if (!problem.empty()) services_.dialogs.ShowMessage(problem);
 
     // A rate that is not in the list would reach the port as no rate at all.
@@ -160,6 +160,8 @@ void TfrmTerm::getSettings() {
     dlgOpenFilterIndex = v.FilterIndex;
     SetCurrentFileName(v.LastFile);
     actDTRLow->setChecked(v.DTRLow); // the line itself follows with reSetAll
+    actReconnect->setChecked(v.Reconnect);
+    reconnect_->SetEnabled(v.Reconnect);
     dlgOpenInitialDir = FolderPart(CurrentFileName());
 
     ApplyPlaces(v);
@@ -173,6 +175,7 @@ void TfrmTerm::getSettings() {
     cboPort->setCurrentIndex(InList(v.Port, cboPort));
     // From here on the window holds what the file said: closing may write it back.
     settingsRead_ = true;
+    if (onSettingsRead) onSettingsRead(ini);
 
     reSetAll();
 }
@@ -200,6 +203,7 @@ void TfrmTerm::WriteSettings() {
     v.FilterIndex = dlgOpenFilterIndex;
     v.LastFile = CurrentFileName();
     v.DTRLow = actDTRLow->isChecked();
+    v.Reconnect = actReconnect->isChecked();
 
     const QSize frame = FrameExtra(this, QSize(0, 0));
     v.Term = PlaceToWrite(this, frame);
@@ -226,6 +230,7 @@ void TfrmTerm::WriteSettings() {
     try {
         IniFile ini = IniFile::LoadForUpdate(path);
         WriteMainSettings(ini, v);
+        if (onSettingsWrite) onSettingsWrite(ini);
         ini.Save(path);
     } catch (const std::exception&) {
         services_.dialogs.ShowMessage("Cant update settings");

@@ -70,6 +70,7 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     };
     services_.serial.OnDeviceLost(
         [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
+    WatchPort();
     mmoTerm->installEventFilter(this);
     // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
     // click; text arriving meanwhile moves the caret but not the choice.
@@ -87,6 +88,11 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
             else if (services_.clock.NowMs() - lastTermFlush_ >= FlushSpellMs())
                 FlushTerm();
         });
+    ProgressTimer = services_.clock.CreateTimer(ProgressShowMs);
+    ProgressTimer->OnTick([this] {
+        ProgressTimer->SetEnabled(false);
+        ShowSendProgress();
+    });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickSendFile = [this](const std::string& filter, int& index, const std::string& folder) {
@@ -107,6 +113,7 @@ TfrmTerm::~TfrmTerm() {
     services_.serial.OnRxChar(nullptr);
     services_.serial.OnTxEmpty(nullptr);
     services_.serial.OnDeviceLost(nullptr);
+    services_.serial.OnNotice(nullptr);
 }
 
 void TfrmTerm::BuildMenus() {

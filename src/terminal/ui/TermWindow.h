@@ -1,6 +1,7 @@
 #pragma once
 #include "app/Workbench.h"
 #include "link/ComPort.h"
+#include "link/Reconnect.h"
 #include "platform/Clock.h"
 #include "platform/Colour.h"
 #include "platform/Services.h"
@@ -22,6 +23,7 @@
 #include <optional>
 #include <vector>
 
+class IniFile;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -72,6 +74,10 @@ public:
     void FocusTerminal() override;
     void LibrariesChanged() override;
     std::function<void()> onLibrariesChanged; // the library list window's refresh, once it exists
+    // Settings other windows keep in the main settings file: given the file once it has been
+    // read and applied, and before it is written back (only when it was read).
+    std::function<void(const IniFile&)> onSettingsRead;
+    std::function<void(IniFile&)> onSettingsWrite;
 
     // The context library loads outside a send work on. Needs the transfer settings window.
     SendContext Sender();
@@ -154,9 +160,17 @@ public:
 
     // Sends CurrentFileName (Send Text File after the pick, and Re-Send).
     void SendTextFile();
+    // Makes the file current and sends it as Send Text File does (a drop, the editor's Send file).
+    void SendFile(const std::string& path);
     // The file being sent, as the progress bar and status panel 1 show it.
     SendProgress sendProgress;
-    void ShowSendProgress();
+    void ShowSendProgress(); // at once
+    // During a send, the bar and the status panel follow at this pace: each change lays out and
+    // repaints the window, which at a fast board's rate costs more than the send itself. The
+    // state at the end is shown at once.
+    static constexpr int ProgressShowMs = 200;
+    void PaceSendProgress();
+    std::unique_ptr<TickTimer> ProgressTimer;
     void LineSent(const SendState& send, std::int32_t line) override;
     void FetchingWord(const std::string& word, std::int32_t depth) override;
 
@@ -213,6 +227,7 @@ public:
     QAction* actDTRLow = nullptr;
     QAction* actDebug = nullptr;
     QAction* actSimpleMode = nullptr;
+    QAction* actReconnect = nullptr; // "Reconnect automatically"
     QAction* actEditor = nullptr;
     QAction* actLibraryList = nullptr;
     QAction* actLibraryManager = nullptr;
@@ -242,6 +257,10 @@ private:
     void FocusTermAfterChoice();
     void SerialCommand(const std::function<void()>& command);
     void DeviceLost(const std::string& port, const std::string& error);
+    // Remote-port notices and bringing a lost port back (TermReconnect.cpp).
+    void WatchPort();
+    bool TryReopen();
+    void PortBack();
     void ApplyPlaces(const MainSettingsValues& v);
     void FrameMaybeKnown(QWidget* window);
     WindowPlace PlaceToWrite(QWidget* window, QSize frame) const;
@@ -256,6 +275,8 @@ private:
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<ComPort> com_;
     std::unique_ptr<SessionDriver> sends_;
+    std::unique_ptr<Reconnect> reconnect_;
+    std::string lostPort_; // the port that went away, as it was named then
     bool settingsRead_ = false;
     struct AwaitingFrame {
         QPointer<QWidget> window;
@@ -265,6 +286,7 @@ private:
     PaneBatch termBatch_;
     std::unique_ptr<TermScreen> screen_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
+    std::int64_t lastProgressShown_ = INT64_MIN / 2;
     bool PasteWhileOpen(const QString& text);
     void SendTyped(const QString& text);
     void SendPasted(const QString& text);

@@ -1,0 +1,238 @@
+// Sends that use the library, through the shown terminal window and the real kpsend:
+// - the cost of one fetched definition in files of 2,000 and 20,000 lines, beside the two round
+//   trips the fetch adds on the wire (the definition and the failed line again);
+// - a "// #libdir" of 10,000 library files: the longest time the window stops answering, and the
+//   whole load beside kpsend's;
+// - a 15 MB file that includes itself until the definition stack is full: kpsend's peak memory.
+// Medians of five rounds.
+//   library_send_bench [fetch|libdir|include]   (run under X with a window manager)
+#include "BenchSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int Rounds = 5;
+constexpr int Fetches = 100;
+
+// A board with a dictionary: a line ": name ..." defines name; a line that uses an undefined word
+// named x<digits> is answered with that word and ENQ, as a Forth answers an unknown word; "empty"
+// forgets every definition. Every other line is echoed and answered " ok" and ACK at once.
+struct DictionaryBoard {
+    pid_t pid = -1;
+    int keep = -1;
+    std::string slave;
+
+    DictionaryBoard() {
+        int master = OpenRawPty(slave);
+        keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
+        pid = fork();
+        if (pid == 0) Serve(master);
+        close(master);
+    }
+    ~DictionaryBoard() {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        close(keep);
+    }
+    DictionaryBoard(const DictionaryBoard&) = delete;
+    DictionaryBoard& operator=(const DictionaryBoard&) = delete;
+
+private:
+    [[noreturn]] static void Serve(int master) {
+        std::set<std::string> words;
+        std::string line;
+        char buf[4096];
+        for (;;) {
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n <= 0) {
+                if (n < 0 && errno == EIO) {
+                    usleep(1000);
+                    continue;
+                }
+                _exit(0);
+            }
+            for (ssize_t i = 0; i < n; ++i) {
+                if (buf[i] != '\r') {
+                    line += buf[i];
+                    continue;
+                }
+                std::string reply = line + " ok\r\n\x06";
+                std::istringstream in(line);
+                std::vector<std::string> tokens;
+                for (std::string t; in >> t;)
+                    tokens.push_back(t);
+                if (tokens.size() == 1 && tokens[0] == "empty") words.clear();
+                for (std::size_t t = 0; t < tokens.size(); ++t) {
+                    const std::string& w = tokens[t];
+                    bool named = t == 1 && tokens[0] == ":";
+                    if (!named && w.size() > 1 && w[0] == 'x' && !words.contains(w)) {
+                        reply = line + " " + w + "\x05";
+                        break;
+                    }
+                }
+                if (reply.back() == '\x06' && tokens.size() > 1 && tokens[0] == ":") words.insert(tokens[1]);
+                if (write(master, reply.data(), reply.size()) < 0) _exit(1);
+                line.clear();
+            }
+        }
+    }
+};
+
+struct ShownWindow {
+    BenchProgram p;
+    explicit ShownWindow(const std::string& folder) : p(folder, folder) { p.program.Start(); }
+    bool Ready(const char* port) { return ShowOnScreen(p.term) && ConnectWindow(p.term, p.serial, port); }
+    double ReSend(const std::string& file) {
+        p.term.SetCurrentFileName(file);
+        double s = TimeWindowSend(p.term, [this] { p.term.ReSendTextFile1Click(); });
+        if (WindowStatus(p.term) != "Sent") {
+            std::fprintf(stderr, "window: \"%s\": round left out\n", WindowStatus(p.term).c_str());
+            return 0;
+        }
+        return s;
+    }
+};
+
+// A file of `count` definitions after the library directive; with `fetch`, every count/Fetches-th
+// one needs a word that only the library has.
+std::vector<std::string> FetchFile(int count, bool fetch) {
+    std::vector<std::string> lines{"// #reload", "// #library \"lib.fth\"", "empty"};
+    const int every = std::max(1, count / Fetches);
+    for (int i = 0; i < count; ++i) {
+        const bool uses = fetch && i % every == every / 2 && i / every < Fetches;
+        lines.push_back(": w" + std::to_string(i) + " " +
+                        (uses ? "x" + std::to_string(i / every) : std::to_string(i)) + " ;");
+    }
+    return lines;
+}
+
+void FetchCost(ShownWindow& window, const std::string& folder, const std::string& device) {
+    std::vector<std::string> lib;
+    for (int i = 0; i < Fetches; ++i)
+        lib.push_back(": x" + std::to_string(i) + " " + std::to_string(i) + " ;");
+    WriteLines(folder + "lib.fth", lib);
+    std::printf("one fetched definition (%d fetches a file), medians of %d rounds:\n", Fetches, Rounds);
+    for (int count : {2000, 20000}) {
+        const std::string plain = WriteLines(folder + "plain.fth", FetchFile(count, false));
+        const std::string fetching = WriteLines(folder + "fetching.fth", FetchFile(count, true));
+        std::vector<std::string> bareLines;
+        for (int i = 0; i < count; ++i)
+            bareLines.push_back(": w" + std::to_string(i) + " " + std::to_string(i) + " ;");
+        std::vector<double> perFetch, roundTrips, windowExtra, kpsendExtra;
+        for (int round = 0; round < Rounds; ++round) {
+            double rate = BareClientRate(device, bareLines);
+            window.p.serial.Open();
+            double a = window.ReSend(plain), b = window.ReSend(fetching);
+            window.p.serial.Close();
+            ChildUsage ka = RunMeasured({KPSEND_PATH, "--port", device, "--settings", folder, plain});
+            ChildUsage kb = RunMeasured({KPSEND_PATH, "--port", device, "--settings", folder, fetching});
+            if (rate <= 0 || a <= 0 || b <= 0 || ka.status != 0 || kb.status != 0) continue;
+            const double twoTrips = 2.0 / rate;
+            perFetch.push_back((b - a) / Fetches);
+            roundTrips.push_back(twoTrips);
+            windowExtra.push_back((b - a) / Fetches - twoTrips);
+            kpsendExtra.push_back((kb.wall - ka.wall) / Fetches - twoTrips);
+        }
+        std::printf("  %6d lines: window %.3f ms a fetch; two bare round trips %.3f ms; beyond them: "
+                    "window %.3f ms, kpsend %.3f ms\n",
+                    count, Median(perFetch) * 1e3, Median(roundTrips) * 1e3, Median(windowExtra) * 1e3,
+                    Median(kpsendExtra) * 1e3);
+    }
+}
+
+void FolderLoad(ShownWindow& window, const std::string& folder, const std::string& device) {
+    constexpr int Files = 10000;
+    QDir(QString::fromStdString(folder)).mkdir("libs");
+    for (int f = 0; f < Files; ++f)
+        WriteLines(folder + "libs/l" + std::to_string(f) + ".fth",
+                   {"\\ library file " + std::to_string(f), ": d" + std::to_string(f) + "a 1 ;",
+                    ": d" + std::to_string(f) + "b 2 ;"});
+    const std::string file =
+        WriteLines(folder + "dir.fth", {"// #reload", "// #libdir \"libs/*.fth\"", "1 drop"});
+    // The window answers the user only when its event loop runs: a timer's late ticks show how
+    // long it did not.
+    QTimer beat;
+    QElapsedTimer sinceBeat;
+    qint64 longest = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, sinceBeat.restart()); });
+    beat.start(5);
+    std::vector<double> stall, whole, kpsend, kpsendFixed;
+    const std::string one = WriteLines(folder + "one.fth", {"1 drop"});
+    for (int round = 0; round < Rounds; ++round) {
+        window.p.serial.Open();
+        sinceBeat.start();
+        longest = 0;
+        double w = window.ReSend(file);
+        window.p.serial.Close();
+        ChildUsage k = RunMeasured({KPSEND_PATH, "--port", device, "--settings", folder, file});
+        ChildUsage fixed = RunMeasured({KPSEND_PATH, "--port", device, "--settings", folder, one});
+        if (w <= 0 || k.status != 0 || fixed.status != 0) continue;
+        stall.push_back(static_cast<double>(longest));
+        whole.push_back(w);
+        kpsend.push_back(k.wall);
+        kpsendFixed.push_back(fixed.wall);
+    }
+    std::printf("\"// #libdir\" of %d files, medians of %d rounds:\n", Files, Rounds);
+    std::printf("  window: longest stall %.0f ms, whole send %.2f s\n", Median(stall), Median(whole));
+    std::printf("  kpsend: whole run %.2f s (%.2f s without its 1-line run); window / kpsend %.2fx\n",
+                Median(kpsend), Median(kpsend) - Median(kpsendFixed), Median(whole) / Median(kpsend));
+}
+
+void SelfInclude(const std::string& folder, const std::string& device) {
+    // The include's own line is not read again after the load, so it must not be the first.
+    std::vector<std::string> lines{"1 drop", "// #include \"self.fth\""};
+    for (std::size_t bytes = 0; bytes < 15u << 20;) {
+        lines.push_back(": w" + std::to_string(lines.size()) + " " + std::to_string(lines.size()) +
+                        " dup + ;");
+        bytes += lines.back().size() + 2;
+    }
+    const std::string file = WriteLines(folder + "self.fth", lines);
+    std::vector<double> peak, wall;
+    int status = -1;
+    long floorKb = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        ChildUsage u = RunMeasured({KPSEND_PATH, "--port", device, "--settings", folder, file});
+        status = u.status;
+        floorKb = u.floorKb;
+        peak.push_back(static_cast<double>(u.peakKb) / 1024.0);
+        wall.push_back(u.wall);
+    }
+    std::printf("a 15 MB file (%zu lines) that includes itself, through kpsend, medians of %d rounds:\n",
+                lines.size(), Rounds);
+    std::printf("  exit %d after %.2f s, its own peak memory %.0f MB (the measuring parent: %.1f MB)\n",
+                status, Median(wall), Median(peak), static_cast<double>(floorKb) / 1024.0);
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    const std::string only = argc > 1 ? argv[1] : "";
+    QTemporaryDir dir;
+    const std::string folder = dir.path().toStdString() + "/";
+    PrepareProgramFolder(folder);
+    DictionaryBoard board;
+    setenv("KELPOTERM_PORTS", ("COM99=" + board.slave).c_str(), 1);
+    QApplication app(argc, argv);
+    PrintPlatform();
+    ShownWindow window(folder);
+    if (!window.Ready("COM99")) {
+        std::fprintf(stderr, "the window did not come up or connect\n");
+        return 2;
+    }
+    window.p.serial.Close(); // the board is shared with kpsend and the bare client: one reader at a time
+    if (only.empty() || only == "fetch") FetchCost(window, folder, board.slave);
+    if (only.empty() || only == "libdir") FolderLoad(window, folder, board.slave);
+    if (only.empty() || only == "include") SelfInclude(folder, board.slave);
+    return 0;
+}
