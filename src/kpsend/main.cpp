@@ -170,6 +170,7 @@ int ExitStatusOf(SendOutcome outcome) {
     case SendOutcome::RefusedAgain:
     case SendOutcome::DirectiveFailed:
     case SendOutcome::FileUnreadable:
+    case SendOutcome::Failed:
         break;
     }
     return SendExit::Refused;

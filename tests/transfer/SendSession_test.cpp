@@ -101,9 +101,9 @@ TEST_F(SessionTest, TheCurrentFileChangedDuringASendLeavesItsIncludesWhereTheyWe
 // the next send starts from nothing of it.
 TEST_F(SessionTest, AnErrorEndsTheSendAsFailedAndTheNextSendKnowsNothingOfIt) {
     SendSession::Job lines = EngineJob({"1 .", "// #include \"x.fth\" sid=abc", "2 ."});
-    ASSERT_TRUE(Start([&lines](SendContext& ctx, SessionCore& io) {
-        ctx.send.SendOrigin = LineOrigin{std::string("/src/bad.fth"), 0};
-        return lines(ctx, io);
+    ASSERT_TRUE(Start([&lines](SendContext& c, SessionCore& io) {
+        c.send.SendOrigin = LineOrigin{std::string("/src/bad.fth"), 0};
+        return lines(c, io);
     }));
     Finish();
     ASSERT_TRUE(result);
