@@ -31,6 +31,7 @@ void ComPort::writeToCom(const std::string& text) {
     // Nothing written raises no transmitter event to wait for.
     if (text.empty()) return;
     link_.WriteText(text);
+    if (sent) sent(text);
     if (TxEmpty) return;
     WriteTicks = 0;
     writeTimer_.SetEnabled(true);

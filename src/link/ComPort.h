@@ -30,6 +30,8 @@ public:
     std::function<void(const std::string&)> show;
     // Who else wants it: the send running on this port.
     std::function<void(const std::string&)> received;
+    // Sees every text writeToCom has handed to the link (the session log).
+    std::function<void(const std::string&)> sent;
 
     static constexpr std::size_t ReceiveLimit = 2400;
     static constexpr std::int32_t WriteTimeoutTicks = 15;

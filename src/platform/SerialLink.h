@@ -7,12 +7,18 @@
 enum class StopBits { One, Two };
 
 struct PortEntry {
-    PortEntry(std::string n, std::string tip, int num = 0, std::string dev = {})
-        : name(std::move(n)), tooltip(std::move(tip)), number(num), device(std::move(dev)) {}
-    std::string name;    // "COM" + number, as the port list shows it
-    std::string tooltip; // the device behind it
-    int number = 0;      // the number after "COM"
-    std::string device;  // what is opened for it
+    PortEntry(std::string n, std::string tip, int num = 0, std::string dev = {}, std::string byId = {})
+        : name(std::move(n)), tooltip(std::move(tip)), number(num), device(std::move(dev)),
+          byIdPath(std::move(byId)) {}
+    std::string name;     // "COM" + number, as the port list shows it
+    std::string tooltip;  // the device behind it
+    int number = 0;       // the number after "COM"
+    std::string device;   // what is opened for it
+    std::string byIdPath; // its /dev/serial/by-id link, which names the same adapter next time
+    // What finds this port again after adapters came and went.
+    const std::string& StableDevice() const {
+        return !byIdPath.empty() ? byIdPath : !device.empty() ? device : tooltip;
+    }
 };
 
 class SerialError : public std::runtime_error {
@@ -44,6 +50,14 @@ public:
     virtual void SetDataBits(int bits) = 0;
     virtual void SetStopBits(StopBits bits) = 0;
     virtual void SetDtr(bool asserted) = 0; // nothing while closed; no DTR line is no error
+    // Whether the open device has the line the last SetDtr drove (a pseudo-terminal has none).
+    virtual bool HasDtr() const { return IsOpen(); }
+    // Holds the line in the break state for ms (blocking, no events). False when the port is
+    // closed or its device cannot send a break.
+    virtual bool SendBreak(int ms) {
+        (void)ms;
+        return false;
+    }
 
     virtual void WriteText(const std::string& text) = 0; // SerialError when the queue has no room
     virtual void WriteChar(char c) = 0;

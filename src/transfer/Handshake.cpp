@@ -66,7 +66,8 @@ Task<TargetReply> WaitForReply(SendContext& ctx, SessionCore& io) {
     std::optional<char> eol, error;
     if (ctx.transfer.EolCharOn()) eol = static_cast<char>(ctx.transfer.EolChar());
     if (ctx.transfer.OnErrorOn()) error = static_cast<char>(ctx.transfer.OnErrorChar());
-    const SessionCore::WaitEnd end = co_await io.Answer(ctx.replyTimeoutMs, error, eol);
+    const SessionCore::WaitEnd end =
+        co_await io.Answer(ReplyWaitMs(ctx.transfer.ReplyTimeoutMs()), error, eol);
     const std::string buffer = io.Received();
     io.NoteWrite(); // a wait without a write in between starts empty
     TargetReply reply = ReplyNone;

@@ -12,18 +12,20 @@ enum TargetReply : std::int32_t {
     ReplyNone = 0,         // the wait ended early on the end-of-line character alone
     ReplyAcknowledged = 1, // code 6
     ReplyError = 2,        // code 5: the line held a word the target does not know
-    ReplyTimeOut = 3,      // 100 reply ticks passed
+    ReplyTimeOut = 3,      // the reply time-out passed
 };
 
-// How long a line waits for its answer unless the caller says otherwise.
-constexpr std::int32_t DefaultReplyTimeoutMs = 1000;
+// A line's wait for its answer ends at the first 10 ms step at or past the time-out.
+constexpr std::int32_t ReplyWaitMs(std::int32_t timeoutMs) {
+    return (timeoutMs + 9) / 10 * 10;
+}
 
 // Sends the automation command for the current file's type and lets its wait pass (a Cancel
 // ends the wait). False (and a message box) when the port is closed.
 Task<bool> RunAutomation(SendContext& ctx, SessionCore& io);
 
-// Drops what came before the line just written, waits for the reply to it (ctx.replyTimeoutMs
-// at most) and classifies it. Time-out wins over error, error over acknowledged.
+// Drops what came before the line just written, waits for the reply to it (the reply time-out
+// of the transfer settings at most) and classifies it. Time-out wins over error, error over acknowledged.
 Task<TargetReply> WaitForReply(SendContext& ctx, SessionCore& io);
 
 // The end-of-line delay, when it is switched on: a pause on the clock that Cancel ends.

@@ -49,8 +49,6 @@ struct SendContext {
     Clock& clock;
     EventPump& pump;
     SendHost& host;
-    // How long a line waits for the board's answer.
-    std::int32_t replyTimeoutMs = 1000;
 
     // A library load inside this send: a full library text ends the send's load.
     operator LibraryLoad() const;

@@ -15,8 +15,8 @@ class ComPort;
 class TransferSettings;
 struct Library;
 
-// What a send is started with: the program-wide pieces it uses, the file its relative paths
-// resolve against (fixed for the whole send), and how long a line waits for its answer.
+// What a send is started with: the program-wide pieces it uses, and the file its relative paths
+// resolve against (fixed for the whole send).
 struct SendEnvironment {
     Library& library;
     ComPort& com;
@@ -27,7 +27,6 @@ struct SendEnvironment {
     EventPump& pump;
     SendHost& host;
     std::string currentFile;
-    std::int32_t replyTimeoutMs = 1000;
 };
 
 // One send and everything it works on: its lines and definition stack, the file it resolves

@@ -101,11 +101,11 @@ TEST_F(HandshakeTest, AnAcknowledgeThatComesWithTheDeadlineIsATimeOut) {
     EXPECT_EQ(WaitForReply(ctx), ReplyTimeOut);
 }
 
-TEST_F(HandshakeTest, TheReplyTimeOutIsTheContextsSetting) {
-    ctx.replyTimeoutMs = 2500;
+TEST_F(HandshakeTest, TheReplyTimeOutIsTheTransferSetting) {
+    transfer.values.ReplyTimeout = "2495";
     const std::int64_t before = clock.NowMs();
     EXPECT_EQ(WaitForReply(ctx), ReplyTimeOut);
-    EXPECT_EQ(clock.NowMs() - before, 2500);
+    EXPECT_EQ(clock.NowMs() - before, 2500); // a whole 10 ms step
 }
 
 TEST_F(HandshakeTest, FieldThatIsNoNumberStopsTheWaitBeforeTheTimerStarts) {

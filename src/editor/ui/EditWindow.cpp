@@ -160,7 +160,7 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
     staBar->setObjectName("staBar");
     staBar->setAccessibleName("Status");
     lblCaret = new QLabel(staBar);
-    lblCaret->setAccessibleName("Caret position");
+    lblCaret->setAccessibleDescription("Caret position"); // the name is what it shows
     staBar->addPermanentWidget(lblCaret);
     setStatusBar(staBar);
 
@@ -398,6 +398,7 @@ void TfrmEdit::UpdateTitle() {
 void TfrmEdit::UpdateCaret() {
     QTextCursor c = rtEdit->textCursor();
     lblCaret->setText(QString("Line %1, Col %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
+    lblCaret->setAccessibleName(lblCaret->text());
 }
 
 int TfrmEdit::CaretLine() const {

@@ -29,6 +29,7 @@ public:
     // Line settings go to an RFC 2217 server; a raw socket has none.
     void SetLine(int baud, int dataBits, int stopBits);
     void SetDtr(bool asserted);
+    bool HasDtr() const { return open_ && telnet_ != nullptr; } // an RFC 2217 server drives it
 
     void Write(const std::string& data);
     std::string ReadAll();

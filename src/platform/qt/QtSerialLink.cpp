@@ -4,6 +4,8 @@
 
 #include <QElapsedTimer>
 #ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -186,8 +188,30 @@ void QtSerialLink::SetDtr(bool asserted) {
         return;
     }
     if (!port_.isOpen()) return;
-    port_.setDataTerminalReady(asserted);
+    dtrWorks_ = port_.setDataTerminalReady(asserted);
     port_.clearError();
+}
+
+bool QtSerialLink::HasDtr() const {
+    return net_ ? net_->HasDtr() : port_.isOpen() && dtrWorks_;
+}
+
+bool QtSerialLink::SendBreak(int ms) {
+    if (!port_.isOpen()) return false;
+#ifndef _WIN32
+    // A pseudo-terminal takes the break request and does nothing: the other side never sees it.
+    struct stat st {};
+    if (::stat(openDevice_.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+        major(st.st_rdev) <= 143)
+        return false;
+#endif
+    bool on = port_.setBreakEnabled(true);
+    port_.clearError();
+    if (!on) return false;
+    clock_.SleepMs(ms);
+    port_.setBreakEnabled(false);
+    port_.clearError();
+    return true;
 }
 
 void QtSerialLink::WriteText(const std::string& text) {

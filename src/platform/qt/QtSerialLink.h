@@ -28,6 +28,8 @@ public:
     void SetDataBits(int bits) override;
     void SetStopBits(StopBits bits) override;
     void SetDtr(bool asserted) override;
+    bool HasDtr() const override;
+    bool SendBreak(int ms) override;
     void WriteText(const std::string& text) override;
     void WriteChar(char c) override;
     std::string ReadText() override;
@@ -61,4 +63,5 @@ private:
     int dataBits_ = 8;
     StopBits stopBits_ = StopBits::Two;
     bool lost_ = false;
+    bool dtrWorks_ = true;
 };

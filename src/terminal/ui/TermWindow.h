@@ -6,8 +6,12 @@
 #include "platform/Colour.h"
 #include "platform/Services.h"
 #include "platform/qt/QtRichPane.h"
+#include "terminal/LineStamper.h"
 #include "terminal/MainSettings.h"
 #include "terminal/PaneBatch.h"
+#include "terminal/SessionLog.h"
+#include "terminal/TermOptions.h"
+#include "terminal/TypedHistory.h"
 #include "terminal/ui/TermScreen.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendProgress.h"
@@ -40,6 +44,8 @@ class QWidget;
 
 class TfrmTransfer;
 class TAboutBox;
+class TermFindBar;
+class IniFile;
 
 // The other windows the terminal window shows; set once they exist (all seven are created
 // before the event loop runs).
@@ -88,8 +94,6 @@ public:
     // closes when it is over.
     bool StartSend(SendSession::Job job, SessionDriver::Finished done = {}, bool endsLoad = true);
     bool SendRunning() const;
-    // How long a line waits for the board's answer.
-    std::int32_t replyTimeoutMs = 1000;
     // The second status panel: the state of the send now running or the last one.
     void ShowSendStatus(const std::string& text);
 
@@ -123,9 +127,10 @@ public:
 
     // Terminal pane.
     void showText(const std::string& text);
-    void FlushTerm();              // puts what showText collected into the pane now
-    bool mmoTermKeyDown(int key);  // true when handled (nothing is ever swallowed here)
-    bool mmoTermKeyPress(char ch); // true when the character was swallowed
+    void ShowUnstamped(const std::string& text); // showText without the time prefixes
+    void FlushTerm();                            // puts what showText collected into the pane now
+    bool mmoTermKeyDown(int key);                // true when handled (nothing is ever swallowed here)
+    bool mmoTermKeyPress(char ch);               // true when the character was swallowed
     // Sends the clipboard's text as typed (Ctrl+Shift+V, "Paste to board").
     void PasteToBoard();
     // The pane's context menu: the editing commands and "Paste to board". Caller owns it.
@@ -190,6 +195,30 @@ public:
 
     ComPort& Com() { return *com_; }
 
+    // The session log, the pane's time prefixes and its scrollback (TermLog.cpp).
+    SessionLog sessionLog;
+    void LogSession1Click(); // "Log session to file...": tick, with a file chooser
+    void Timestamps1Click(); // "Timestamps": the log's time prefix in the pane too
+    void Scrollback1Click(); // "Scrollback lines..."
+    void OpenSessionLog(const std::string& path);
+    std::string DefaultLogPath() const; // logs/kelpoterm-YYYYMMDD-HHMMSS.log in the settings folder
+    void LogSent(const std::string& bytes);
+    std::function<std::int64_t()> timeOfDay; // local time in ms since midnight
+    // The log file chooser, preset with a name; the file picked, or nothing.
+    std::function<std::optional<std::string>(const std::string& suggested)> pickLogFile;
+    std::function<std::optional<int>(int current)> pickScrollback;
+    TermOptions options; // as read at start, kept up to date for the next write
+
+    // Typed-line history, find, copy and the break (TermHistory.cpp).
+    TypedHistory history;
+    bool HistoryKey(bool older); // Ctrl+Up / Ctrl+Down: false when there is no line that way
+    void Copy1Click();
+    void Find1Click();
+    void SendBreak1Click();
+    TermFindBar* findBar = nullptr;
+    static constexpr int BreakMs = 250;
+    static constexpr int ResetPulseMs = 500;
+
     // Controls, named as the program knows them.
     QToolBar* ToolBar1 = nullptr;
     QToolBar* ToolBar2 = nullptr;
@@ -210,6 +239,7 @@ public:
     QLabel* staPanels[3] = {nullptr, nullptr, nullptr};
 
     QMenu* mnuFile = nullptr;
+    QMenu* mnuEdit = nullptr;
     QMenu* mnuSettings = nullptr;
     QMenu* mnuSerial = nullptr;
     QMenu* mnuView = nullptr;
@@ -232,6 +262,12 @@ public:
     QAction* actLibraryList = nullptr;
     QAction* actLibraryManager = nullptr;
     QAction* actAbout = nullptr;
+    QAction* actCopy = nullptr;
+    QAction* actFind = nullptr;
+    QAction* actLogSession = nullptr;
+    QAction* actTimestamps = nullptr;
+    QAction* actScrollback = nullptr;
+    QAction* actSendBreak = nullptr;
 
     std::unique_ptr<TickTimer> WriteTimer; // write timer, 1000 ms
 
@@ -265,6 +301,16 @@ private:
     void FrameMaybeKnown(QWidget* window);
     WindowPlace PlaceToWrite(QWidget* window, QSize frame) const;
     void CloseIfPending();
+    void BuildExtraActions();
+    void ApplyTermOptions(const TermOptions& o, const std::string& storedFont);
+    TermOptions CurrentTermOptions() const;
+    int ChoosePortEntry(int storedPort, const TermOptions& o) const;
+    void LoadHistory();
+    void SaveHistory() const;
+    void TrackTyped(const std::string& bytes);
+    void TypeToBoard(const std::string& bytes); // written at once, logged, echoed when ticked
+    std::string PortLabel() const;
+    void Say(const std::string& text);
 
     Workbench& bench_;
     Services& services_;
@@ -297,6 +343,8 @@ private:
     std::int64_t echoUntil_ = 0;
     char echoChar_ = 0;
     bool closePending_ = false; // closed during a send: close once it has unwound
+    LineStamper stamper_;
+    std::string typedLine_; // what the user has typed at the board's prompt since the last Enter
 };
 
 bool DefaultPickFont(QFont& font, QColor& colour);
