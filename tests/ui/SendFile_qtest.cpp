@@ -32,6 +32,17 @@ struct Sending {
         };
     }
     void Think() { t.clock.RunUntil(t.clock.NowMs() + answerMs); }
+    // PIN-HIGH in the library; the board knows only what it has been sent and "drop".
+    void LibraryWithPinHigh() {
+        Library& lib = t.bench.library;
+        lib.LibraryLines = {": PIN-HIGH drop ;"};
+        lib.LoadedLibraries = {"/lib/pins.fth+2026-01-01 00:00:00"};
+        lib.LibraryPaths = {"/lib/pins.fth"};
+        lib.LibraryFirstLines = {0};
+        IndexLines(lib, t.bench.wordTypes, 0, 0, 0, t.bench.flags.CancelRequested, t.dialogs);
+        board.checkWords = true;
+        board.known.insert("drop");
+    }
     TfrmTerm& Term() { return t.term(); }
     std::string File(const std::string& name, const std::string& text) {
         std::string path = dir.Write(name, text);
@@ -149,14 +160,7 @@ private slots:
 
     void fetchedDefinitionsDoNotMoveTheBar() {
         Sending s;
-        Library& lib = s.t.bench.library;
-        lib.LibraryLines = {": PIN-HIGH drop ;"};
-        lib.LoadedLibraries = {"/lib/pins.fth+2026-01-01 00:00:00"};
-        lib.LibraryPaths = {"/lib/pins.fth"};
-        lib.LibraryFirstLines = {0};
-        IndexLines(lib, s.t.bench.wordTypes, 0, 0, 0, s.t.bench.flags.CancelRequested, s.t.dialogs);
-        s.board.checkWords = true;
-        s.board.known.insert("drop");
+        s.LibraryWithPinHigh();
         s.File("uses.fth", "1 .\r\n5 PIN-HIGH\r\n2 .\r\n");
         QVector<int> values;
         s.board.rule = [&](const std::string&) -> std::optional<std::string> {
@@ -174,6 +178,25 @@ private slots:
         QCOMPARE(values[4], 2); // resending line 1 after the fetch counts nothing again
         QCOMPARE(s.Term().ProgressBar1->value(), 3);
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Sent"));
+    }
+
+    void aFastSendsMessagesReachThePaneAtThePaceAndAllByTheEnd() {
+        Sending s;
+        s.answerMs = 0;
+        s.LibraryWithPinHigh();
+        s.File("uses.fth", "1 .\r\n5 PIN-HIGH\r\n2 .\r\n");
+        QString shownAtDefinition;
+        s.board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line == ": PIN-HIGH drop ;") shownAtDefinition = s.Term().rtMessages->toPlainText();
+            return std::nullopt;
+        };
+        s.Term().ReSendTextFile1Click();
+        s.t.Settle();
+        QVERIFY(!shownAtDefinition.contains("Searcing library for")); // no time has passed yet
+        const QString pane = s.Term().rtMessages->toPlainText();
+        const qsizetype search = pane.indexOf("Searcing library for PIN-HIGH");
+        QVERIFY(search > 0 && pane.indexOf("Found in", search) > search);
+        QVERIFY(pane.indexOf("Processing complete") > search);
     }
 
     void timeOutNamesTheLineAndEndsWithTheBarHidden() {

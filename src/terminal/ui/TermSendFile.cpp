@@ -64,7 +64,7 @@ void TfrmTerm::SendTextFile() {
         const bool simple = actSimpleMode->isChecked();
         StartSend(
             [this, simple](SendContext& ctx, SessionCore& io) {
-                TextFileDisplay display{[this] { rtMessages->clear(); }, [this] { PaceSendProgress(); }};
+                TextFileDisplay display{[this] { messages_->Clear(); }, [this] { PaceSendProgress(); }};
                 return ::SendTextFile(ctx, io, simple, sendProgress, std::move(display));
             },
             {}, !simple);

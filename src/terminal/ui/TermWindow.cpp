@@ -101,6 +101,8 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
         ProgressTimer->SetEnabled(false);
         ShowSendProgress();
     });
+    MessagesTimer = services_.clock.CreateTimer(ProgressShowMs);
+    MessagesTimer->OnTick([this] { ShowMessagesNow(); });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickSendFile = [this](const std::string& filter, int& index, const std::string& folder) {
@@ -517,6 +519,7 @@ bool TfrmTerm::StartSend(SendSession::Job job, SessionDriver::Finished done, boo
     }
     // The state of the last send must not stand for this one.
     ShowSendStatus({});
+    messages_->Hold([this] { PaceMessages(); });
     SendEnvironment env{bench_.library,   *com_,           *peers_.transfer, bench_.forth,
                         bench_.wordTypes, services_.clock, services_.pump,   *this,
                         CurrentFileName()};
@@ -528,6 +531,8 @@ bool TfrmTerm::StartSend(SendSession::Job job, SessionDriver::Finished done, boo
                     if (result)
                         if (std::optional<std::string> where = WhereItFailed(*result))
                             MessageLog("\r" + *where, Styles::None, Colours::Red, Messages());
+                    MessagesTimer->SetEnabled(false);
+                    messages_->Release();
                     CloseIfPending();
                 });
     return true;
@@ -535,6 +540,19 @@ bool TfrmTerm::StartSend(SendSession::Job job, SessionDriver::Finished done, boo
 
 bool TfrmTerm::SendRunning() const {
     return sends_->Running();
+}
+
+void TfrmTerm::PaceMessages() {
+    if (services_.clock.NowMs() - lastMessagesShown_ >= ProgressShowMs)
+        ShowMessagesNow();
+    else
+        MessagesTimer->SetEnabled(true);
+}
+
+void TfrmTerm::ShowMessagesNow() {
+    MessagesTimer->SetEnabled(false);
+    lastMessagesShown_ = services_.clock.NowMs();
+    messages_->Flush();
 }
 
 void TfrmTerm::ShowSendStatus(const std::string& text) {

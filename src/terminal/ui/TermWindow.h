@@ -176,6 +176,10 @@ public:
     static constexpr int ProgressShowMs = 200;
     void PaceSendProgress();
     std::unique_ptr<TickTimer> ProgressTimer;
+    // The message pane the same way: a fetch's messages would each lay out and repaint it.
+    void PaceMessages();
+    void ShowMessagesNow();
+    std::unique_ptr<TickTimer> MessagesTimer;
     void LineSent(const SendState& send, std::int32_t line) override;
     void FetchingWord(const std::string& word, std::int32_t depth) override;
 
@@ -333,6 +337,7 @@ private:
     std::unique_ptr<TermScreen> screen_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
     std::int64_t lastProgressShown_ = INT64_MIN / 2;
+    std::int64_t lastMessagesShown_ = INT64_MIN / 2;
     bool PasteWhileOpen(const QString& text);
     void SendTyped(const QString& text);
     void SendPasted(const QString& text);
