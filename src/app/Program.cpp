@@ -106,7 +106,9 @@ Program::Program(Workbench& bench, Services& services) {
     // The library the user loaded comes back at the next start.
     frmTerm->onSettingsRead = [libList, libMan](const IniFile& ini) {
         libMan->ReadSettings(ini);
-        libList->Restore(ReadRememberedLoads(ini));
+        std::vector<std::string> passedOver;
+        const std::vector<RememberedLoad> loads = ReadRememberedLoads(ini, &passedOver);
+        libList->Restore(loads, passedOver);
     };
     frmTerm->onSettingsWrite = [libList, libMan](IniFile& ini) {
         libMan->WriteSettings(ini);
