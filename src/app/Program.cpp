@@ -56,7 +56,11 @@ Program::Program(Workbench& bench, Services& services) {
     FileDrop::Install(frmTerm->rtMessages->viewport(), sendDropped);
     TfrmEdit* edit = frmEdit.get();
     edit->KeepRecentIn(bench.SettingsPath(SettingsFiles::Main));
-    frmTerm->mayClose = [edit] { return edit->MayDiscardChanges(); };
+    // Word-type edits are asked about at the program's end too, not only when their window closes.
+    TfrmWordTypes* wordTypes = frmWordTypes.get();
+    frmTerm->mayClose = [edit, wordTypes] {
+        return edit->MayDiscardChanges() && wordTypes->MayDiscardChanges();
+    };
     // A "path:line:" line in the message pane opens that line in the editor.
     new ErrorLinks(*frmTerm->rtMessages, [edit](const std::string& path, int line) {
         ShowAndRaise(edit);
@@ -71,7 +75,6 @@ Program::Program(Workbench& bench, Services& services) {
     LibraryPeers libraryPeers;
     libraryPeers.currentFileName = frmEdit->links.currentFileName;
     libraryPeers.setCurrentFileName = frmEdit->links.setCurrentFileName;
-    TfrmWordTypes* wordTypes = frmWordTypes.get();
     libraryPeers.showWordTypes = [wordTypes] { ShowAndRaise(wordTypes); };
     libraryPeers.refreshManager = [libMan] { libMan->RefreshLibraryManager(); };
     libraryPeers.libraryCleared = [libMan] { libMan->Manager().LibraryCleared(); };

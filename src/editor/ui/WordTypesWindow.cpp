@@ -15,6 +15,8 @@
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -52,6 +54,18 @@ public:
             });
         }
         return editor;
+    }
+
+protected:
+    // Ctrl+Tab is left to the grid, which leaves itself with it; the editor's text is kept.
+    bool eventFilter(QObject* editor, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                (key->modifiers() & Qt::ControlModifier))
+                return false;
+        }
+        return QStyledItemDelegate::eventFilter(editor, event);
     }
 
 private:
@@ -105,6 +119,24 @@ private:
     }
 };
 
+// Tab moves from cell to cell, so Ctrl+Tab is the keyboard's way out of the grid to the
+// window's other controls, as in the text panes.
+class CellGrid : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+        if (tab && (event->modifiers() & Qt::ControlModifier)) {
+            QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                                        !(event->modifiers() & Qt::ShiftModifier));
+            return;
+        }
+        QTableWidget::keyPressEvent(event);
+    }
+};
+
 void SetText(QTableWidget& table, int row, int column, const std::string& text) {
     QTableWidgetItem* item = table.item(row, column);
     if (!item) {
@@ -133,10 +165,11 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
     ToolButton2 = button("ToolButton2", QStyle::SP_DialogSaveButton, "Save");
     connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
     connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    ToolButton2->setShortcut(QKeySequence::Save);
 
     // Row 0 of the grid is the horizontal header: fixed, never edited, and its borders resize
     // the columns. There is no fixed column.
-    stgWordTypes = new QTableWidget(this);
+    stgWordTypes = new CellGrid(this);
     stgWordTypes->setObjectName("stgWordTypes");
     stgWordTypes->setAccessibleName("Word types");
     stgWordTypes->verticalHeader()->hide();
@@ -316,9 +349,13 @@ void TfrmWordTypes::stgWordTypesSetEditText() {
     WordTypesChanged = true;
 }
 
+bool TfrmWordTypes::MayDiscardChanges() {
+    return !WordTypesChanged || !dialogs_.AskYesNo("Data Changed - Save?") || Save();
+}
+
 // Closing hides the window. A failed save keeps it open, so the edits are not lost from view.
 void TfrmWordTypes::closeEvent(QCloseEvent* event) {
-    if (WordTypesChanged && dialogs_.AskYesNo("Data Changed - Save?") && !Save()) {
+    if (!MayDiscardChanges()) {
         event->ignore();
         return;
     }
