@@ -7,7 +7,10 @@
 #include "platform/AsciiText.h"
 #include "platform/Colour.h"
 #include "platform/MessageLog.h"
+#include "platform/WholeFile.h"
+#include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
+#include "transfer/SendEngine.h"
 #include "transfer/SendState.h"
 #include "transfer/TransferSettings.h"
 
@@ -32,18 +35,22 @@ std::string DirectiveKeyword(const std::string& line) {
     return LowerAscii(line.substr(start, i - start));
 }
 
-void DoDirective(SendContext& ctx, const std::string& line) {
+bool DoDirective(SendContext& ctx, const std::string& line) {
     const std::string keyword = DirectiveKeyword(line);
-    if (keyword == "library")
+    if (keyword == "library") {
         LoadLibraryFile(ctx, line);
-    else if (keyword == "include")
+    } else if (keyword == "include") {
         IncludeDirective(ctx, line);
-    else if (keyword == "libdir")
+        return true;
+    } else if (keyword == "libdir") {
         LoadLibraryDir(ctx, line);
-    else if (keyword == "reload")
-        ClearLibrary(ctx);
-    else if (keyword == "send")
+    } else if (keyword == "reload") {
+        ReloadLibrary(ctx);
+    } else if (keyword == "send") {
         SendDirective(ctx, line);
+        return true;
+    }
+    return false;
 }
 
 void IncludeDirective(SendContext& ctx, const std::string& line) {
@@ -52,6 +59,13 @@ void IncludeDirective(SendContext& ctx, const std::string& line) {
     const std::int32_t sid = SidOption(line);
     const LineOrigin at{ctx.send.SendOrigin.file, ctx.send.SendOrigin.line + ctx.send.SendPos};
     PastDirectiveLine(ctx.send);
+    // An empty file has nothing to send; ending the whole load for it would drop the rest.
+    const SourceRead read = ReadSourceFile(path);
+    if (read.ok && read.lines.empty()) {
+        MessageLogFocus("\rInclude file is empty: " + FileNameText(path), Styles::None, Colours::Red,
+                        ctx.host.Messages());
+        return;
+    }
     if (!PushContext(ctx)) {
         // The load has been ended; the run must not count as sent.
         if (!ctx.send.FailedDirective)
@@ -65,10 +79,25 @@ void IncludeDirective(SendContext& ctx, const std::string& line) {
 }
 
 void SendDirective(SendContext& ctx, const std::string& line) {
-    PastDirectiveLine(ctx.send);
+    const LineOrigin at{ctx.send.SendOrigin.file, ctx.send.SendOrigin.line + ctx.send.SendPos};
     const std::string text = QuotedText(line, '"');
     const std::int32_t ms = DelayOption(line);
-    SendRaw(ctx, text + "\r\n", ms);
+    PastDirectiveLine(ctx.send);
+    SendRaw(ctx, text + "\r\n", 0);
+    // The board answers the text as it answers any line; left unread, that answer would be
+    // taken for the answer to the line after the directive.
+    const TargetReply reply = WaitForReply(ctx);
+    if (reply == ReplyError) {
+        const std::string word = UnknownWordInReply(ctx.com.ReceiveBuffer);
+        EndLoad(ctx, "   Send directive refused - aborting\r");
+        throw SendStop{SendOutcome::DirectiveFailed, at,
+                       "the board refused the send directive's text: " + word};
+    }
+    if (reply == ReplyTimeOut) {
+        EndLoad(ctx, "Time out - no responce form target\r");
+        throw SendStop{SendOutcome::TimeOut, at, {}};
+    }
+    if (ms > 0) ctx.clock.SleepMs(ms);
     SendRaw(ctx, "\x06\r\n", 20);
 }
 
@@ -79,9 +108,15 @@ void SendRaw(SendContext& ctx, const std::string& text, std::int32_t ms) {
 }
 
 void ClearLibrary(SendContext& ctx) {
+    ReloadLibrary(ctx);
+    ctx.send.StackDepth = 0;
+}
+
+void ReloadLibrary(SendContext& ctx) {
     EmptyLibrary(ctx.library);
     ctx.host.SetLibraryGauge(0);
-    ctx.send.StackDepth = 0;
+    // The files being sent stay suspended; what the library gave is gone with it.
+    DropDefinitionLevels(ctx.send);
     // The library windows empty their panes and LibraryWordList when told.
     ctx.host.LibrariesChanged();
 }

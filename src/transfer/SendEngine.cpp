@@ -7,10 +7,9 @@
 #include "platform/MessageLog.h"
 #include "platform/SerialLink.h"
 #include "transfer/Directives.h"
+#include "transfer/FetchGuard.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
-
-#include <set>
 
 namespace {
 
@@ -30,12 +29,14 @@ void Log(SendContext& ctx, const std::string& text, StyleSet style, ColourValue 
     MessageLogFocus(text, style, colour, ctx.host.Messages());
 }
 
-// The directive runs first, it may move SendPos or replace the lines; false when that leaves
-// no line to send.
+// The directive runs first, it may move SendPos or replace the lines; a directive that takes
+// its line hands the line now at SendPos to the same check. False when that leaves no line to
+// send.
 bool SendLineAtPos(SendContext& ctx, bool popped) {
     SendState& s = ctx.send;
-    if (!HasLine(s, s.SendPos)) return false;
-    DoDirective(ctx, LineAt(s, s.SendPos));
+    do {
+        if (!HasLine(s, s.SendPos)) return false;
+    } while (DoDirective(ctx, LineAt(s, s.SendPos)));
     const std::int32_t n = s.SendPos;
     if (!HasLine(s, n)) return false;
     SendSidPrefix(ctx);
@@ -129,7 +130,7 @@ SendResult RunSendEngine(SendContext& ctx) {
         bool& ended;
         ~NextRunEndsItsLoad() { ended = false; }
     } nextRun{s.LoadEnded};
-    std::set<std::string> fetched; // the words whose definitions this run has sent
+    FetchGuard guard;
     s.FailedDirective.reset();
     try {
         for (;;) {
@@ -140,7 +141,19 @@ SendResult RunSendEngine(SendContext& ctx) {
                 return result;
             }
             if (ctx.flags.CancelRequested) stop(SendOutcome::Cancelled);
-            if (!SendNextLine(ctx)) break;
+            bool sent = false;
+            try {
+                sent = SendNextLine(ctx);
+            } catch (const SendStop& at) { // the step has ended the load
+                if (result.outcome == SendOutcome::Sent) {
+                    result.outcome = at.outcome;
+                    result.anyLine = true;
+                    result.lastLine = at.line;
+                    result.detail = at.detail;
+                }
+                continue;
+            }
+            if (!sent) break;
             result.anyLine = true;
             result.lastLine = {s.SendOrigin.file, s.SendOrigin.line + s.SendPos - 1};
             ctx.host.SetLibraryGauge(ctx.library.IndexCount());
@@ -148,7 +161,7 @@ SendResult RunSendEngine(SendContext& ctx) {
             if (reply == ReplyError) {
                 const std::string word = UnknownWordInReply(ctx.com.ReceiveBuffer);
                 SendOutcome got = SendOutcome::Sent;
-                if (!fetched.insert(word).second) {
+                if (!guard.MayFetch(result.lastLine, word)) {
                     EndLoad(ctx, "   Word still refused after loading - aborting\r");
                     got = SendOutcome::RefusedAgain;
                 } else {
@@ -161,6 +174,8 @@ SendResult RunSendEngine(SendContext& ctx) {
             } else if (reply == ReplyTimeOut) {
                 stop(SendOutcome::TimeOut);
                 EndLoad(ctx, "Time out - no responce form target\r");
+            } else {
+                guard.Taken(result.lastLine);
             }
         }
         if (!ctx.com.IsOpen()) {
