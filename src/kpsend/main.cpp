@@ -173,6 +173,7 @@ int ExitStatusOf(SendOutcome outcome) {
     case SendOutcome::RefusedAgain:
     case SendOutcome::DirectiveFailed:
     case SendOutcome::FileUnreadable:
+    case SendOutcome::Failed:
         break;
     }
     return SendExit::Refused;

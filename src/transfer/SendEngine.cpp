@@ -42,6 +42,14 @@ bool SendLineAtPos(SendContext& ctx, bool popped) {
     SendSidPrefix(ctx);
     if (!HasLine(s, n)) return false; // the prefix's wait ran events that may refill the lines
     const std::string line = LineAt(s, n);
+    // Refused whole before any of it goes: the board must not get the first part of a line.
+    if (line.size() + 1 > SerialQueueBytes) {
+        EndLoad(ctx, "   Line too long - aborting\r");
+        throw SendStop{SendOutcome::Failed,
+                       {s.SendOrigin.file, s.SendOrigin.line + n},
+                       "line too long (" + std::to_string(line.size()) + " characters, at most " +
+                           std::to_string(SerialQueueBytes - 1) + ")"};
+    }
     ctx.com.writeToCom(line + "\r");
     if (ctx.host.DebugOn()) {
         if (popped) {

@@ -18,6 +18,7 @@ enum class SendOutcome {
     RefusedAgain,     // the target refused a word again after its definition had been sent
     DirectiveFailed,  // a directive failed: an include could not be read, a library did not fit
     FileUnreadable,   // the file to send could not be read when its turn came
+    Failed,           // an error inside the send ended it (detail says which)
 };
 
 struct SendResult {
@@ -34,7 +35,7 @@ struct SendResult {
 struct SendStop {
     SendOutcome outcome;
     LineOrigin line;
-    std::string detail; // the reason of a DirectiveFailed
+    std::string detail; // the reason of a DirectiveFailed or a Failed
 };
 
 // Sends SendLines from SendPos on, fetching unknown words from the library, until nothing is

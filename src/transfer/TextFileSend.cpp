@@ -34,6 +34,7 @@ std::string Reason(const SendResult& r) {
         return "word still refused after loading: " + r.word;
     case SendOutcome::DirectiveFailed:
     case SendOutcome::FileUnreadable:
+    case SendOutcome::Failed:
         return r.detail;
     case SendOutcome::Sent:
     case SendOutcome::Cancelled:

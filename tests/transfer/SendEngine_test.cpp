@@ -190,6 +190,17 @@ TEST_F(SendEngineTest, CancelDuringAWaitTakesEffectAtTheNextStep) {
     EXPECT_EQ(Count("\r ****\rProcessing complete ****"), 1u);
 }
 
+TEST_F(SendEngineTest, ALineTheQueueCannotHoldFailsTheRunBeforeAnyOfItGoes) {
+    const std::string fits(SerialQueueBytes - 1, 'x'), over(SerialQueueBytes, 'y');
+    SetLines({fits, over, "z"});
+    send.SendOrigin = {"/src/a.fth", 0};
+    SendResult r = RunSendEngine(ctx);
+    EXPECT_EQ(r.outcome, SendOutcome::Failed);
+    EXPECT_EQ(r.lastLine.line, 1);
+    EXPECT_EQ(r.detail, "line too long (64000 characters, at most 63999)");
+    EXPECT_EQ(link.written, fits + "\r;ss\r");
+}
+
 TEST_F(SendEngineTest, TimeOutEndsTheRunAfterOneSecond) {
     board.rule = [](const std::string& line) -> std::optional<std::string> {
         return line == "b" ? std::optional<std::string>("") : std::nullopt;

@@ -32,7 +32,7 @@ public:
     // on the command line).
     void UseDevice(std::string device) { device_ = std::move(device); }
 
-    static constexpr qint64 QueueSize = 64000;
+    static constexpr qint64 QueueSize = static_cast<qint64>(SerialQueueBytes);
     QSerialPort& Port() { return port_; }
 
 private:
