@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh build-test -DCMAKE_BUILD_TYPE=Debug -DKELPO_SANITIZE=ON -DKELPO_BENCH=OFF -DKELPO_WERROR=ON
-scripts/setup.sh build-release -DCMAKE_BUILD_TYPE=Release -DKELPO_SANITIZE=OFF -DKELPO_BENCH=ON -DKELPO_WERROR=ON
+scripts/setup.sh build-release -DCMAKE_BUILD_TYPE=Release -DKELPO_SANITIZE=OFF -DKELPO_TESTS=OFF -DKELPO_BENCH=ON \
+    -DKELPO_WERROR=ON
 
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

@@ -118,6 +118,18 @@ int main(int argc, char** argv) {
                         QApplication::processEvents(); // the pane's layout and paint
                     }),
                100);
+        // The click in the initials as the user makes it: the words shown, then the word pane
+        // widened to the longest of them.
+        const int q = static_cast<int>(window.rtTop->toPlainText().indexOf('Q'));
+        std::snprintf(what, sizeof what, "Choosing Q in the initials (%d type%s), pane fitted", types,
+                      types == 1 ? "" : "s");
+        Report(what,
+               Time(repetitions,
+                    [&] {
+                        window.rtTopChosen(q);
+                        QApplication::processEvents();
+                    }),
+               100);
         double clearMs = 0;
         for (int i = 0; i < repetitions; ++i) {
             window.Manager().ShowWordsFor("Q");

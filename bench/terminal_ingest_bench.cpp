@@ -7,7 +7,10 @@
 //   echo     typed keys echoed by the writer: key to wire, and key to the echo painted on screen,
 //            once with a quiet board and once while it sends lines
 //   bulk     as fast as the writer can pour: ingest rate, longest event-loop stall
+//   prefill  before the talking phases, this many lines poured into the pane, so that they run
+//            with a full scrollback that trims as it goes
 // Usage: terminal_ingest_bench [--idle S] [--paced S] [--rate BYTES_PER_S] [--bulk MB] [--size WxH]
+//                              [--prefill LINES]
 // Run it under a real X server (DISPLAY set, QT_QPA_PLATFORM unset) for figures that include
 // painting; the offscreen platform is reported as such.
 #include "BenchSupport.h"
@@ -170,7 +173,7 @@ struct TimerCounter : QObject {
 int main(int argc, char** argv) {
     int idleSeconds = 30, pacedSeconds = 20;
     int width = 0, height = 0; // the terminal window's, when given
-    long rate = 11500, bulkMegabytes = 10;
+    long rate = 11500, bulkMegabytes = 10, prefillLines = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string opt = argv[i];
         long v = std::strtol(argv[i + 1], nullptr, 10);
@@ -178,6 +181,7 @@ int main(int argc, char** argv) {
         if (opt == "--paced") pacedSeconds = static_cast<int>(v);
         if (opt == "--rate") rate = v;
         if (opt == "--bulk") bulkMegabytes = v;
+        if (opt == "--prefill") prefillLines = v;
         if (opt == "--size") std::sscanf(argv[i + 1], "%dx%d", &width, &height);
     }
 
@@ -280,6 +284,19 @@ int main(int argc, char** argv) {
         std::printf(" %s %d;", it.key().toStdString().c_str(), it.value());
     std::printf("\n");
 
+    // A pane already holding its scrollback: every line from here on makes the oldest go.
+    if (prefillLines > 0) {
+        const long bytes = prefillLines * 33 / 2; // the bulk text: 33 bytes a pair of lines
+        const long before = received;
+        phaseDone = false;
+        command("bulk " + std::to_string(bytes) + "\n");
+        while (received - before < bytes)
+            runFor(50);
+        runFor(500);
+        std::printf("prefill             %ld lines; pane holds %d lines\n", prefillLines,
+                    term.mmoTerm->document()->blockCount());
+    }
+
     // A talking board, with and without line ends.
     for (int breaks : {1, 0}) {
         if (pacedSeconds <= 0) break;
@@ -293,9 +310,10 @@ int main(int argc, char** argv) {
         double seconds = double(NowNs() - t0) / 1e9;
         double cpu = (CpuSeconds() - cpu0) / seconds * 100.0;
         runFor(200); // what is still on its way
-        std::printf("%-19s %.1f %% of a core at %.1f KB/s, %ld receive events, %d s\n",
+        std::printf("%-19s %.1f %% of a core at %.1f KB/s, %ld receive events, %d s; pane %d lines\n",
                     breaks ? "one write a line" : "no line breaks", cpu,
-                    double(received - before) / seconds / 1000.0, pieces - piecesBefore, pacedSeconds);
+                    double(received - before) / seconds / 1000.0, pieces - piecesBefore, pacedSeconds,
+                    term.mmoTerm->document()->blockCount());
     }
 
     // Key echo: from the key event to the wire, and to the echo painted in the pane.

@@ -8,7 +8,7 @@ build_dir=$1
 shift
 
 packages=(build-essential cmake ninja-build pkg-config qt6-base-dev qt6-serialport-dev libgl-dev
-          libgtest-dev libgmock-dev libbenchmark-dev gforth
+          libgtest-dev libgmock-dev libbenchmark-dev gforth libtelnet-dev ser2net
           help2man desktop-file-utils appstream dpkg-dev lintian)
 missing=()
 for p in "${packages[@]}"; do

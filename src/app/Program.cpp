@@ -5,11 +5,13 @@
 #include "platform/SettingsFolder.h"
 #include "platform/WholeFile.h"
 #include "platform/qt/AccessibleNames.h"
+#include "platform/qt/FileDrop.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendState.h"
 #include "transfer/TextFileSend.h"
 
+#include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -49,7 +51,13 @@ Program::Program(Workbench& bench, Services& services) {
                 MessageLog("\r" + *where, Styles::None, Colours::Red, ctx.host.Messages());
         });
     };
+    frmEdit->links.sendFile = [term](const std::string& path) { term->SendFile(path); };
+    const auto sendDropped = [term](const std::string& path) { term->SendFile(path); };
+    FileDrop::Install(frmTerm.get(), sendDropped);
+    FileDrop::Install(frmTerm->mmoTerm->viewport(), sendDropped);
+    FileDrop::Install(frmTerm->rtMessages->viewport(), sendDropped);
     TfrmEdit* edit = frmEdit.get();
+    edit->KeepRecentIn(bench.SettingsPath(SettingsFiles::Main));
     frmTerm->mayClose = [edit] { return edit->MayDiscardChanges(); };
     // A "path:line:" line in the message pane opens that line in the editor.
     new ErrorLinks(*frmTerm->rtMessages, [edit](const std::string& path, int line) {

@@ -40,18 +40,6 @@ public:
         while (Next(w) && w.find('"') == std::string_view::npos) {
         }
     }
-    // The word a definer takes as its name: Forth parses the next word whatever it is, so "( "
-    // is a name there; only an end-of-line comment leaves the name empty, as the line ends.
-    std::string_view Name(const WordTypeTable& table) {
-        std::string_view w;
-        if (!Next(w)) return {};
-        const int comment = table.CommentBeginEntryOf(w);
-        if (comment != WordTypeTable::NoEntry && table.Entry(comment).endMarker == EndOfLineMarker) {
-            at_ = line_.size();
-            return {};
-        }
-        return w;
-    }
 
 private:
     const std::string& line_;
@@ -64,6 +52,15 @@ const std::vector<Definition>& DefinitionReader::Read(const std::string& line, s
     found_.clear();
     Words words(line);
     std::string_view w;
+    // A definer in the first column ends a colon definition left open (by a syntax this
+    // reading does not know), as a Forth source begins its definitions there.
+    if (!bodyEnd_.empty() && !line.empty() && !IsBlankOrControl(line.front())) {
+        std::string_view first;
+        Words peek(line);
+        peek.Next(first);
+        if (table_.KeywordEntryOf(first) != WordTypeTable::NoEntry || SameIgnoringCase(first, ":NONAME"))
+            bodyEnd_.clear();
+    }
     while (words.Next(w)) {
         if (const int comment = table_.CommentBeginEntryOf(w); comment != WordTypeTable::NoEntry) {
             words.SkipComment(table_, comment);
@@ -95,7 +92,7 @@ const std::vector<Definition>& DefinitionReader::Read(const std::string& line, s
         if (end.empty()) continue;
         Definition d;
         d.entry = n;
-        d.name = words.Name(table_);
+        words.Next(d.name); // Forth takes the next word as the name, whatever it looks like
         if (end == EndOfLineMarker) {
             if (structureLine_ >= 0) {
                 d.structureLine = structureLine_;

@@ -9,7 +9,7 @@
 // One word a library line defines.
 struct Definition {
     int entry = WordTypeTable::NoEntry; // the keyword entry of its definer
-    std::string_view name;              // the next word; empty at the line's end or a line comment
+    std::string_view name;              // the next word; empty at the line's end
     // Inside an open structure (a definition whose end marker is neither "#13" nor begins with
     // ";"), a one-line definer's word means nothing alone: it is fetched as the whole structure.
     std::int32_t structureLine = -1;
@@ -21,9 +21,10 @@ struct Definition {
 // types are not looked at, a definer word inside a colon definition (from a definer whose end
 // marker begins with ";", or :noname, to the word equal to that marker) compiles and defines
 // nothing, and the word after a word that parses it (' ['] char [char] postpone [compile]) is
-// only a name. A keyword entry with an empty end marker is a word shown in its own style and
-// defines nothing. Strings and comments end with their line, as in the colouring; colon
-// definitions and structures go on over lines.
+// only a name, as is the word after a definer. A keyword entry with an empty end marker is a
+// word shown in its own style and defines nothing. Strings and comments end with their line, as
+// in the colouring; colon definitions and structures go on over lines, but a line that begins
+// with a definer in its first column ends a colon definition left open.
 class DefinitionReader {
 public:
     explicit DefinitionReader(const WordTypeTable& table) : table_(table) {}

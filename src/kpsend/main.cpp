@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -191,6 +192,26 @@ struct Failure {
     std::string text;
 };
 
+// Opens the port, trying again for up to `seconds` while it is not there; Ctrl+C ends the wait.
+void OpenWaiting(SerialLink& serial, Clock& clock, int seconds) {
+    const std::int64_t until = clock.NowMs() + std::int64_t{seconds} * 1000;
+    bool told = false;
+    for (;;) {
+        try {
+            serial.Open();
+            return;
+        } catch (const SerialError& e) {
+            if (clock.NowMs() >= until) throw Failure{SendExit::Usage, e.what()};
+            if (!told)
+                std::cerr << "kpsend: waiting up to " << seconds << " s for the port: " << e.what() << "\n";
+            told = true;
+        }
+        pollfd p{interruptPipe[0], POLLIN, 0};
+        if (poll(&p, 1, 250) > 0)
+            throw Failure{SendExit::Interrupted, "interrupted while waiting for the port"};
+    }
+}
+
 int Run(const SendCommandLine& cl) {
     std::string folder;
     if (cl.settingsFolder) {
@@ -262,8 +283,9 @@ int Run(const SendCommandLine& cl) {
     serial.SetBaudRate(cl.baud ? *cl.baud : BaudOfIndex(mainSettings.Baud).value_or(9600));
     if (mainSettings.DataBits >= 0) serial.SetDataBits(DataBitsOfIndex(mainSettings.DataBits));
     if (mainSettings.StopBits >= 0) serial.SetStopBits(StopBitsOfIndex(mainSettings.StopBits));
+    serial.OnNotice([](const std::string& text) { std::cerr << "kpsend: " << text << "\n"; });
+    OpenWaiting(serial, clock, cl.waitPortSeconds);
     try {
-        serial.Open();
         serial.SetDtr(mainSettings.DTRLow);
     } catch (const SerialError& e) {
         throw Failure{SendExit::Usage, e.what()};
@@ -312,7 +334,7 @@ int Run(const SendCommandLine& cl) {
             keepSid();
             std::cout.flush();
             std::cerr.flush();
-            serial.Port().close();
+            serial.Close();
             std::_Exit(SendExit::Interrupted + byte);
         }
         interrupted = true;
@@ -351,9 +373,7 @@ int Run(const SendCommandLine& cl) {
 
     if (!keepSid() && status == SendExit::Sent) status = SendExit::Usage;
     // The last writes may still sit in the port's queue; closing would drop them.
-    QSerialPort& port = serial.Port();
-    while (port.isOpen() && port.bytesToWrite() > 0 && port.waitForBytesWritten(2000)) {
-    }
+    serial.WaitWritten(2000);
     serial.Close();
     return status;
 }

@@ -32,6 +32,7 @@ void ComPort::writeToCom(const std::string& text) {
     if (text.empty()) return;
     ReceivedBeforeWrite = ReceiveBuffer.size();
     link_.WriteText(text);
+    if (sent) sent(text);
     WriteTicks = 0;
     writeTimer_.SetEnabled(true);
     while (!TxEmpty && WriteTicks < WriteTimeoutTicks)

@@ -29,6 +29,8 @@ public:
 
     // Where received text is shown (the terminal pane).
     std::function<void(const std::string&)> show;
+    // Sees every text writeToCom has handed to the link (the session log).
+    std::function<void(const std::string&)> sent;
 
     static constexpr std::size_t ReceiveLimit = 2400;
     static constexpr std::int32_t WriteTimeoutTicks = 15;

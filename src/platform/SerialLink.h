@@ -8,12 +8,18 @@
 enum class StopBits { One, Two };
 
 struct PortEntry {
-    PortEntry(std::string n, std::string tip, int num = 0, std::string dev = {})
-        : name(std::move(n)), tooltip(std::move(tip)), number(num), device(std::move(dev)) {}
-    std::string name;    // "COM" + number, as the port list shows it
-    std::string tooltip; // the device behind it
-    int number = 0;      // the number after "COM"
-    std::string device;  // what is opened for it
+    PortEntry(std::string n, std::string tip, int num = 0, std::string dev = {}, std::string byId = {})
+        : name(std::move(n)), tooltip(std::move(tip)), number(num), device(std::move(dev)),
+          byIdPath(std::move(byId)) {}
+    std::string name;     // "COM" + number, as the port list shows it
+    std::string tooltip;  // the device behind it
+    int number = 0;       // the number after "COM"
+    std::string device;   // what is opened for it
+    std::string byIdPath; // its /dev/serial/by-id link, which names the same adapter next time
+    // What finds this port again after adapters came and went.
+    const std::string& StableDevice() const {
+        return !byIdPath.empty() ? byIdPath : !device.empty() ? device : tooltip;
+    }
 };
 
 class SerialError : public std::runtime_error {
@@ -48,6 +54,14 @@ public:
     virtual void SetDataBits(int bits) = 0;
     virtual void SetStopBits(StopBits bits) = 0;
     virtual void SetDtr(bool asserted) = 0; // nothing while closed; no DTR line is no error
+    // Whether the open device has the line the last SetDtr drove (a pseudo-terminal has none).
+    virtual bool HasDtr() const { return IsOpen(); }
+    // Holds the line in the break state for ms (blocking, no events). False when the port is
+    // closed or its device cannot send a break.
+    virtual bool SendBreak(int ms) {
+        (void)ms;
+        return false;
+    }
 
     virtual void WriteText(const std::string& text) = 0; // SerialError when the queue has no room
     virtual void WriteChar(char c) = 0;
@@ -59,6 +73,9 @@ public:
     // the port and its device; error is the system's text for the failure, possibly empty.
     using DeviceLostHandler = std::function<void(const std::string& port, const std::string& error)>;
     void OnDeviceLost(DeviceLostHandler f) { deviceLost_ = std::move(f); }
+    // Something the user should know that is no failure (a remote port that did not confirm a
+    // setting); each is said once.
+    void OnNotice(std::function<void(const std::string& text)> f) { notice_ = std::move(f); }
 
 protected:
     void RaiseRxChar() {
@@ -70,8 +87,12 @@ protected:
     void RaiseDeviceLost(const std::string& port, const std::string& error) {
         if (deviceLost_) deviceLost_(port, error);
     }
+    void RaiseNotice(const std::string& text) {
+        if (notice_) notice_(text);
+    }
 
 private:
     std::function<void()> rxChar_, txEmpty_;
     DeviceLostHandler deviceLost_;
+    std::function<void(const std::string&)> notice_;
 };

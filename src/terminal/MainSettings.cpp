@@ -45,6 +45,7 @@ MainSettingsValues ReadMainSettings(const IniFile& ini) {
     v.FilterIndex = ini.ReadInteger("File", "FilterIndex", v.FilterIndex);
     v.LastFile = ini.ReadString("File", "LastFile", v.LastFile);
     v.DTRLow = ini.ReadBool("Comms", "DTRLow", v.DTRLow);
+    v.Reconnect = ini.ReadBool("Comms", "Reconnect", v.Reconnect);
     ReadPlace(ini, "TERM", v.Term);
     ReadPlace(ini, "ED", v.Editor);
     v.showED = ini.ReadBool("Form", "showED", v.showED);
@@ -90,6 +91,9 @@ void WriteMainSettings(IniFile& ini, const MainSettingsValues& v) {
     ini.WriteBool("Form", "showLL", v.showLL);
     ini.WriteBool("Term", "ECHO", v.Echo);
     ini.WriteBool("Transfer", "Simple", v.Simple);
+    // Not one of the file's fixed entries: written once it is switched off, so a file that never
+    // was stays as it always looked.
+    if (!v.Reconnect || ini.Find("Comms", "Reconnect")) ini.WriteBool("Comms", "Reconnect", v.Reconnect);
 
     const ForthValues& f = v.forth;
     ini.WriteInteger("SID", "default", f.CurrentSid);

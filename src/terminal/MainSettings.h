@@ -35,6 +35,7 @@ struct MainSettingsValues {
     int FilterIndex = 1;
     std::string LastFile;
     bool DTRLow = false;
+    bool Reconnect = true; // reopen a port that went away
 
     WindowPlace Term{375, 512, 506, 287};
     WindowPlace Editor{406, 474, 98, 287};

@@ -5,23 +5,20 @@
 
 // Received text is shown piece by piece, but a fast board sends hundreds of pieces a second and
 // laying each one out in the pane costs far more than the text itself. PaneBatch applies the
-// pane's rules (backspaces, line ends, the cut to the last characters) to what is still waiting
+// pane's rules (backspaces, line ends) to what is still waiting
 // and hands the window one change to make per repaint. Positions are pane characters with a
 // line break counted as one ('\n').
 class PaneBatch {
 public:
-    // What the pane looks like now: its length and the n characters that end `skip` characters
-    // before its end.
+    // What the pane looks like now: its length.
     struct View {
         std::function<std::size_t()> length;
-        std::function<std::string(std::size_t n, std::size_t skip)> tail;
     };
 
     void Show(const std::string& text, const View& pane);
 
     struct Change {
-        bool replaceAll = false; // the pane's text becomes `text`
-        std::size_t erase = 0;   // else: remove this many characters at the end, then append `text`
+        std::size_t erase = 0; // remove this many characters at the end, then append `text`
         std::string text;
     };
     bool Pending() const { return pending_; }

@@ -15,10 +15,6 @@ struct ShowTextPlan {
 // split CR LF across two reads; that LF then belongs to the break already shown.
 ShowTextPlan PlanShowText(const std::string& text, bool afterCr = false);
 
-// Panes longer than this are cut down to their last CutKeep characters before new text shows.
-constexpr std::size_t PaneLimit = 32000;
-constexpr std::size_t CutKeep = 4096;
-
 // Text pasted to the board goes out as if typed: every line break as the CR of the Enter key.
 std::string AsTyped(const std::string& text);
 

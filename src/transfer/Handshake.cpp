@@ -88,11 +88,12 @@ TargetReply WaitForReply(SendContext& ctx) {
     const char eol = eolOn ? static_cast<char>(ctx.transfer.EolChar()) : 0;
     const bool errorOn = ctx.transfer.OnErrorOn();
     const char error = errorOn ? static_cast<char>(ctx.transfer.OnErrorChar()) : 0;
+    const std::int32_t timeoutTicks = ReplyTimeoutTicks(ctx.transfer.ReplyTimeoutMs());
     {
         ReplyTimerOn timer(ctx.host);
         for (;;) {
             ctx.pump.ProcessOnce();
-            if (ctx.flags.ReplyTicks >= ReplyTimeoutTicks) break;
+            if (ctx.flags.ReplyTicks >= timeoutTicks) break;
             const std::string& buffer = ctx.com.ReceiveBuffer;
             if (errorOn && buffer.find(error) != std::string::npos) break;
             if (eolOn && buffer.find(eol) != std::string::npos) break;
@@ -104,7 +105,7 @@ TargetReply WaitForReply(SendContext& ctx) {
     TargetReply reply = ReplyNone;
     if (buffer.find(Ack) != std::string::npos) reply = ReplyAcknowledged;
     if (buffer.find(Enq) != std::string::npos) reply = ReplyError;
-    if (ctx.flags.ReplyTicks > ReplyTimeoutTicks - 1) reply = ReplyTimeOut;
+    if (ctx.flags.ReplyTicks > timeoutTicks - 1) reply = ReplyTimeOut;
     if (ctx.host.DebugOn()) {
         std::string type = reply == ReplyNone ? "" : "Type " + std::to_string(static_cast<int>(reply));
         MessageLogFocus("\r" + type + " Recieved [" + buffer + "]", Styles::None, Colours::Blue,

@@ -9,10 +9,13 @@ enum TargetReply : std::int32_t {
     ReplyNone = 0,         // the wait ended early on the end-of-line character alone
     ReplyAcknowledged = 1, // code 6
     ReplyError = 2,        // code 5: the line held a word the target does not know
-    ReplyTimeOut = 3,      // 100 reply ticks passed
+    ReplyTimeOut = 3,      // the reply time-out passed
 };
 
-constexpr std::int32_t ReplyTimeoutTicks = 100;
+// The reply timer ticks every 10 ms.
+constexpr std::int32_t ReplyTimeoutTicks(std::int32_t ms) {
+    return (ms + 9) / 10;
+}
 
 // Sends the automation command for the current file's type and lets its wait pass. False (and a
 // message box) when the port is closed.

@@ -37,6 +37,13 @@ SendCommandLine ParseSendCommandLine(const std::vector<std::string>& args) {
             std::optional<std::int32_t> n = IniFile::ParseInteger(text);
             if (!n || *n <= 0) throw UsageError("--baud needs a positive whole number, not \"" + text + "\"");
             cl.baud = *n;
+        } else if (arg == "--wait-port") {
+            std::string text = value();
+            std::optional<std::int32_t> n = IniFile::ParseInteger(text);
+            if (!n || *n < 0 || *n > 86400)
+                throw UsageError("--wait-port needs a number of seconds from 0 to 86400, not \"" + text +
+                                 "\"");
+            cl.waitPortSeconds = *n;
         } else if (arg == "--lib") {
             cl.libraries.push_back(value());
         } else if (arg == "--settings") {
@@ -65,7 +72,13 @@ the automation command first, then each line with the reply handshake; a word th
 not know is fetched from the library and sent first. Files go in the order given.
 
 Options:
-  --port COMn|DEVICE  the port: a number of the port list, or a device such as /dev/ttyUSB0
+  --port COMn|DEVICE|URL
+                      the port: a number of the port list, a device such as /dev/ttyUSB0,
+                      or a port on another machine: rfc2217://HOST:PORT (telnet with the
+                      line settings, as ser2net's telnet(rfc2217) serves it) or
+                      socket://HOST:PORT (the bytes alone)
+  --wait-port SECONDS wait up to this long for a port that is not there yet (a board
+                      still booting, a server still starting) before giving up
   --baud N            the baud rate
   --simple            simple mode: wait only for the end-of-line character, no library
   --lib FILE          load a library file before the first file (as "Add single file");

@@ -6,7 +6,8 @@
 
 // The command line of kpsend, the command-line sender.
 struct SendCommandLine {
-    std::optional<std::string> port; // "COMn" or a device path
+    std::optional<std::string> port; // "COMn", a device path or a network port's URL
+    int waitPortSeconds = 0;         // how long a port that is not there yet is waited for
     std::optional<int> baud;
     bool simple = false;
     std::vector<std::string> libraries; // loaded before the first file, in this order

@@ -34,6 +34,8 @@ public:
             return values.EOPstr;
         case Field::EolDel:
             return values.EolDel;
+        case Field::ReplyTimeout:
+            return values.ReplyTimeout;
         }
         return {};
     }

@@ -2,6 +2,12 @@
 
 #include "platform/IniFile.h"
 
+#include <algorithm>
+
+std::int32_t TransferSettings::ReplyTimeoutMs() const {
+    return std::clamp(ConvertInteger(Text(Field::ReplyTimeout)), ReplyTimeoutMin, ReplyTimeoutMax);
+}
+
 namespace {
 const char* const Section = "Transfer";
 }
@@ -23,6 +29,7 @@ TransferValues ReadTransferSettings(const IniFile& ini) {
         v.Wait[i] = ini.ReadString(Section, "Wait" + n, v.Wait[i]);
     }
     v.ActiveXfer = ini.ReadBool(Section, "ActiveXfer", v.ActiveXfer);
+    v.ReplyTimeout = ini.ReadString(Section, "ReplyTimeout", v.ReplyTimeout);
     return v;
 }
 
@@ -42,4 +49,5 @@ void WriteTransferSettings(IniFile& ini, const TransferValues& v) {
     for (int i = 0; i < AutomationRowCount; ++i)
         ini.WriteString(Section, "Wait" + std::to_string(i + 1), v.Wait[i]);
     ini.WriteBool(Section, "ActiveXfer", v.ActiveXfer);
+    ini.WriteString(Section, "ReplyTimeout", v.ReplyTimeout);
 }

@@ -10,6 +10,11 @@ class IniFile;
 
 constexpr int AutomationRowCount = 4;
 
+// A flash write or `1500 ms` takes longer than a second; a typo must not make a send hang.
+constexpr std::int32_t ReplyTimeoutDefault = 1000;
+constexpr std::int32_t ReplyTimeoutMin = 100;
+constexpr std::int32_t ReplyTimeoutMax = 600000;
+
 // One row of the automation table, as typed.
 struct AutomationRow {
     std::string mask;    // only its last three characters count, without regard to case
@@ -23,7 +28,7 @@ struct AutomationRow {
 class TransferSettings {
 public:
     enum class Box { EolChar, OnError, EOPstr, EolDel, XferOpt };
-    enum class Field { EolChar, OnErrCH, EOPstr, EolDel };
+    enum class Field { EolChar, OnErrCH, EOPstr, EolDel, ReplyTimeout };
 
     virtual ~TransferSettings() = default;
     virtual bool Checked(Box box) const = 0;
@@ -40,6 +45,8 @@ public:
     std::int32_t EolDelMs() const { return ConvertInteger(Text(Field::EolDel)); }
     bool AutomationOn() const { return Checked(Box::XferOpt); }
     std::int32_t WaitMs(int n) const { return ConvertInteger(Row(n).wait); }
+    // How long a line's reply may take; held within ReplyTimeoutMin .. ReplyTimeoutMax.
+    std::int32_t ReplyTimeoutMs() const;
 
 private:
     static std::uint8_t LowByte(const std::string& text) {
@@ -61,6 +68,7 @@ struct TransferValues {
     std::array<std::string, AutomationRowCount> Send{"LOADB", "LOADH", "LOADH", "LOADF"};
     std::array<std::string, AutomationRowCount> Wait{"500", "500", "500", "500"};
     bool ActiveXfer = true;
+    std::string ReplyTimeout = std::to_string(ReplyTimeoutDefault); // ms
 
     bool operator==(const TransferValues&) const = default;
 };
@@ -69,5 +77,5 @@ struct TransferValues {
 // who set the end-of-line character, the delay or the automation rows and pressed Ok keeps them.
 TransferValues ReadTransferSettings(const IniFile& ini);
 
-// All 21 keys of section Transfer, in their fixed order.
+// All 21 keys of section Transfer, in their fixed order, then ReplyTimeout.
 void WriteTransferSettings(IniFile& ini, const TransferValues& values);

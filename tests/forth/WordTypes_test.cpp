@@ -564,7 +564,7 @@ TEST(WordTypesShipped, TheShippedFileKnowsForth) {
     }
     for (const char* notKeyword : {"if", "then", "dup", ";", ":noname"})
         EXPECT_FALSE(table.FindKeyword(notKeyword)) << notKeyword;
-    Case comments[] = {{"(", ")"}, {"\\", "#13"}, {"\\G", "#13"}, {"//", "#13"}, {".(", ")"}};
+    Case comments[] = {{"(", ")"}, {"\\", "#13"}, {"\\G", "#13"}, {"\\c", "#13"}, {"//", "#13"}, {".(", ")"}};
     for (const Case& k : comments) {
         auto e = table.FindCommentBegin(k.word);
         ASSERT_TRUE(e) << k.word;

@@ -53,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"( : x ) 1", {}},              // in a comment
                       LineCase{"1 \\ : x", {}},               // after an end-of-line comment
                       LineCase{": ( n -- n ) double", {"("}}, // a definer takes the next word
-                      LineCase{"variable \\ x", {""}},        // ... but the line ends at a line comment
+                      LineCase{"variable \\ x", {"\\"}},      // ... even a comment sign
                       LineCase{"variable a variable b", {"A", "B"}},
                       LineCase{"VARIABLE counter", {"COUNTER"}},
                       LineCase{": : create x ;", {":"}}, // a name, then a body that defines nothing
@@ -225,7 +225,9 @@ TEST_F(LibraryIndexTest, TheShippedWordTypesIndexWhatForthDefines) {
                                                  "P.D",
                                                  "P.BYTES",
                                                  "LOOSE-FIELD",
-                                                 "AFTER-ALL"}));
+                                                 "AFTER-ALL",
+                                                 "ODD-SYNTAX",
+                                                 "AFTER-ODD"})); // column 0 ends what was left open
 
     struct Fetch {
         const char* word;

@@ -1,6 +1,7 @@
 #include "support/FakeSerialLink.h"
 
 void FakeSerialLink::Open() {
+    ++openAttempts;
     if (openError) throw SerialError(*openError);
     if (number == 0) throw SerialError("COM0 does not exist");
     open = true;

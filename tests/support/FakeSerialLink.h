@@ -31,6 +31,12 @@ public:
     void SetDtr(bool asserted) override {
         if (open) dtrHistory.push_back(asserted);
     }
+    bool HasDtr() const override { return open && hasDtr; }
+    bool SendBreak(int ms) override {
+        if (!open || !canBreak) return false;
+        breaks.push_back(ms);
+        return true;
+    }
     void WriteText(const std::string& text) override;
     void WriteChar(char c) override { WriteText(std::string(1, c)); }
     std::string ReadText() override {
@@ -53,8 +59,12 @@ public:
     int dataBits = 8;
     StopBits stopBits = StopBits::Two;
     std::vector<bool> dtrHistory;
+    bool hasDtr = true;
+    bool canBreak = true;
+    std::vector<int> breaks; // the length of every break sent
     std::string written;
     int openCount = 0, closeCount = 0;
+    int openAttempts = 0; // failed ones too
     std::optional<std::string> openError; // Open throws this text
     bool txEmptyEvents = true;
     // Sees every write after its transmitter-empty event has been posted, as a device that

@@ -44,6 +44,10 @@ protected:
         options.insert(options.end(), boardOptions.begin(), boardOptions.end());
         board = std::make_unique<BoardProcess>(options);
         setenv("KELPOTERM_PORTS", ("COM99=" + board->Path()).c_str(), 1);
+        // A pseudo-terminal's number goes to the next one made, often another test's board: a
+        // lost port reopened by number would read that board. Tests of reconnecting switch it on.
+        std::ofstream(home.filePath("KelpoTED.ini").toStdString(), std::ios::binary)
+            << "[Comms]\r\nReconnect=0\r\n";
         // The program folder is the build's, where the shipped word types are found.
         bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
         bench.settingsFolder = home.path().toStdString() + "/";

@@ -8,7 +8,6 @@ namespace {
 
 // The pane as showing every piece at once would leave it (line breaks as '\n').
 void ShowDirectly(std::string& pane, const std::string& text, bool& afterCr) {
-    if (pane.size() > PaneLimit) pane = pane.substr(pane.size() - CutKeep);
     ShowTextPlan plan = PlanShowText(text, afterCr);
     afterCr = plan.endsInCr;
     pane.resize(pane.size() - std::min(plan.erase, pane.size()));
@@ -17,15 +16,11 @@ void ShowDirectly(std::string& pane, const std::string& text, bool& afterCr) {
 }
 
 void Apply(std::string& pane, const PaneBatch::Change& c) {
-    if (c.replaceAll)
-        pane = c.text;
-    else
-        pane = pane.substr(0, pane.size() - c.erase) + c.text;
+    pane = pane.substr(0, pane.size() - c.erase) + c.text;
 }
 
 PaneBatch::View ViewOf(const std::string& pane) {
-    return {[&pane] { return pane.size(); },
-            [&pane](std::size_t n, std::size_t skip) { return pane.substr(pane.size() - skip - n, n); }};
+    return {[&pane] { return pane.size(); }};
 }
 
 } // namespace
@@ -39,7 +34,7 @@ TEST(PaneBatch, BatchedPiecesLeaveThePaneAsShowingEachAtOnceWould) {
         PaneBatch batch;
         int pieces = 1 + static_cast<int>(rng() % 40);
         for (int i = 0; i < pieces; ++i) {
-            // Pieces from one character to well past the pane limit, so cuts fall inside batches.
+            // Mostly short pieces, now and then a long one.
             std::size_t size = (rng() % 8 == 0) ? rng() % 36000 : rng() % 20;
             std::string piece;
             for (std::size_t k = 0; k < size; ++k)
@@ -59,25 +54,7 @@ TEST(PaneBatch, EraseReachesIntoThePaneOnlyPastThePendingText) {
     batch.Show("xy", ViewOf(pane));
     batch.Show("\b\b\b", ViewOf(pane)); // both pending characters and one of the pane's
     PaneBatch::Change c = batch.Take();
-    EXPECT_FALSE(c.replaceAll);
     EXPECT_EQ(c.erase, 1u);
     EXPECT_EQ(c.text, "");
     EXPECT_FALSE(batch.Pending());
-}
-
-TEST(PaneBatch, CutsWhenTheShownTextPassesTheLimitWithPendingTextCounted) {
-    for (std::size_t pending : {2u, 3u}) { // pane + pending = 32000 (kept) or 32001 (cut)
-        std::string pane(PaneLimit - 2, 'p'), direct = pane;
-        pane.back() = direct.back() = 'q';
-        PaneBatch batch;
-        std::string first(pending, 'x');
-        batch.Show(first, ViewOf(pane));
-        batch.Show("d", ViewOf(pane));
-        bool afterCr = false;
-        ShowDirectly(direct, first, afterCr);
-        ShowDirectly(direct, "d", afterCr);
-        Apply(pane, batch.Take());
-        EXPECT_EQ(pane, direct) << pending;
-        EXPECT_EQ(pane.size(), pending == 2 ? PaneLimit + 1 : CutKeep + 1) << pending;
-    }
 }

@@ -8,11 +8,9 @@ namespace {
 // Shows a piece the way the terminal window does: through PaneBatch onto a pane held as a string
 // (line breaks as '\n', as the widget keeps them).
 void Show(std::string& pane, const std::string& text, PaneBatch& batch) {
-    batch.Show(text,
-               {[&pane] { return pane.size(); },
-                [&pane](std::size_t n, std::size_t skip) { return pane.substr(pane.size() - skip - n, n); }});
+    batch.Show(text, {[&pane] { return pane.size(); }});
     PaneBatch::Change c = batch.Take();
-    pane = c.replaceAll ? c.text : pane.substr(0, pane.size() - c.erase) + c.text;
+    pane = pane.substr(0, pane.size() - c.erase) + c.text;
 }
 
 void Show(std::string& pane, const std::string& text) {
@@ -70,17 +68,6 @@ TEST(ShowText, ALineEndSplitAcrossReadsCountsOnce) {
             Show(pane, piece, batch);
         EXPECT_EQ(pane, c.expected) << c.name;
     }
-}
-
-TEST(ShowText, LongPanesAreCutToTheirLastCharactersFirst) {
-    std::string exact(PaneLimit, 'a');
-    Show(exact, "z");
-    EXPECT_EQ(exact.size(), PaneLimit + 1); // exactly the limit is not cut
-
-    std::string over(PaneLimit + 1, 'a');
-    over.replace(over.size() - CutKeep, CutKeep, std::string(CutKeep, 'b'));
-    Show(over, "new");
-    EXPECT_EQ(over, std::string(CutKeep, 'b') + "new");
 }
 
 TEST(ShowText, PastedTextGoesOutAsTyped) {

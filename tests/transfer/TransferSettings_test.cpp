@@ -36,13 +36,25 @@ TEST(TransferSettings, ReadersConvertAtEachUse) {
     s.values.Wait[0] = "x";
     EXPECT_THROW(s.WaitMs(1), ConversionError);
     EXPECT_EQ(s.Row(1).mask, "*.MWB"); // a bad wait does not spoil the rest of its row
+
+    // The reply time-out stays within 100 ms and ten minutes, whatever was typed.
+    const std::pair<const char*, std::int32_t> timeouts[] = {
+        {"1000", 1000}, {"100", 100},       {"99", 100},       {"0", 100},
+        {"-5", 100},    {"600000", 600000}, {"600001", 600000}};
+    for (auto [text, ms] : timeouts) {
+        s.values.ReplyTimeout = text;
+        EXPECT_EQ(s.ReplyTimeoutMs(), ms) << text;
+    }
+    s.values.ReplyTimeout = "1 s";
+    EXPECT_THROW(s.ReplyTimeoutMs(), ConversionError);
 }
 
 TEST(TransferSettings, EveryKeyIsTakenBack) {
     EXPECT_EQ(ReadTransferSettings(IniFile{}), TransferValues{});
     IniFile ini =
         IniFile::Parse("[transfer]\nchEolChar=0\nEolChar=13\nchOnError=0\nOnErrorCh=21\nEOPstrCH=0\n"
-                       "EOPstr=bye\nchEolDel=1\nEolDel=7\nFile1=*.TXT\nSend1=RUN\nWait1=9\nActiveXfer=0\n");
+                       "EOPstr=bye\nchEolDel=1\nEolDel=7\nFile1=*.TXT\nSend1=RUN\nWait1=9\nActiveXfer=0\n"
+                       "ReplyTimeout=2500\n");
     TransferValues expected;
     expected.chEolChar = false;
     expected.chOnError = false;
@@ -56,6 +68,7 @@ TEST(TransferSettings, EveryKeyIsTakenBack) {
     expected.File[0] = "*.TXT";
     expected.Send[0] = "RUN";
     expected.Wait[0] = "9";
+    expected.ReplyTimeout = "2500";
     EXPECT_EQ(ReadTransferSettings(ini), expected);
     // Written whole by Ok, read back whole: nothing drifts.
     TransferValues odd;
@@ -85,5 +98,5 @@ TEST(TransferSettings, OkWritesAllKeysInOrder) {
               "chEolChar=1\r\nEolChar=6\r\nchOnError=1\r\nOnErrorCh=5\r\nEOPstrCH=1\r\nEOPstr=;ss\r\n"
               "chEolDel=0\r\nFile1=*.MWB\r\nFile2=*.HEX\r\nFile3=*.OBJ\r\nFile4=*.FTH\r\n"
               "Send1=LOADB\r\nSend2=LOADH\r\nSend3=LOADH\r\nSend4=LOADF\r\n"
-              "Wait1=500\r\nWait2=500\r\nWait3=500\r\nWait4=abc\r\nActiveXfer=1\r\n");
+              "Wait1=500\r\nWait2=500\r\nWait3=500\r\nWait4=abc\r\nActiveXfer=1\r\nReplyTimeout=1000\r\n");
 }

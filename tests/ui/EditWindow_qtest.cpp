@@ -1,6 +1,7 @@
 #include "editor/ui/EditWindow.h"
 #include "editor/ui/ErrorLinks.h"
 #include "platform/MessageLog.h"
+#include "platform/SettingsFolder.h"
 #include "support/FileBytes.h"
 #include "support/ScriptedBoard.h"
 #include "support/TestProgram.h"
@@ -8,9 +9,11 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -50,6 +53,9 @@ struct EditorFixture {
 
     // recordSends false: the editor's sends run for real, through the engine on the fake link.
     explicit EditorFixture(bool recordSends = true) {
+        // No modal box in a test: a file removed to see the save write it is written again.
+        e.askOverwrite = [](const std::string&, bool) { return true; };
+        e.askReload = [](const std::string&) { return false; };
         if (!recordSends) return;
         e.links.sendLines = [this](const std::vector<std::string>& lines, const std::string& file,
                                    int first) {
@@ -463,6 +469,174 @@ private slots:
         QVERIFY(links->OpenLineAt(doc->findBlockByNumber(doc->blockCount() - 1).position()));
         QCOMPARE(asked, 1);
         QCOMPARE(e.FilePath(), path);
+    }
+
+    void aFileChangedOnDiskIsAskedAbout() {
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        const std::string path = f.Open("disk.fth", ": a ;\n");
+        QVERIFY(!path.empty());
+        int reloads = 0;
+        bool reload = true;
+        e.askReload = [&](const std::string& name) {
+            ++reloads;
+            return name == path && reload;
+        };
+        std::vector<bool> overwrites; // deleted?
+        bool overwrite = false;
+        e.askOverwrite = [&](const std::string&, bool deleted) {
+            overwrites.push_back(deleted);
+            return overwrite;
+        };
+        e.CheckFileOnDisk(); // unchanged: no question
+        QCOMPARE(reloads, 0);
+
+        WriteBytes(path, ": b 2 ;\n");
+        e.CheckFileOnDisk(); // Reload
+        QCOMPARE(reloads, 1);
+        QCOMPARE(e.rtEdit->toPlainText(), QString(": b 2 ;\n"));
+        QVERIFY(!e.IsModified());
+
+        reload = false; // Keep mine: asked once for this change, and Save goes ahead
+        WriteBytes(path, ": c 33 ;\n");
+        e.CheckFileOnDisk();
+        e.CheckFileOnDisk();
+        QCOMPARE(reloads, 2);
+        QCOMPARE(e.rtEdit->toPlainText(), QString(": b 2 ;\n"));
+        QTest::keyClicks(e.rtEdit, "x");
+        QVERIFY(e.Save1Click());
+        QVERIFY(overwrites.empty());
+
+        // Changed again behind the editor's back: Save asks, and No leaves the file.
+        WriteBytes(path, ": d 444 ;\n");
+        QTest::keyClicks(e.rtEdit, "y");
+        QVERIFY(!e.Save1Click());
+        QCOMPARE(overwrites, std::vector<bool>{false});
+        QCOMPARE(ReadBytes(path), std::string(": d 444 ;\n"));
+        QVERIFY(e.IsModified());
+        // Deleted: nothing to reload, and Save asks before writing it again.
+        std::filesystem::remove(path);
+        e.CheckFileOnDisk();
+        QCOMPARE(reloads, 2);
+        overwrite = true;
+        QVERIFY(e.Save1Click());
+        QCOMPARE(overwrites, (std::vector<bool>{false, true}));
+        QCOMPARE(ReadBytes(path), std::string("xy: b 2 ;\n"));
+    }
+
+    void recentFilesAreListedAndKeptInTheSettings() {
+        std::string settings; // the main settings file's content
+        std::vector<std::string> paths;
+        QTemporaryDir files;
+        {
+            EditorFixture f;
+            TfrmEdit& e = f.e;
+            QVERIFY(!e.mnuRecent->isEnabled());
+            for (int i = 0; i < 12; ++i) {
+                paths.push_back(files.filePath(QString("r%1.fth").arg(i)).toStdString());
+                WriteBytes(paths.back(), ": r ;\r\n");
+                QVERIFY(e.OpenFile(paths.back()));
+            }
+            // Saved under a new name counts too.
+            paths.push_back(files.filePath("saved & named.fth").toStdString());
+            e.pickSaveFile = [&](const std::string&) { return paths.back(); };
+            QVERIFY(e.SaveAs1Click());
+            const auto actions = e.mnuRecent->actions();
+            QCOMPARE(actions.size(), 10);
+            QVERIFY(actions[9]->isVisible());
+            QCOMPARE(actions[0]->text(), "&1 " + QString::fromStdString(paths[12]).replace("&", "&&"));
+            QVERIFY(actions[1]->text().endsWith("r11.fth"));
+            QVERIFY(actions[9]->text().startsWith("1&0 "));
+            QVERIFY(actions[9]->text().endsWith("r3.fth"));
+            // Choosing one opens it; one that has gone leaves the list.
+            actions[3]->trigger();
+            QCOMPARE(e.FilePath(), paths[9]);
+            std::filesystem::remove(paths[10]);
+            e.mnuRecent->actions()[3]->trigger();
+            QCOMPARE(e.FilePath(), paths[9]);
+            QCOMPARE(e.Recent().Paths().size(), 9u);
+            QVERIFY(!e.mnuRecent->actions()[9]->isVisible());
+            settings = ReadBytes(f.t.bench.SettingsPath(SettingsFiles::Main));
+        }
+        // The next start offers them again, from the main settings file.
+        TestProgram next({}, {{std::string(SettingsFiles::Main), settings}});
+        const std::vector<std::string> kept = next.program->frmEdit->Recent().Paths();
+        QCOMPARE(kept.size(), 9u);
+        QCOMPARE(kept[0], paths[9]);
+        QCOMPARE(kept[1], paths[12]);
+        QVERIFY(std::find(kept.begin(), kept.end(), paths[10]) == kept.end());
+    }
+
+    void droppedFilesOpenInTheEditorAndAreSentFromTheTerminal() {
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        const std::string path = f.Path("dropped.fth");
+        WriteBytes(path, ": dropped ;\r\n");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+        const auto drop = [&](QWidget* on) {
+            QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(on, &enter);
+            QVERIFY(enter.isAccepted());
+            QDropEvent dropped(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(on, &dropped);
+            QVERIFY(dropped.isAccepted());
+        };
+        drop(e.rtEdit->viewport());
+        QCOMPARE(e.FilePath(), path);
+        QCOMPARE(e.rtEdit->toPlainText(), QString(": dropped ;\n"));
+
+        f.t.serial.open = true;
+        f.t.serial.number = 3;
+        ScriptedBoard board{f.t.serial};
+        const std::string other = f.Path("sent.fth");
+        WriteBytes(other, ": sent ;\r\n");
+        data.setUrls({QUrl::fromLocalFile(QString::fromStdString(other))});
+        drop(f.t.term().mmoTerm->viewport());
+        QCOMPARE(f.t.term().CurrentFileName(), other);
+        QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": sent ;", ";ss"}));
+        QVERIFY(f.t.term().rtMessages->toPlainText().contains("Processing complete"));
+
+        // Text, not a file: the pane takes it as it always has.
+        QMimeData text;
+        text.setText("dup");
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.rtEdit->viewport(), &enter);
+        QCOMPARE(e.FilePath(), path);
+    }
+
+    void sendFileSavesFirstThenSendsTheFile() {
+        EditorFixture f(false);
+        TfrmEdit& e = f.e;
+        f.t.serial.open = true;
+        f.t.serial.number = 3;
+        ScriptedBoard board{f.t.serial};
+        QCOMPARE(e.actSendFile->shortcut(), QKeySequence("Ctrl+Shift+T"));
+        QTest::keyClicks(e.rtEdit, ": new ;");
+        int asked = 0;
+        e.pickSaveFile = [&](const std::string&) {
+            ++asked;
+            return std::string();
+        };
+        e.actSendFile->trigger(); // the name is asked for; cancelled, nothing is sent
+        QCOMPARE(asked, 1);
+        QVERIFY(board.lines.empty());
+
+        const std::string path = f.Path("whole.fth");
+        e.pickSaveFile = [&](const std::string&) { return path; };
+        e.actSendFile->trigger();
+        QCOMPARE(ReadBytes(path), std::string(": new ;"));
+        QCOMPARE(f.t.term().CurrentFileName(), path);
+        QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": new ;", ";ss"}));
+
+        // Unchanged: sent as it is, without a save.
+        board.lines.clear();
+        std::filesystem::remove(path);
+        WriteBytes(path, ": other ;\r\n");
+        std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now());
+        e.askReload = [](const std::string&) { return false; };
+        e.actSendFile->trigger();
+        QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": other ;", ";ss"}));
     }
 
     void highlightRecoloursWithoutMarkingAChange() {

@@ -387,6 +387,9 @@ private slots:
             m.rtTopChosen(3); // "B": a name longer than a third of the window
             QApplication::processEvents();
             QVERIFY(std::abs(m.rtLeft->width() - 300) <= m.Splitter1->handleWidth());
+            QTest::keyClick(m.rtLeft, Qt::Key_Down); // to the long name: its start stays in view
+            QVERIFY(m.rtLeft->textCursor().selectedText().startsWith("BXXX"));
+            QCOMPARE(m.rtLeft->horizontalScrollBar()->value(), 0);
             m.rtTopChosen(0); // back to the short words: the pane stays as wide
             QApplication::processEvents();
             QVERIFY(m.rtLeft->width() > fitted);

@@ -27,7 +27,6 @@ void Connect(TestProgram& t) {
 
 // The pane as showing every piece at once would leave it (line breaks as '\n').
 void ShowDirectly(std::string& pane, const std::string& text) {
-    if (pane.size() > PaneLimit) pane = pane.substr(pane.size() - CutKeep);
     ShowTextPlan plan = PlanShowText(text);
     pane.resize(pane.size() - std::min(plan.erase, pane.size()));
     for (char c : plan.insert)

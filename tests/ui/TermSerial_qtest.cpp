@@ -294,11 +294,11 @@ private slots:
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         t.serial.stopBits = StopBits::One;
-        Pick(w.cboStopBits, "15");
+        Pick(w.cboStopBits, "1.5");
         QCOMPARE(t.dialogs.messages,
                  std::vector<std::string>{"Sorry 1.5 stop bits not available at this time, using 2"});
         QCOMPARE(t.serial.stopBits, StopBits::Two);
-        QCOMPARE(w.cboStopBits->currentText(), QString("15"));
+        QCOMPARE(w.cboStopBits->currentText(), QString("1.5"));
         PressConnect(w); // and again at every connect
         QCOMPARE(t.dialogs.messages.size(), 2u);
     }

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -64,7 +65,9 @@ private slots:
         QVERIFY(!p.frmEdit->isVisible());
         QVERIFY(!p.frmTransfer->isVisible());
 
-        QCOMPARE(w.mmoTerm->font().family(), QString("MS Sans Serif"));
+        // No stored font: the system's fixed-width one, so that columns line up.
+        QCOMPARE(w.mmoTerm->font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+        QCOMPARE(w.mmoTerm->font().pointSize(), 10);
         QCOMPARE(w.mmoTerm->palette().color(QPalette::Text), QColor(100, 0, 0));
         QCOMPARE(w.mmoTerm->palette().color(QPalette::Base), SystemColour(w, QPalette::Base));
         QCOMPARE(w.cboBaudRate->currentText(), QString("9600"));
@@ -103,10 +106,15 @@ private slots:
             else if (inComms)
                 comms.push_back(line.substr(0, line.find('=')));
         }
-        QCOMPARE(comms, (std::vector<std::string>{"Baud", "Port", "StopBits", "DataBits", "DTRLow"}));
+        // The port by name and device follows the fixed entries.
+        QCOMPARE(comms, (std::vector<std::string>{"Baud", "Port", "StopBits", "DataBits", "DTRLow",
+                                                  "PortName", "PortDevice"}));
         QVERIFY(!written.ReadString("Date", "LastUpdate", "").empty());
-        // What was applied is what is written back: the defaults, system colour included.
-        QVERIFY(ReadMainSettings(written) == MainSettingsValues{});
+        // What was applied is what is written back: the defaults, system colour included, and
+        // the fixed-width font that stood in for a font never stored.
+        MainSettingsValues applied;
+        applied.Font = QFontDatabase::systemFont(QFontDatabase::FixedFont).family().toStdString();
+        QVERIFY(ReadMainSettings(written) == applied);
         QCOMPARE(written.ReadInteger("Window", "Colour", 0), -16777211);
     }
 
@@ -266,7 +274,8 @@ private slots:
         QVERIFY2(out.rfind("; my notes\r\n[comms]\r\nBAUD=8\r\nPort=1\r\n", 0) == 0, out.c_str());
         QVERIFY2(
             out.find("\r\n\r\n[Ports]\r\nCOM7=/dev/ttyUSB0\r\n[Window]\r\nFontColour=-16777208\r\nmine=1\r\n"
-                     "Font=MS Sans Serif\r\nColour=-16777211\r\n[Mine]\r\nx = y\r\n[Date]\r\n") !=
+                     "Font=" +
+                     w.mmoTerm->font().family().toStdString() + "\r\nColour=-16777211\r\nFontSize=10\r\n") !=
                 std::string::npos,
             out.c_str());
         QCOMPARE(IniFile::Parse(out).SectionNames().size(), std::size_t(12)); // with [Library]
@@ -299,7 +308,7 @@ private slots:
         case 0:
             QCOMPARE(t.dialogs.messages,
                      std::vector<std::string>{"Sorry 1.5 stop bits not available at this time, using 2"});
-            QCOMPARE(w.cboStopBits->currentText(), QString("15"));
+            QCOMPARE(w.cboStopBits->currentText(), QString("1.5"));
             QVERIFY(t.serial.stopBits == StopBits::Two);
             break;
         case 1:

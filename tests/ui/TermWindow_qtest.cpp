@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
@@ -83,14 +84,19 @@ private slots:
         TestProgram t;
         TfrmTerm& w = t.term();
         QCOMPARE(Captions(w.menuBar()->actions()),
-                 (QStringList{"&File", "&Settings", "Serial", "&View", "&About"}));
+                 (QStringList{"&File", "&Edit", "&Settings", "Serial", "&View", "&About"}));
         QCOMPARE(Captions(w.mnuFile->actions()),
                  (QStringList{"&Send Text File...", "&Re-Send Text File", "&Cancel Send", "C&lear Screen"}));
         QCOMPARE(Captions(w.mnuSettings->actions()),
                  (QStringList{"&Text transfer...", "&Font...", "&Background...", "Text &colour...", "&Echo",
-                              "&Refresh Ports"}));
-        QCOMPARE(Captions(w.mnuSerial->actions()),
-                 (QStringList{"&Reset", "&DTR Low", "&Debug", "&Simple mode"}));
+                              "&Refresh Ports", "Log session to &file...", "Ti&mestamps",
+                              "Scrollback &lines..."}));
+        QCOMPARE(Captions(w.mnuSerial->actions()), (QStringList{"&Reset", "Send &Break", "&DTR Low", "&Debug",
+                                                                "&Simple mode", "Reconnect &automatically"}));
+        QCOMPARE(Captions(w.mnuEdit->actions()), (QStringList{"&Copy", "&Find..."}));
+        QCOMPARE(w.actCopy->shortcut(), QKeySequence("Ctrl+Shift+C"));
+        QCOMPARE(w.actFind->shortcut(), QKeySequence("Ctrl+Shift+F"));
+        QVERIFY(!w.actTimestamps->isChecked() && !w.actLogSession->isChecked());
         QCOMPARE(Captions(w.mnuView->actions()),
                  (QStringList{"&Editor", "&Library List", "Library &Manager"}));
         for (QAction* a : {w.actEcho, w.actDTRLow, w.actDebug, w.actSimpleMode}) {
@@ -128,7 +134,7 @@ private slots:
         TfrmTerm& w = t.term();
         QCOMPARE(w.cboBaudRate->count(), 15);
         QCOMPARE(w.cboBaudRate->currentText(), QString("300"));
-        QCOMPARE(w.cboStopBits->currentText(), QString("15"));
+        QCOMPARE(w.cboStopBits->currentText(), QString("1.5"));
         QCOMPARE(w.cboDataBits->currentText(), QString("8"));
         QCOMPARE(w.cboPort->itemText(0), QString("<none>"));
     }
@@ -137,7 +143,7 @@ private slots:
         TestProgram t;
         QTextDocument* doc = t.term().rtMessages->document();
         QCOMPARE(doc->blockCount(), 3);
-        QVERIFY(doc->begin().text().startsWith("Termnianl 3 v0.17- For use with KP Forth "));
+        QVERIFY(doc->begin().text().startsWith("Terminal 3 v0.17- For use with KP Forth "));
         QCOMPARE(doc->begin().next().text(), QString("Message area"));
     }
 
@@ -147,9 +153,30 @@ private slots:
         w.show();
         w.resize(600, 500);
         QCoreApplication::processEvents();
-        QCOMPARE(w.staPanels[0]->width(), w.frameGeometry().width() - 130);
+        // The send's status is as wide as its text; the file name takes what is left; all fit.
+        auto allInside = [&] {
+            const QLabel* last = w.staPanels[2];
+            return last->geometry().right() < w.staBar1->width();
+        };
         QCOMPARE(w.staPanels[1]->width(), 120);
-        QCOMPARE(w.staPanels[2]->width(), 75);
+        QVERIFY(w.staPanels[0]->width() >= w.width() - 200);
+        QVERIFY(allInside());
+        w.ShowSendStatus("Sending a-rather-long-file-name-for-a-status-panel-that-goes-on.fth 3/21");
+        QVERIFY(allInside());
+        QCOMPARE(w.staPanels[1]->toolTip(), w.staPanels[1]->text());
+        w.resize(375, 500);
+        QCoreApplication::processEvents();
+        w.ShowSendStatus("Sending slow.fth 3/21");
+        QVERIFY(w.staPanels[1]->width() >
+                w.staPanels[1]->fontMetrics().horizontalAdvance(w.staPanels[1]->text()));
+        QVERIFY(allInside());
+        // The library gauge stays inside the bottom panel while a send shows its controls.
+        w.btnCancel->show();
+        w.ProgressBar1->show();
+        QCoreApplication::processEvents();
+        QVERIFY(w.ProgressBar2->geometry().right() < w.pnlBot->width());
+        w.resize(600, 500);
+        QCoreApplication::processEvents();
         // Growing panels never push the window's minimum width up.
         QVERIFY(w.minimumSizeHint().width() < 600);
     }

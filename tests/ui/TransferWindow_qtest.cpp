@@ -52,7 +52,7 @@ private slots:
         QVERIFY(!d.isVisible());
         QVERIFY(!d.isModal());
         QCOMPARE(d.windowTitle(), QString("Text Transfer Settings"));
-        QCOMPARE(d.size(), QSize(299, 350));
+        QCOMPARE(d.size(), QSize(299, 380));
         QCOMPARE(d.minimumSize(), d.maximumSize());
         QVERIFY(!(d.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
         QVERIFY(d.windowFlags() & Qt::WindowCloseButtonHint);
@@ -235,7 +235,8 @@ private slots:
                 "chEolChar=1\r\nEolChar=6\r\nchOnError=1\r\nOnErrorCh=5\r\nEOPstrCH=1\r\nEOPstr=;ss\r\n"
                 "chEolDel=1\r\nEolDel=100\r\nFile1=*.MWB\r\nFile2=*.HEX\r\nFile3=*.OBJ\r\nFile4=*.FTH\r\n"
                 "Send2=LOADH\r\nSend3=LOADH\r\nSend4=LOADF\r\n"
-                "Wait1=500\r\nWait2=500\r\nWait3=500\r\nWait4=soon\r\nActiveXfer=1\r\n"));
+                "Wait1=500\r\nWait2=500\r\nWait3=500\r\nWait4=soon\r\nActiveXfer=1\r\nReplyTimeout="
+                "1000\r\n"));
 
         // The next start takes back the box and the command alike.
         TestProgram again({}, {{"KelpoTerm.ini", out}});

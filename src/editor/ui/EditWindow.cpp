@@ -2,7 +2,9 @@
 #include "forth/LineWords.h"
 #include "forth/SendWord.h"
 #include "platform/CommandGuard.h"
+#include "platform/IniFile.h"
 #include "platform/WholeFile.h"
+#include "platform/qt/FileDrop.h"
 #include "platform/qt/QtColours.h"
 
 #include <QAccessible>
@@ -23,8 +25,10 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 namespace {
@@ -126,6 +130,9 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
     // A greeting, never part of a document: shown only while the pane is empty.
     rtEdit->setPlaceholderText("\nUse this editor at your own risk.");
     rtEdit->installEventFilter(this);
+    FileDrop::Install(rtEdit->viewport(), [this](const std::string& path) {
+        if (MayDiscardChanges()) OpenFile(path);
+    });
     rtEdit->setContextMenuPolicy(Qt::CustomContextMenu);
     setCentralWidget(rtEdit);
 
@@ -153,7 +160,7 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
     staBar->setObjectName("staBar");
     staBar->setAccessibleName("Status");
     lblCaret = new QLabel(staBar);
-    lblCaret->setAccessibleName("Caret position");
+    lblCaret->setAccessibleDescription("Caret position"); // the name is what it shows
     staBar->addPermanentWidget(lblCaret);
     setStatusBar(staBar);
 
@@ -198,8 +205,106 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
                                         count, 1, &ok);
         return ok ? line : 0;
     };
+    askReload = [this](const std::string& name) {
+        QMessageBox box(QMessageBox::Question, "ZUR Editor", ToQtName(name) + " changed on disk. Reload?",
+                        QMessageBox::NoButton, this);
+        QPushButton* reload = box.addButton("&Reload", QMessageBox::AcceptRole);
+        QPushButton* keep = box.addButton("&Keep mine", QMessageBox::RejectRole);
+        box.setDefaultButton(keep);
+        box.exec();
+        return box.clickedButton() == reload;
+    };
+    askOverwrite = [this](const std::string& name, bool deleted) {
+        const QString text = deleted ? ToQtName(name) + " was deleted on disk. Save it again?"
+                                     : ToQtName(name) + " changed on disk. Overwrite it?";
+        QMessageBox box(QMessageBox::Warning, "ZUR Editor", text, QMessageBox::Cancel, this);
+        QPushButton* go = box.addButton(deleted ? "&Save" : "&Overwrite", QMessageBox::AcceptRole);
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.exec();
+        return box.clickedButton() == go;
+    };
     UpdateTitle();
     UpdateCaret();
+}
+
+TfrmEdit::DiskStamp TfrmEdit::StampOf(const std::string& path) {
+    DiskStamp s;
+    std::error_code ec;
+    const std::filesystem::path p(path);
+    const auto time = std::filesystem::last_write_time(p, ec);
+    if (ec) return s;
+    s.size = std::filesystem::file_size(p, ec);
+    if (ec) return s;
+    s.exists = true;
+    s.modified = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
+    return s;
+}
+
+void TfrmEdit::CheckFileOnDisk() {
+    if (filePath_.empty() || askingReload_) return;
+    const DiskStamp now = StampOf(filePath_);
+    // A deleted file has nothing to reload; Save asks about it.
+    if (now == stamp_ || !now.exists) return;
+    askingReload_ = true;
+    const bool reload = askReload(filePath_);
+    askingReload_ = false;
+    if (!reload || !OpenFile(filePath_)) stamp_ = now; // kept: asked once for this change
+}
+
+void TfrmEdit::SendFile1Click() {
+    if ((IsUntitled() || IsModified()) && !Save1Click()) return;
+    if (links.sendFile) links.sendFile(filePath_);
+}
+
+void TfrmEdit::KeepRecentIn(const std::string& settingsPath) {
+    recentPath_ = settingsPath;
+    recent_.Read(IniFile::Load(settingsPath));
+    ShowRecent();
+}
+
+void TfrmEdit::Remember(const std::string& path) {
+    recent_.Add(path);
+    StoreRecent();
+}
+
+void TfrmEdit::StoreRecent() {
+    ShowRecent();
+    if (recentPath_.empty()) return;
+    try {
+        IniFile ini = IniFile::LoadForUpdate(recentPath_);
+        recent_.Write(ini);
+        ini.Save(recentPath_);
+    } catch (const std::exception& e) {
+        staBar->showMessage(QString::fromLocal8Bit(e.what()), 5000);
+    }
+}
+
+void TfrmEdit::ShowRecent() {
+    // The entries are kept and relabelled: one of them may be the action running this.
+    const std::vector<std::string>& paths = recent_.Paths();
+    while (mnuRecent->actions().size() < static_cast<qsizetype>(RecentFiles::Capacity)) {
+        const std::size_t index = static_cast<std::size_t>(mnuRecent->actions().size());
+        mnuRecent->addAction(QString(), this, [this, index] {
+            if (index >= recent_.Paths().size() || !MayDiscardChanges()) return;
+            const std::string path = recent_.Paths()[index];
+            if (OpenFile(path)) return;
+            // Gone or unreadable: no use offering it again.
+            recent_.Remove(path);
+            StoreRecent();
+        });
+    }
+    const auto actions = mnuRecent->actions();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        const bool used = static_cast<std::size_t>(i) < paths.size();
+        QString label;
+        if (used) {
+            label = Shown(paths[static_cast<std::size_t>(i)]).replace('&', "&&");
+            label = (i < 9 ? QString("&%1 ").arg(i + 1) : QString("1&0 ")) + label;
+        }
+        actions[i]->setText(label);
+        actions[i]->setVisible(used);
+    }
+    mnuRecent->setEnabled(!paths.empty());
 }
 
 QString TfrmEdit::ToQtName(const std::string& name) {
@@ -221,6 +326,11 @@ void TfrmEdit::BuildMenus() {
         mnuFile, "Save &As...", [this] { SaveAs1Click(); }, QKeySequence::SaveAs);
     actNew = add(
         mnuFile, "&New", [this] { New1Click(); }, QKeySequence::New);
+    mnuRecent = mnuFile->addMenu("Recent");
+    mnuRecent->setEnabled(false);
+    mnuFile->addSeparator();
+    actSendFile = add(
+        mnuFile, "Send file", [this] { SendFile1Click(); }, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T));
 
     mnuEdit = menuBar()->addMenu("&Edit");
     actUndo = add(
@@ -288,6 +398,7 @@ void TfrmEdit::UpdateTitle() {
 void TfrmEdit::UpdateCaret() {
     QTextCursor c = rtEdit->textCursor();
     lblCaret->setText(QString("Line %1, Col %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
+    lblCaret->setAccessibleName(lblCaret->text());
 }
 
 int TfrmEdit::CaretLine() const {
@@ -365,6 +476,8 @@ bool TfrmEdit::OpenFile(const std::string& path) {
     format_ = content.format;
     ShowText(content);
     SetFile(path);
+    stamp_ = StampOf(path);
+    Remember(path);
     ColourAll();
     rtEdit->document()->clearUndoRedoStacks();
     rtEdit->document()->setModified(false);
@@ -440,6 +553,8 @@ bool TfrmEdit::WriteTo(const std::string& path) {
     }
     format_ = f;
     SetFile(path);
+    stamp_ = StampOf(path);
+    Remember(path);
     rtEdit->document()->setModified(false);
     UpdateTitle();
     staBar->showMessage("Saved " + Shown(path), 5000);
@@ -448,6 +563,8 @@ bool TfrmEdit::WriteTo(const std::string& path) {
 
 bool TfrmEdit::Save1Click() {
     if (filePath_.empty()) return SaveAs1Click();
+    const DiskStamp now = StampOf(filePath_);
+    if (now != stamp_ && !askOverwrite(filePath_, !now.exists)) return false;
     return WriteTo(filePath_);
 }
 
@@ -464,6 +581,7 @@ void TfrmEdit::New1Click() {
     rtEdit->document()->clearUndoRedoStacks();
     rtEdit->document()->setModified(false);
     filePath_.clear();
+    stamp_ = {};
     format_ = TextFileFormat{};
     standIns_ = {};
     UpdateTitle();
@@ -635,7 +753,13 @@ void TfrmEdit::Sendwordatcursor1Click() {
 
 void TfrmEdit::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow()) colouring_.InComment = false;
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        colouring_.InComment = false;
+        // After the activation has been handled: a question box would take it over.
+        QTimer::singleShot(0, this, [this] {
+            if (isActiveWindow()) CheckFileOnDisk();
+        });
+    }
 }
 
 void TfrmEdit::closeEvent(QCloseEvent* event) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "editor/RecentFiles.h"
 #include "editor/TextFile.h"
 #include "forth/Colouring.h"
 #include "forth/ForthValues.h"
@@ -27,6 +28,8 @@ struct EditorLinks {
     // Sends the lines (taken from the editor's file from line firstLine on) through the engine.
     std::function<void(const std::vector<std::string>& lines, const std::string& file, int firstLine)>
         sendLines;
+    // Sends the file as the terminal's Send Text File does.
+    std::function<void(const std::string& path)> sendFile;
 };
 
 // ZUR Editor: opens, colours, saves and sends Forth source.
@@ -48,6 +51,10 @@ public:
     std::function<SaveAnswer(const std::string& name)> askSaveChanges;
     std::function<bool(QFont&)> pickFont;
     std::function<int(int current, int count)> askLine; // 1-based; 0 when cancelled
+    // The file changed on disk since it was read or written: true reloads it.
+    std::function<bool(const std::string& name)> askReload;
+    // Save would replace a file changed on disk, or write one deleted there: true goes on.
+    std::function<bool(const std::string& name, bool deleted)> askOverwrite;
 
     // Commands, public so that tests drive them as the menus do.
     void Open1Click();
@@ -61,6 +68,15 @@ public:
     void Sendwordatcursor1Click();
     void GoToLine1Click();
     void FindNext(bool backwards = false);
+    // Asks to reload when the file changed on disk since it was read or written; done when the
+    // window is activated.
+    void CheckFileOnDisk();
+    // Saves when the text is new or changed (as Save does, questions included), then sends
+    // the file.
+    void SendFile1Click();
+    // The main settings file that keeps the Recent list; read now, written at each change.
+    void KeepRecentIn(const std::string& settingsPath);
+    const RecentFiles& Recent() const { return recent_; }
 
     // Opens the file (asking about unsaved changes first) and selects its 1-based line.
     bool OpenAt(const std::string& path, int line);
@@ -80,6 +96,7 @@ public:
     QToolBar* findBar = nullptr;
     QLineEdit* txtFind = nullptr;
     QMenu* mnuFile = nullptr;
+    QMenu* mnuRecent = nullptr;
     QMenu* mnuEdit = nullptr;
     QMenu* mnuView = nullptr;
     QMenu* popup = nullptr;
@@ -87,6 +104,7 @@ public:
     QAction* actSave = nullptr;
     QAction* actSaveAs = nullptr;
     QAction* actNew = nullptr;
+    QAction* actSendFile = nullptr;
     QAction* actUndo = nullptr;
     QAction* actRedo = nullptr;
     QAction* actCut = nullptr;
@@ -126,6 +144,21 @@ private:
     Dialogs& dialogs_;
     std::string filePath_; // the file the pane holds; empty while untitled
     TextFileFormat format_;
+    // What the file on disk was when last read or written (or kept on purpose).
+    struct DiskStamp {
+        bool exists = false;
+        std::int64_t modified = 0; // ns
+        std::uintmax_t size = 0;
+        bool operator==(const DiskStamp&) const = default;
+    };
+    static DiskStamp StampOf(const std::string& path);
+    DiskStamp stamp_;
+    void Remember(const std::string& path);
+    void StoreRecent();
+    void ShowRecent();
+    RecentFiles recent_;
+    std::string recentPath_;
+    bool askingReload_ = false;
 
 public:
     // The file's own characters that the document would take for breaks, each with the

@@ -99,8 +99,9 @@ bool ChoicePane::Step(int direction) {
         while (block.isValid() && block.length() <= 1)
             block = direction > 0 ? block.next() : block.previous();
         if (!block.isValid()) return false;
-        c.setPosition(block.position());
-        c.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+        // The caret at the line's start, so that a line wider than the pane shows its start.
+        c.setPosition(block.position() + block.length() - 1);
+        c.setPosition(block.position(), QTextCursor::KeepAnchor);
         setTextCursor(c);
         return true;
     }

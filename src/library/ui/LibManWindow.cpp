@@ -45,7 +45,8 @@ TfrmLibMan::TfrmLibMan(const Library& library, SendState& send, const WordTypeTa
     labelRow->setContentsMargins(2, 0, 2, 0);
     lbl1 = new QLabel(NoLibraryCaption, pnlLabel);
     lbl1->setObjectName("lbl1");
-    lbl1->setAccessibleName("Library of the definition");
+    lbl1->setAccessibleDescription("Library of the definition"); // the name is what it shows
+    lbl1->setAccessibleName(lbl1->text());
     labelRow->addWidget(lbl1);
     column->addWidget(pnlLabel);
 
@@ -143,7 +144,10 @@ TfrmLibMan::TfrmLibMan(const Library& library, SendState& send, const WordTypeTa
     right_ = std::make_unique<QtRichPane>(*rtRight);
     manager_ = std::make_unique<LibraryManager>(library, wordTypes, dialogs, *top_, *left_, *right_);
     manager_->sendRunning = [&send] { return send.Running; };
-    manager_->onLibraryShown = [this](const std::string& line) { lbl1->setText(PathToQt(line)); };
+    manager_->onLibraryShown = [this](const std::string& line) {
+        lbl1->setText(PathToQt(line));
+        lbl1->setAccessibleName(lbl1->text());
+    };
 }
 
 TfrmLibMan::~TfrmLibMan() = default;

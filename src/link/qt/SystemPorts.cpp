@@ -49,6 +49,7 @@ std::vector<PortMapping> SystemPortMapping(const std::string& settingsFolder) {
 std::vector<PortEntry> SystemPorts(const std::string& settingsFolder) {
     std::vector<PortEntry> out;
     for (const PortMapping& p : SystemPortMapping(settingsFolder))
-        out.push_back({p.Name(), p.Tooltip(), p.number, p.device});
+        out.push_back({p.Name(), p.Tooltip(), p.number, p.device,
+                       p.byIdName.empty() ? std::string() : "/dev/serial/by-id/" + p.byIdName});
     return out;
 }

@@ -1,6 +1,11 @@
 #include "platform/qt/QtSerialLink.h"
 
+#include "platform/PortUrl.h"
+
+#include <QElapsedTimer>
 #ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #endif
 
@@ -43,15 +48,20 @@ std::vector<PortEntry> QtSerialLink::ListPorts() {
 }
 
 bool QtSerialLink::IsOpen() const {
-    return port_.isOpen();
+    return net_ ? net_->IsOpen() : port_.isOpen();
 }
 
 void QtSerialLink::SetPortNumber(int number) {
-    if (port_.isOpen()) throw SerialError("Cannot change the port while it is open");
+    if (IsOpen()) throw SerialError("Cannot change the port while it is open");
     number_ = number;
 }
 
 void QtSerialLink::ApplyLineSettings() {
+    if (net_) {
+        if (baud_ <= 0) throw SerialError("Invalid baud rate " + std::to_string(baud_));
+        net_->SetLine(baud_, dataBits_, stopBits_ == StopBits::One ? 1 : 2);
+        return;
+    }
     if (baud_ <= 0 || !port_.setBaudRate(baud_))
         throw SerialError("Invalid baud rate " + std::to_string(baud_));
     if (!port_.setDataBits(static_cast<QSerialPort::DataBits>(dataBits_)))
@@ -61,13 +71,18 @@ void QtSerialLink::ApplyLineSettings() {
 }
 
 void QtSerialLink::Open() {
-    if (port_.isOpen()) return;
+    if (IsOpen()) return;
     std::string name = device_.empty() ? "COM" + std::to_string(number_) : device_;
     std::string device = device_;
     if (device.empty())
         for (const PortEntry& p : ListPorts())
             if (p.number == number_) device = p.device;
     if (device.empty()) throw SerialError(name + " does not exist");
+    if (IsPortUrl(device)) {
+        OpenNetwork(name, device);
+        return;
+    }
+    if (net_) net_.release()->deleteLater();
 
     port_.setPortName(QString::fromStdString(device));
     openDevice_ = device;
@@ -77,7 +92,8 @@ void QtSerialLink::Open() {
     if (!port_.open(QIODevice::ReadWrite)) {
         if (HeldByAnotherProgram(port_.error(), device))
             throw SerialError(PortLabel(name, device) + " is in use by another program");
-        throw SerialError("Cannot open " + PortLabel(name, device) + ": " + port_.errorString().toStdString());
+        throw SerialError("Cannot open " + PortLabel(name, device) + ": " +
+                          port_.errorString().toStdString());
     }
     lost_ = false;
     try {
@@ -93,9 +109,57 @@ void QtSerialLink::Open() {
     port_.clear(QSerialPort::Input);
 }
 
+std::string QtSerialLink::OpenPortName() const {
+    return number_ != 0 && device_.empty() ? PortLabel("COM" + std::to_string(number_), openDevice_)
+                                           : openDevice_;
+}
+
+void QtSerialLink::OpenNetwork(const std::string& name, const std::string& device) {
+    std::optional<PortUrl> url = ParsePortUrl(device);
+    if (!url) throw SerialError("Cannot open " + PortLabel(name, device) + ": not a HOST:PORT address");
+    // The previous connection may still be telling its end; it goes when the events next run.
+    if (net_) net_.release()->deleteLater();
+    auto net = std::make_unique<QtNetworkPort>(*url);
+    net->received = [this] { RaiseRxChar(); };
+    net->written = [this] { RaiseTxEmpty(); };
+    if (device != toldFor_) told_.clear();
+    toldFor_ = device;
+    net->notice = [this](const std::string& text) {
+        if (told_.insert(text).second) RaiseNotice(OpenPortName() + ": " + text);
+    };
+    net->lost = [this](const std::string& error) { Lost(error); };
+    std::string error;
+    if (!net->Open(error)) throw SerialError("Cannot open " + PortLabel(name, device) + ": " + error);
+    openDevice_ = device;
+    lost_ = false;
+    net_ = std::move(net);
+    try {
+        ApplyLineSettings();
+    } catch (...) {
+        net_->Close();
+        throw;
+    }
+    net_->SetDtr(false);
+}
+
+bool QtSerialLink::WaitWritten(int ms) {
+    if (net_) return net_->WaitWritten(ms);
+    QElapsedTimer t;
+    t.start();
+    while (port_.isOpen() && port_.bytesToWrite() > 0) {
+        const qint64 left = ms - t.elapsed();
+        if (left <= 0 || !port_.waitForBytesWritten(static_cast<int>(left))) return false;
+    }
+    return true;
+}
+
 // No pause after closing: on Linux close() itself waits for the output to drain and a reopen
 // at once works, for a pty as for USB and on-board UARTs.
 void QtSerialLink::Close() {
+    if (net_) {
+        net_->Close();
+        return;
+    }
     if (!port_.isOpen()) return;
     port_.close();
 }
@@ -103,28 +167,61 @@ void QtSerialLink::Close() {
 void QtSerialLink::SetBaudRate(int rate) {
     bool changed = rate != baud_;
     baud_ = rate;
-    if (changed && port_.isOpen()) ApplyLineSettings();
+    if (changed && IsOpen()) ApplyLineSettings();
 }
 
 void QtSerialLink::SetDataBits(int bits) {
     bool changed = bits != dataBits_;
     dataBits_ = bits;
-    if (changed && port_.isOpen()) ApplyLineSettings();
+    if (changed && IsOpen()) ApplyLineSettings();
 }
 
 void QtSerialLink::SetStopBits(StopBits bits) {
     bool changed = bits != stopBits_;
     stopBits_ = bits;
-    if (changed && port_.isOpen()) ApplyLineSettings();
+    if (changed && IsOpen()) ApplyLineSettings();
 }
 
 void QtSerialLink::SetDtr(bool asserted) {
+    if (net_) {
+        net_->SetDtr(asserted);
+        return;
+    }
     if (!port_.isOpen()) return;
-    port_.setDataTerminalReady(asserted);
+    dtrWorks_ = port_.setDataTerminalReady(asserted);
     port_.clearError();
 }
 
+bool QtSerialLink::HasDtr() const {
+    return net_ ? net_->HasDtr() : port_.isOpen() && dtrWorks_;
+}
+
+bool QtSerialLink::SendBreak(int ms) {
+    if (!port_.isOpen()) return false;
+#ifndef _WIN32
+    // A pseudo-terminal takes the break request and does nothing: the other side never sees it.
+    struct stat st {};
+    if (::stat(openDevice_.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && major(st.st_rdev) >= 136 &&
+        major(st.st_rdev) <= 143)
+        return false;
+#endif
+    bool on = port_.setBreakEnabled(true);
+    port_.clearError();
+    if (!on) return false;
+    clock_.SleepMs(ms);
+    port_.setBreakEnabled(false);
+    port_.clearError();
+    return true;
+}
+
 void QtSerialLink::WriteText(const std::string& text) {
+    if (net_) {
+        if (!net_->IsOpen()) throw SerialError("Port is not open");
+        if (net_->BytesToWrite() + static_cast<qint64>(text.size()) > QueueSize)
+            throw SerialError("Output queue full");
+        net_->Write(text);
+        return;
+    }
     if (!port_.isOpen()) throw SerialError("Port is not open");
     if (port_.bytesToWrite() + static_cast<qint64>(text.size()) > QueueSize)
         throw SerialError("Output queue full");
@@ -139,6 +236,7 @@ void QtSerialLink::WriteChar(char c) {
 }
 
 std::string QtSerialLink::ReadText() {
+    if (net_) return net_->ReadAll();
     QByteArray b = port_.readAll();
     return std::string(b.constData(), static_cast<std::size_t>(b.size()));
 }
@@ -155,8 +253,12 @@ void QtSerialLink::OnError(QSerialPort::SerialPortError error) {
     if (!port_.isOpen() || lost_) return;
     // Qt repeats the error at full speed on a vanished device; close on the first one.
     lost_ = true;
-    std::string port = number_ != 0 ? PortLabel("COM" + std::to_string(number_), openDevice_) : openDevice_;
-    std::string reason = port_.errorString().toStdString();
+    const std::string text = port_.errorString().toStdString();
     port_.close();
-    RaiseDeviceLost(port, reason);
+    Lost(text);
+}
+
+void QtSerialLink::Lost(const std::string& error) {
+    lost_ = true;
+    RaiseDeviceLost(OpenPortName(), error);
 }

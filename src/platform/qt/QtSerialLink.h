@@ -1,12 +1,16 @@
 #pragma once
 #include "platform/Clock.h"
 #include "platform/SerialLink.h"
+#include "platform/qt/QtNetworkPort.h"
 
 #include <QObject>
 #include <QSerialPort>
+#include <memory>
+#include <set>
 
 // The serial link over QSerialPort. Which device a port number opens is the caller's: the port
-// list is asked afresh at each listing and open.
+// list is asked afresh at each listing and open. A device named rfc2217://HOST:PORT or
+// socket://HOST:PORT is a port on another machine (QtNetworkPort).
 class QtSerialLink : public QObject, public SerialLink {
     Q_OBJECT
 public:
@@ -24,6 +28,8 @@ public:
     void SetDataBits(int bits) override;
     void SetStopBits(StopBits bits) override;
     void SetDtr(bool asserted) override;
+    bool HasDtr() const override;
+    bool SendBreak(int ms) override;
     void WriteText(const std::string& text) override;
     void WriteChar(char c) override;
     std::string ReadText() override;
@@ -32,16 +38,24 @@ public:
     // on the command line).
     void UseDevice(std::string device) { device_ = std::move(device); }
 
+    // Waits (without events) until what is queued has left, at most `ms`; false when it has not.
+    bool WaitWritten(int ms);
+
     static constexpr qint64 QueueSize = static_cast<qint64>(SerialQueueBytes);
-    QSerialPort& Port() { return port_; }
 
 private:
     void OnError(QSerialPort::SerialPortError error);
     void ApplyLineSettings();
+    void OpenNetwork(const std::string& name, const std::string& device);
+    std::string OpenPortName() const;
+    void Lost(const std::string& error);
 
     Clock& clock_;
     PortList ports_;
     QSerialPort port_;
+    std::unique_ptr<QtNetworkPort> net_; // set while the open port is a network one
+    std::set<std::string> told_;         // notices given about toldFor_, said once however often it opens
+    std::string toldFor_;
     int number_ = 0;
     std::string device_;
     std::string openDevice_; // what the open port is
@@ -49,4 +63,5 @@ private:
     int dataBits_ = 8;
     StopBits stopBits_ = StopBits::Two;
     bool lost_ = false;
+    bool dtrWorks_ = true;
 };

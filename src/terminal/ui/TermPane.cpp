@@ -22,9 +22,12 @@
 #include <QTextLayout>
 
 void TfrmTerm::showText(const std::string& text) {
+    ShowUnstamped(actTimestamps->isChecked() ? stamper_.Stamp(text, timeOfDay()) : text);
+}
+
+void TfrmTerm::ShowUnstamped(const std::string& text) {
     TermScreen& screen = *screen_;
-    PaneBatch::View view{[&screen] { return screen.Length(); },
-                         [&screen](std::size_t n, std::size_t skip) { return screen.Tail(n, skip); }};
+    PaneBatch::View view{[&screen] { return screen.Length(); }};
     termBatch_.Show(text, view);
     // Laying out and painting the pane costs far more than the text: after a quiet spell the
     // piece shows at once, later ones merge into one update per interval.
@@ -96,6 +99,7 @@ bool TfrmTerm::mmoTermKeyDown(int key) {
             std::string line = WithoutControls(TermRow(EditLine));
             MessageLog("\r\n" + line, Styles::None, Colours::WindowText, Messages());
             com_->writeToCom(line);
+            typedLine_ = line; // the CR that follows sends it: a line of the history too
             LineEditMode = false;
             lblMode->setText("");
         }
@@ -127,6 +131,8 @@ bool TfrmTerm::mmoTermKeyDown(int key) {
 bool TfrmTerm::mmoTermKeyPress(char ch) {
     if (LineEditMode || !services_.serial.IsOpen()) return false;
     services_.serial.WriteChar(ch);
+    LogSent(std::string(1, ch));
+    TrackTyped(std::string(1, ch));
     if (actEcho->isChecked()) showText(std::string(1, ch));
     echoUntil_ = services_.clock.NowMs() + 100; // a board echoes within milliseconds
     echoChar_ = ch;
@@ -165,12 +171,8 @@ void TfrmTerm::SendPasted(const QString& text) {
     RunCommand(services_.dialogs, [&] {
         QByteArray bytes = TypedBytes(text);
         std::string typed = AsTyped(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        if (typed.empty()) return;
-        FlushTerm();
-        services_.serial.WriteText(typed); // no wait, as for typed characters
-        if (actEcho->isChecked()) showText(typed);
-        echoUntil_ = services_.clock.NowMs() + 100;
-        echoChar_ = typed.back();
+        TypeToBoard(typed);
+        TrackTyped(typed);
     });
 }
 
@@ -186,6 +188,9 @@ void TfrmTerm::PasteToBoard() {
 
 QMenu* TfrmTerm::TermContextMenu(const QPoint& at) {
     QMenu* menu = mmoTerm->createStandardContextMenu(at);
+    // The pane's own Copy is Ctrl+Shift+C here: Ctrl+C goes to the board.
+    if (QAction* copy = menu->findChild<QAction*>("edit-copy")) copy->setText("&Copy\tCtrl+Shift+C");
+    menu->addAction(actFind);
     menu->addSeparator();
     QAction* toBoard = menu->addAction("Paste to board");
     toBoard->setEnabled(services_.serial.IsOpen() && !QGuiApplication::clipboard()->text().isEmpty());
@@ -218,6 +223,11 @@ bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
     if (watched != mmoTerm || event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+        services_.serial.IsOpen() && !LineEditMode) {
+        HistoryKey(key->key() == Qt::Key_Up);
+        return true; // neither the re-send mode's arrow nor the pane's
+    }
     if (key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) && key->key() == Qt::Key_V) {
         PasteToBoard();
         return true;
@@ -233,6 +243,12 @@ bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
     RunCommand(services_.dialogs, [&] {
         mmoTermKeyDown(key->key());
         QByteArray chars = TypedBytes(key->text());
+        // A Ctrl chord is its control character (Ctrl+C interrupts the board), whatever text
+        // the platform gives with it.
+        if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ==
+                Qt::ControlModifier &&
+            key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
+            chars = QByteArray(1, static_cast<char>(key->key() - Qt::Key_A + 1));
         // Keys Qt gives no text for still produce their control characters.
         if (chars.isEmpty()) {
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
@@ -254,6 +270,7 @@ void TfrmTerm::ClearScrean1Click() {
     FlushTerm();
     QScopedValueRollback<bool> own(applyingText_, true);
     mmoTerm->clear();
+    stamper_.Restart();
 }
 
 void TfrmTerm::Font1Click() {

@@ -1,5 +1,7 @@
 #include "terminal/ui/TermScreen.h"
 
+#include "terminal/Scrollback.h"
+
 #include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -52,6 +54,8 @@ private:
 
 } // namespace
 
+const QString TermScreen::TrimNote = QString::fromUtf8("\u2026 earlier output is in the session log");
+
 TermScreen::TermScreen(QPlainTextEdit& pane) : pane_(pane), marks_(std::make_unique<MarkHighlighter>(pane)) {
     connect(pane_.document(), &QTextDocument::contentsChange, this, [this] {
         if (!ownEdit_) countKnown_ = false; // the user edited the pane, or it was set whole
@@ -89,6 +93,9 @@ QString TermScreen::SelectedText(const QTextCursor& selection) {
         const int end = std::min(to, b.position() + b.length() - 1) - b.position();
         if (end > start) out += b.text().mid(start, end - start);
     }
+    // The marks stand for the board's handshake, which is no text to paste anywhere.
+    out.remove(QChar(AckMark));
+    out.remove(QChar(EnqMark));
     return out;
 }
 
@@ -105,21 +112,6 @@ std::size_t TermScreen::Length() {
         countKnown_ = true;
     }
     return static_cast<std::size_t>(doc->characterCount() - 1) - softBreaks_;
-}
-
-std::string TermScreen::Tail(std::size_t n, std::size_t skip) {
-    const std::size_t need = n + skip;
-    std::string reversed;
-    for (QTextBlock b = pane_.document()->lastBlock(); b.isValid() && reversed.size() < need;) {
-        std::string t = FromPane(b.text());
-        for (auto it = t.rbegin(); it != t.rend() && reversed.size() < need; ++it)
-            reversed += *it;
-        QTextBlock prev = b.previous();
-        if (reversed.size() < need && prev.isValid() && !IsSoft(b)) reversed += '\n';
-        b = prev;
-    }
-    std::string out(reversed.rbegin(), reversed.rend());
-    return out.substr(0, out.size() - std::min(skip, out.size()));
 }
 
 std::string TermScreen::Text() {
@@ -176,16 +168,12 @@ void TermScreen::Append(const std::string& text) {
 
 void TermScreen::Apply(const PaneBatch::Change& change) {
     QTextDocument* doc = pane_.document();
-    Length(); // the soft breaks are counted before the edit changes them
+    Length();                                    // the soft breaks are counted before the edit changes them
+    const QTextCursor kept = pane_.textCursor(); // follows the edit
     ownEdit_ = true;
     QTextCursor c(doc);
     c.beginEditBlock();
-    if (change.replaceAll) {
-        c.select(QTextCursor::Document);
-        c.removeSelectedText();
-        doc->firstBlock().setUserState(-1);
-        softBreaks_ = 0;
-    } else if (change.erase > 0) {
+    if (change.erase > 0) {
         // Where the last `erase` characters start; soft breaks on the way go with them.
         std::size_t remaining = change.erase;
         int from = 0;
@@ -219,6 +207,7 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
     }
     const int changedFrom = doc->lastBlock().position();
     Append(change.text);
+    Trim();
     // A layout keeps its shaped glyphs only when asked; without them every repaint of the
     // visible lines shapes them again, which is most of what a reply costs to show.
     for (QTextBlock b = doc->findBlock(changedFrom); b.isValid(); b = b.next())
@@ -226,9 +215,46 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
             layout->setCacheEnabled(true);
     c.endEditBlock();
     ownEdit_ = false;
+    if (holdView && holdView()) {
+        pane_.setTextCursor(kept);
+        return;
+    }
     QTextCursor end(doc);
     end.movePosition(QTextCursor::End);
     pane_.setTextCursor(end);
+}
+
+bool TermScreen::Noted() const {
+    QTextBlock first = pane_.document()->firstBlock();
+    return first.next().isValid() && first.text() == TrimNote;
+}
+
+void TermScreen::Trim() {
+    QTextDocument* doc = pane_.document();
+    const bool noted = Noted();
+    const std::size_t lines = static_cast<std::size_t>(doc->blockCount()) - (noted ? 1 : 0);
+    const std::size_t excess = ScrollbackExcess(lines, scrollback_);
+    if (excess == 0) return;
+    QTextBlock first = noted ? doc->firstBlock().next() : doc->firstBlock();
+    // The soft breaks that go are those before the blocks after the first, up to the first kept.
+    QTextBlock keep = first;
+    for (std::size_t i = 0; i < excess && keep.next().isValid(); ++i) {
+        keep = keep.next();
+        if (keep.userState() == SoftState) --softBreaks_;
+    }
+    QTextCursor c(doc);
+    c.setPosition(first.position());
+    c.setPosition(keep.position(), QTextCursor::KeepAnchor);
+    c.removeSelectedText();
+    // The kept text now starts a line of its own, whatever it continued.
+    c.block().setUserState(-1);
+    if (!noted && logOn && logOn()) {
+        c.setPosition(0);
+        c.insertText(TrimNote);
+        c.insertBlock();
+        c.block().setUserState(-1);
+        doc->firstBlock().setUserState(-1);
+    }
 }
 
 void TermScreen::Recolour() {

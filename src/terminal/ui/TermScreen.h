@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,19 +20,28 @@ class QTextCursor;
 //   would have the pane lay out the whole screenful again on every update. Long paragraphs are
 //   therefore held as several of at most ParagraphCap characters, joined by soft breaks that
 //   are no characters of the text.
-// Lengths, tails and texts given out here count and hold the program's characters only.
+// Lengths and texts given out here count and hold the program's characters only.
 class TermScreen : public QObject {
 public:
     explicit TermScreen(QPlainTextEdit& pane);
     ~TermScreen() override;
 
     std::size_t Length();
-    std::string Tail(std::size_t n, std::size_t skip);
     std::string Text();
     // Makes the change and leaves the pane's caret at the end.
     void Apply(const PaneBatch::Change& change);
     // The marks take their colours from the pane's; call after changing its palette.
     void Recolour();
+
+    // The pane keeps this many lines (paragraphs, long lines counting in parts); the oldest go
+    // in blocks. When they go while `logOn` says a session log is written, the first line
+    // says where they are.
+    void SetScrollback(std::size_t lines) { scrollback_ = lines; }
+    std::size_t Scrollback() const { return scrollback_; }
+    std::function<bool()> logOn;
+    // While this says so (the find bar is open), new text leaves the caret and the view alone.
+    std::function<bool()> holdView;
+    static const QString TrimNote;
 
     // The selected text with the soft breaks left out, as a copy or a drag gives it.
     static QString SelectedText(const QTextCursor& selection);
@@ -45,10 +55,13 @@ public:
 private:
     bool IsSoft(const QTextBlock& b) const;
     void Append(const std::string& text);
+    void Trim();
+    bool Noted() const;
 
     QPlainTextEdit& pane_;
     std::unique_ptr<QSyntaxHighlighter> marks_;
     std::size_t softBreaks_ = 0;
     bool countKnown_ = true;
     bool ownEdit_ = false;
+    std::size_t scrollback_ = 100000;
 };

@@ -53,6 +53,12 @@ void TfrmTerm::ReSendTextFile1Click() {
     });
 }
 
+void TfrmTerm::SendFile(const std::string& path) {
+    // While a send runs the current file stays the one being sent; Send Text File refuses.
+    if (!bench_.send.Running) SetCurrentFileName(path);
+    SendTextFile();
+}
+
 void TfrmTerm::SendTextFile() {
     RunCommand(services_.dialogs, [this] {
         RunSend([this](SendContext& ctx) {

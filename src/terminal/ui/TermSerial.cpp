@@ -28,8 +28,10 @@ void TfrmTerm::RefreshPors1Click() {
             cboPort->addItem(ToQt(name));
             auto it =
                 std::find_if(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.name == name; });
-            if (it != ports.end())
+            if (it != ports.end()) {
                 cboPort->setItemData(cboPort->count() - 1, ToQt(it->tooltip), Qt::ToolTipRole);
+                cboPort->setItemData(cboPort->count() - 1, ToQt(it->StableDevice()), Qt::UserRole);
+            }
         }
         // The port in use stays chosen while it is still listed, so it is what gets saved.
         cboPort->setCurrentIndex(-1);
@@ -125,6 +127,7 @@ void TfrmTerm::SerialCommand(const std::function<void()>& command) {
 }
 
 void TfrmTerm::spdConnectClick() {
+    reconnect_->Stop();
     SerialCommand([this] {
         SerialLink& link = services_.serial;
         if (link.IsOpen()) {
@@ -168,6 +171,7 @@ void TfrmTerm::reSetAll() {
 }
 
 void TfrmTerm::cboPortChange() {
+    reconnect_->Stop();
     SerialCommand([this] {
         SerialLink& link = services_.serial;
         int number = PortNumberOfEntry(cboPort->currentIndex());
@@ -241,14 +245,22 @@ void TfrmTerm::Reset1Click() {
         mmoTerm->setPalette(black);
         repaint();
         mmoTerm->viewport()->repaint();
-        services_.clock.SleepMs(500);
+        services_.clock.SleepMs(ResetPulseMs);
         services_.serial.SetDtr(actDTRLow->isChecked());
         mmoTerm->setPalette(saved);
+        if (!services_.serial.IsOpen())
+            Say("No port is open: the board was not reset");
+        else if (services_.serial.HasDtr())
+            Say("DTR pulsed " + std::to_string(ResetPulseMs) + " ms on " + PortLabel());
+        else
+            Say(PortLabel() + " has no DTR line: the board was not reset");
     });
 }
 
 void TfrmTerm::DeviceLost(const std::string& port, const std::string& error) {
     ConnectButtonDown(false);
+    lostPort_ = port;
+    reconnect_->PortLost();
     // Told once, outside the serial port's own signal.
     QTimer::singleShot(0, this, [this, message = DeviceLostMessage(port, error)] {
         services_.dialogs.ShowMessage(message);

@@ -137,6 +137,7 @@ void TfrmTerm::getSettings() {
     std::string problem;
     const IniFile ini = IniFile::Load(bench_.SettingsPath(SettingsFiles::Main), &problem);
     MainSettingsValues v = ReadMainSettings(ini);
+    const TermOptions extra = ReadTermOptions(ini);
     if (!problem.empty()) services_.dialogs.ShowMessage(problem);
 
     // A rate that is not in the list would reach the port as no rate at all.
@@ -145,9 +146,7 @@ void TfrmTerm::getSettings() {
     cboDataBits->setCurrentIndex(InList(v.DataBits, cboDataBits));
     cboStopBits->setCurrentIndex(InList(v.StopBits, cboStopBits));
 
-    QFont font = mmoTerm->font();
-    font.setFamily(ToQt(v.Font));
-    mmoTerm->setFont(font);
+    ApplyTermOptions(extra, v.Font);
     const QPalette system = QApplication::palette(mmoTerm);
     QPalette pane = mmoTerm->palette();
     pane.setColor(QPalette::Base, ToQColor(v.Colour, system));
@@ -160,6 +159,8 @@ void TfrmTerm::getSettings() {
     dlgOpenFilterIndex = v.FilterIndex;
     SetCurrentFileName(v.LastFile);
     actDTRLow->setChecked(v.DTRLow); // the line itself follows with reSetAll
+    actReconnect->setChecked(v.Reconnect);
+    reconnect_->SetEnabled(v.Reconnect);
     dlgOpenInitialDir = FolderPart(CurrentFileName());
 
     ApplyPlaces(v);
@@ -168,9 +169,11 @@ void TfrmTerm::getSettings() {
     actSimpleMode->setChecked(v.Simple);
     bench_.forth = v.forth;
 
+    // The port the user had, wherever it stands in today's list.
+    const int port = ChoosePortEntry(v.Port, extra);
     SerialLink& link = services_.serial;
-    if (!link.IsOpen()) link.SetPortNumber(PortNumberOfEntry(v.Port));
-    cboPort->setCurrentIndex(InList(v.Port, cboPort));
+    if (!link.IsOpen()) link.SetPortNumber(PortNumberOfEntry(port));
+    cboPort->setCurrentIndex(InList(port, cboPort));
     // From here on the window holds what the file said: closing may write it back.
     settingsRead_ = true;
     if (onSettingsRead) onSettingsRead(ini);
@@ -201,6 +204,7 @@ void TfrmTerm::WriteSettings() {
     v.FilterIndex = dlgOpenFilterIndex;
     v.LastFile = CurrentFileName();
     v.DTRLow = actDTRLow->isChecked();
+    v.Reconnect = actReconnect->isChecked();
 
     const QSize frame = FrameExtra(this, QSize(0, 0));
     v.Term = PlaceToWrite(this, frame);
@@ -227,6 +231,7 @@ void TfrmTerm::WriteSettings() {
     try {
         IniFile ini = IniFile::LoadForUpdate(path);
         WriteMainSettings(ini, v);
+        WriteTermOptions(ini, CurrentTermOptions());
         if (onSettingsWrite) onSettingsWrite(ini);
         ini.Save(path);
     } catch (const std::exception&) {

@@ -9,6 +9,7 @@
 #include "platform/qt/Latin1.h"
 #include "terminal/ui/AboutBox.h"
 #include "terminal/ui/TermEdit.h"
+#include "terminal/ui/TermFindBar.h"
 #include "transfer/SendEngine.h"
 #include "transfer/ui/TransferWindow.h"
 
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +53,7 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     resize(406, 474);
 
     BuildMenus();
+    BuildExtraActions();
     BuildToolBars();
     BuildPanes();
     BuildBottom();
@@ -62,14 +65,17 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     WriteTimer = services_.clock.CreateTimer(1000);
     com_ = std::make_unique<ComPort>(services_.serial, services_.pump, services_.dialogs, *WriteTimer);
     com_->show = [this](const std::string& text) {
+        if (sessionLog.IsOpen()) sessionLog.Received(text, timeOfDay());
         showText(text);
         if (echoUntil_ == 0) return;
         std::int64_t now = services_.clock.NowMs();
         if (now <= echoUntil_) FlushTerm();
         if (now > echoUntil_ || text.find(echoChar_) != std::string::npos) echoUntil_ = 0;
     };
+    com_->sent = [this](const std::string& text) { LogSent(text); };
     services_.serial.OnDeviceLost(
         [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
+    WatchPort();
     mmoTerm->installEventFilter(this);
     // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
     // click; text arriving meanwhile moves the caret but not the choice.
@@ -77,6 +83,9 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
         if (LineEditMode && !applyingText_) EditLine = CaretRow();
     });
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
+    screen_->SetScrollback(static_cast<std::size_t>(options.ScrollbackLines));
+    screen_->logOn = [this] { return sessionLog.IsOpen(); };
+    screen_->holdView = [this] { return findBar->isVisible(); };
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
     SendFlushTimer = services_.clock.CreateTimer(SendFlushMs);
     for (TickTimer* timer : {TermFlushTimer.get(), SendFlushTimer.get()})
@@ -112,6 +121,7 @@ TfrmTerm::~TfrmTerm() {
     services_.serial.OnRxChar(nullptr);
     services_.serial.OnTxEmpty(nullptr);
     services_.serial.OnDeviceLost(nullptr);
+    services_.serial.OnNotice(nullptr);
 }
 
 void TfrmTerm::BuildMenus() {
@@ -126,6 +136,7 @@ void TfrmTerm::BuildMenus() {
     actReSendTextFile = add(mnuFile, "&Re-Send Text File", &TfrmTerm::ReSendTextFile1Click);
     actCancelSend = add(mnuFile, "&Cancel Send", &TfrmTerm::CancelSend1Click);
     actClearScreen = add(mnuFile, "C&lear Screen", &TfrmTerm::ClearScrean1Click);
+    mnuEdit = menuBar()->addMenu("&Edit"); // filled by BuildExtraActions
 
     mnuSettings = menuBar()->addMenu("&Settings");
     actTextTransfer = add(mnuSettings, "&Text transfer...", &TfrmTerm::Settings1Click);
@@ -218,7 +229,7 @@ void TfrmTerm::BuildToolBars() {
     cboPort = list("cboPort", false);
     cboPort->setMaxVisibleItems(4);
     cboPort->setToolTip("Set Com Port - only ports listed are available");
-    SetListName(cboPort, "Com port");
+    SetListName(cboPort, "Port");
     ToolBar2->addSeparator();
     cboBaudRate = list("cboBaudRate", true);
     cboBaudRate->setAccessibleDescription("Baud Rate"); // a hint that is never displayed
@@ -268,7 +279,10 @@ void TfrmTerm::BuildPanes() {
     mmoTerm->setUndoRedoEnabled(false);
     mmoTerm->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoTerm->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    mmoTerm->setFont(QFont("Verdana", 8));
+    // Columns of `dump` and `.s` line up only in a fixed-width font.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setPointSize(10);
+    mmoTerm->setFont(fixed);
 
     rtMessages = new QTextEdit(Splitter1);
     rtMessages->setObjectName("rtMessages");
@@ -280,13 +294,23 @@ void TfrmTerm::BuildPanes() {
     rtMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rtMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     messages_ = std::make_unique<QtRichPane>(*rtMessages);
-    rtMessages->setPlainText(QString("Termnianl 3 v0.17- For use with KP Forth ") + MakerAddress +
+    rtMessages->setPlainText(QString("Terminal 3 v0.17- For use with KP Forth ") + MakerAddress +
                              "\nMessage area\n" + MakerSecondAddress);
 
-    Splitter1->addWidget(mmoTerm);
+    // The find bar sits over the pane, in one box with it.
+    auto* termBox = new QWidget(Splitter1);
+    termBox->setObjectName("pnlTerm");
+    auto* termColumn = new QVBoxLayout(termBox);
+    termColumn->setContentsMargins(0, 0, 0, 0);
+    termColumn->setSpacing(0);
+    findBar = new TermFindBar(*mmoTerm, termBox);
+    termColumn->addWidget(findBar);
+    termColumn->addWidget(mmoTerm, 1);
+    Splitter1->addWidget(termBox);
     Splitter1->addWidget(rtMessages);
-    Splitter1->setStretchFactor(0, 0);
-    Splitter1->setStretchFactor(1, 1);
+    // A larger window is for more of the board's output, not for more messages.
+    Splitter1->setStretchFactor(0, 1);
+    Splitter1->setStretchFactor(1, 0);
     Splitter1->setSizes({230, 200});
     column->addWidget(Splitter1, 1);
 
@@ -310,7 +334,10 @@ void TfrmTerm::BuildBottom() {
     ProgressBar1->setObjectName("ProgressBar1");
     ProgressBar1->setAccessibleName("Send progress");
     ProgressBar1->setTextVisible(false);
-    ProgressBar1->setFixedWidth(150);
+    // Gives way before the library gauge at the right edge is pushed out of a narrow window.
+    ProgressBar1->setMinimumWidth(30);
+    ProgressBar1->setMaximumWidth(150);
+    ProgressBar1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     ProgressBar1->hide();
     lblMode = new QLabel(pnlBot);
     lblMode->setObjectName("lblMode");
@@ -378,6 +405,8 @@ std::string TfrmTerm::CurrentFileName() const {
 
 void TfrmTerm::SetCurrentFileName(const std::string& path) {
     staPanels[0]->setText(PathToQt(path));
+    staPanels[0]->setToolTip(staPanels[0]->text()); // a long path is cut at the panel's edge
+    LayOutStatusPanels();
 }
 
 void TfrmTerm::changeEvent(QEvent* event) {
@@ -395,7 +424,7 @@ void TfrmTerm::FormActivate() {
     FrameMaybeKnown(this);
     RunCommand(services_.dialogs, [this] {
         mmoTerm->setFocus(Qt::ActiveWindowFocusReason);
-        showText(" \b");
+        ShowUnstamped(" \b"); // its net effect is nothing: no time prefix for it either
         FlushTerm();
         for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
             if (QLineEdit* e = c->lineEdit()) {
@@ -411,17 +440,27 @@ void TfrmTerm::resizeEvent(QResizeEvent* event) {
     FrameMaybeKnown(this);
 }
 
+// The send's status and the third panel are as wide as their text (at least their first
+// widths); the file name takes what is left of the bar, at least its own first width.
 void TfrmTerm::LayOutStatusPanels() {
+    auto fit = [](const QLabel* panel, int least) {
+        return std::max(least,
+                        panel->fontMetrics().horizontalAdvance(panel->text()) + 2 * panel->frameWidth() + 6);
+    };
+    const int room = width() - (staBar1->isSizeGripEnabled() ? 18 : 0) - 4; // the bar spans the window
+    const int third = fit(staPanels[2], 40);
+    // A status longer than the window can show is cut; its tooltip has it whole.
+    const int status = std::min(fit(staPanels[1], 120), std::max(120, room - third - 75));
+    const int file = std::max(75, room - status - third);
+    const int widths[3] = {file, status, third};
     int x = 0;
-    for (QLabel* panel : staPanels) {
-        panel->setGeometry(x, 1, panel->width(), std::max(1, staBar1->height() - 2));
-        x += panel->width() + 2;
+    for (int i = 0; i < 3; ++i) {
+        staPanels[i]->setGeometry(x, 1, widths[i], std::max(1, staBar1->height() - 2));
+        x += widths[i] + 2;
     }
 }
 
 void TfrmTerm::FormResize() {
-    staPanels[0]->resize(std::max(0, frameGeometry().width() - 130), staPanels[0]->height());
-    staPanels[1]->resize(120, staPanels[1]->height());
     LayOutStatusPanels();
     // The bottom panel's layout keeps Cancel, the progress bar and the mode label in a row,
     // each 2 pixels after the one before, from the panel's left edge.
@@ -445,6 +484,8 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
     }
     RunCommand(services_.dialogs, [this] { services_.serial.Close(); });
     RunCommand(services_.dialogs, [this] { WriteSettings(); });
+    if (settingsRead_) SaveHistory();
+    sessionLog.Close();
     event->accept();
     // Ends the program without running the other windows' close handlers.
     QCoreApplication::exit(0);
@@ -493,7 +534,8 @@ bool TfrmTerm::RunSend(const std::function<void(SendContext&)>& send) {
 
 void TfrmTerm::ShowSendStatus(const std::string& text) {
     staPanels[1]->setText(ToQt(text));
-    staPanels[1]->setToolTip(staPanels[1]->text()); // the panel is narrower than a long file name
+    staPanels[1]->setToolTip(staPanels[1]->text());
+    LayOutStatusPanels();
 }
 
 void TfrmTerm::CloseIfPending() {

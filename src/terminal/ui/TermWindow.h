@@ -1,12 +1,17 @@
 #pragma once
 #include "app/Workbench.h"
 #include "link/ComPort.h"
+#include "link/Reconnect.h"
 #include "platform/Clock.h"
 #include "platform/Colour.h"
 #include "platform/Services.h"
 #include "platform/qt/QtRichPane.h"
+#include "terminal/LineStamper.h"
 #include "terminal/MainSettings.h"
 #include "terminal/PaneBatch.h"
+#include "terminal/SessionLog.h"
+#include "terminal/TermOptions.h"
+#include "terminal/TypedHistory.h"
 #include "terminal/ui/TermScreen.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendProgress.h"
@@ -38,6 +43,8 @@ class QWidget;
 
 class TfrmTransfer;
 class TAboutBox;
+class TermFindBar;
+class IniFile;
 
 // The other windows the terminal window shows; set once they exist (all seven are created
 // before the event loop runs).
@@ -118,6 +125,7 @@ public:
 
     // Terminal pane.
     void showText(const std::string& text);
+    void ShowUnstamped(const std::string& text); // showText without the time prefixes
     void FlushTerm();              // puts what showText collected into the pane now
     bool mmoTermKeyDown(int key);  // true when handled (nothing is ever swallowed here)
     bool mmoTermKeyPress(char ch); // true when the character was swallowed
@@ -155,6 +163,8 @@ public:
 
     // Sends CurrentFileName (Send Text File after the pick, and Re-Send).
     void SendTextFile();
+    // Makes the file current and sends it as Send Text File does (a drop, the editor's Send file).
+    void SendFile(const std::string& path);
     // The file being sent, as the progress bar and status panel 1 show it.
     SendProgress sendProgress;
     void ShowSendProgress(); // at once
@@ -183,6 +193,30 @@ public:
 
     ComPort& Com() { return *com_; }
 
+    // The session log, the pane's time prefixes and its scrollback (TermLog.cpp).
+    SessionLog sessionLog;
+    void LogSession1Click(); // "Log session to file...": tick, with a file chooser
+    void Timestamps1Click(); // "Timestamps": the log's time prefix in the pane too
+    void Scrollback1Click(); // "Scrollback lines..."
+    void OpenSessionLog(const std::string& path);
+    std::string DefaultLogPath() const; // logs/kelpoterm-YYYYMMDD-HHMMSS.log in the settings folder
+    void LogSent(const std::string& bytes);
+    std::function<std::int64_t()> timeOfDay; // local time in ms since midnight
+    // The log file chooser, preset with a name; the file picked, or nothing.
+    std::function<std::optional<std::string>(const std::string& suggested)> pickLogFile;
+    std::function<std::optional<int>(int current)> pickScrollback;
+    TermOptions options; // as read at start, kept up to date for the next write
+
+    // Typed-line history, find, copy and the break (TermHistory.cpp).
+    TypedHistory history;
+    bool HistoryKey(bool older); // Ctrl+Up / Ctrl+Down: false when there is no line that way
+    void Copy1Click();
+    void Find1Click();
+    void SendBreak1Click();
+    TermFindBar* findBar = nullptr;
+    static constexpr int BreakMs = 250;
+    static constexpr int ResetPulseMs = 500;
+
     // Controls, named as the program knows them.
     QToolBar* ToolBar1 = nullptr;
     QToolBar* ToolBar2 = nullptr;
@@ -203,6 +237,7 @@ public:
     QLabel* staPanels[3] = {nullptr, nullptr, nullptr};
 
     QMenu* mnuFile = nullptr;
+    QMenu* mnuEdit = nullptr;
     QMenu* mnuSettings = nullptr;
     QMenu* mnuSerial = nullptr;
     QMenu* mnuView = nullptr;
@@ -220,10 +255,17 @@ public:
     QAction* actDTRLow = nullptr;
     QAction* actDebug = nullptr;
     QAction* actSimpleMode = nullptr;
+    QAction* actReconnect = nullptr; // "Reconnect automatically"
     QAction* actEditor = nullptr;
     QAction* actLibraryList = nullptr;
     QAction* actLibraryManager = nullptr;
     QAction* actAbout = nullptr;
+    QAction* actCopy = nullptr;
+    QAction* actFind = nullptr;
+    QAction* actLogSession = nullptr;
+    QAction* actTimestamps = nullptr;
+    QAction* actScrollback = nullptr;
+    QAction* actSendBreak = nullptr;
 
     std::unique_ptr<TickTimer> ReplyTimer; // reply timer, 10 ms
     std::unique_ptr<TickTimer> WriteTimer; // write timer, 1000 ms
@@ -250,10 +292,24 @@ private:
     void FocusTermAfterChoice();
     void SerialCommand(const std::function<void()>& command);
     void DeviceLost(const std::string& port, const std::string& error);
+    // Remote-port notices and bringing a lost port back (TermReconnect.cpp).
+    void WatchPort();
+    bool TryReopen();
+    void PortBack();
     void ApplyPlaces(const MainSettingsValues& v);
     void FrameMaybeKnown(QWidget* window);
     WindowPlace PlaceToWrite(QWidget* window, QSize frame) const;
     void CloseIfPending();
+    void BuildExtraActions();
+    void ApplyTermOptions(const TermOptions& o, const std::string& storedFont);
+    TermOptions CurrentTermOptions() const;
+    int ChoosePortEntry(int storedPort, const TermOptions& o) const;
+    void LoadHistory();
+    void SaveHistory() const;
+    void TrackTyped(const std::string& bytes);
+    void TypeToBoard(const std::string& bytes); // written at once, logged, echoed when ticked
+    std::string PortLabel() const;
+    void Say(const std::string& text);
 
     Workbench& bench_;
     Services& services_;
@@ -263,6 +319,8 @@ private:
     ColourValue paneFontColour_ = Colours::WindowText;
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<ComPort> com_;
+    std::unique_ptr<Reconnect> reconnect_;
+    std::string lostPort_; // the port that went away, as it was named then
     bool settingsRead_ = false;
     struct AwaitingFrame {
         QPointer<QWidget> window;
@@ -283,6 +341,8 @@ private:
     std::int64_t echoUntil_ = 0;
     char echoChar_ = 0;
     bool closePending_ = false; // closed during a send: close once it has unwound
+    LineStamper stamper_;
+    std::string typedLine_; // what the user has typed at the board's prompt since the last Enter
 };
 
 bool DefaultPickFont(QFont& font, QColor& colour);

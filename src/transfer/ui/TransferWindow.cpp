@@ -23,7 +23,7 @@ TfrmTransfer::TfrmTransfer(std::string iniPath, Dialogs& dialogs, QWidget* paren
     setModal(false);
     setFont(QFont("MS Sans Serif", 8));
     Build();
-    setFixedSize(299, 350);
+    setFixedSize(299, 380);
     FormCreate();
 }
 
@@ -68,6 +68,15 @@ void TfrmTransfer::Build() {
         lines->addWidget(field, r, 1, Qt::AlignRight);
         ++r;
     }
+    auto* timeoutLabel = new QLabel("Reply time-out (ms)", grpEndOfLine);
+    txtReplyTimeout = shortField(grpEndOfLine, "txtReplyTimeout", 60);
+    txtReplyTimeout->setAccessibleName("Reply time-out (ms)");
+    txtReplyTimeout->setToolTip(QString("How long the board may take to answer a line: %1 to %2 ms")
+                                    .arg(ReplyTimeoutMin)
+                                    .arg(ReplyTimeoutMax));
+    timeoutLabel->setBuddy(txtReplyTimeout);
+    lines->addWidget(timeoutLabel, r, 0);
+    lines->addWidget(txtReplyTimeout, r, 1, Qt::AlignRight);
     column->addWidget(grpEndOfLine);
 
     grpAutomation = new QGroupBox("Text transfer automation", this);
@@ -132,6 +141,7 @@ void TfrmTransfer::ShowValues(const TransferValues& v) {
     chkXferOpt->setChecked(v.ActiveXfer);
     txtEolChar->setText(ToQt(v.EolChar));
     txtEolDel->setText(ToQt(v.EolDel));
+    txtReplyTimeout->setText(ToQt(v.ReplyTimeout));
     for (int i = 0; i < AutomationRowCount; ++i) {
         Files()[i]->setText(ToQt(v.File[i]));
         Sends()[i]->setText(ToQt(v.Send[i]));
@@ -155,6 +165,7 @@ TransferValues TfrmTransfer::Values() const {
         v.Wait[i] = FromQt(Waits()[i]->text());
     }
     v.ActiveXfer = chkXferOpt->isChecked();
+    v.ReplyTimeout = FromQt(txtReplyTimeout->text());
     return v;
 }
 
@@ -201,6 +212,8 @@ std::string TfrmTransfer::Text(Field field) const {
         return FromQt(txtEOPstr->text());
     case Field::EolDel:
         return FromQt(txtEolDel->text());
+    case Field::ReplyTimeout:
+        return FromQt(txtReplyTimeout->text());
     }
     return {};
 }

@@ -38,6 +38,7 @@ public:
     QLineEdit* txtEOPstr = nullptr;
     QCheckBox* chkEolDel = nullptr;
     QLineEdit* txtEolDel = nullptr;
+    QLineEdit* txtReplyTimeout = nullptr;
 
     QGroupBox* grpAutomation = nullptr;
     QCheckBox* chkXferOpt = nullptr;

@@ -1,0 +1,35 @@
+#pragma once
+#include "platform/Clock.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+// Brings back a port that went away (a board reset or replugged, a network connection that
+// dropped): once a second it tries to open the same port name again, until that works or the
+// user takes over by choosing a port or pressing connect.
+class Reconnect {
+public:
+    // tryOpen opens the port and says whether that worked; back runs once it has.
+    Reconnect(Clock& clock, std::function<bool()> tryOpen, std::function<void()> back);
+
+    static constexpr int IntervalMs = 1000;
+
+    // The "Reconnect automatically" switch; switching it off ends a running attempt.
+    void SetEnabled(bool on);
+    bool Enabled() const { return enabled_; }
+
+    // The open port went away: starts trying, when enabled.
+    void PortLost();
+    // The user chose a port or pressed connect: whatever they chose replaces the lost port.
+    void Stop();
+    bool Trying() const { return timer_->Enabled(); }
+
+private:
+    void Tick();
+
+    std::unique_ptr<TickTimer> timer_;
+    std::function<bool()> tryOpen_;
+    std::function<void()> back_;
+    bool enabled_ = true;
+};

@@ -1,0 +1,172 @@
+// The terminal window's session log, the pane's time prefixes and its scrollback, and the
+// window's own entries of the main settings file.
+#include "platform/CommandGuard.h"
+#include "platform/IniFile.h"
+#include "platform/MessageLog.h"
+#include "platform/WholeFile.h"
+#include "platform/qt/FileNames.h"
+#include "platform/qt/Latin1.h"
+#include "terminal/ui/TermFindBar.h"
+#include "terminal/ui/TermWindow.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTextEdit>
+#include <QTime>
+
+namespace {
+
+std::optional<std::string> DefaultPickLogFile(QWidget* parent, const std::string& suggested) {
+    // The log is appended to: choosing a file that exists is no reason to ask.
+    QString chosen = QFileDialog::getSaveFileName(parent, "Log session to file", PathToQt(suggested),
+                                                  "Log files (*.log);;All Files (*)", nullptr,
+                                                  QFileDialog::DontConfirmOverwrite);
+    if (chosen.isEmpty()) return std::nullopt;
+    return PathFromQt(chosen);
+}
+
+} // namespace
+
+void TfrmTerm::BuildExtraActions() {
+    timeOfDay = [] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); };
+    pickLogFile = [this](const std::string& suggested) { return DefaultPickLogFile(this, suggested); };
+    pickScrollback = [this](int current) -> std::optional<int> {
+        bool ok = false;
+        int lines = QInputDialog::getInt(this, "Scrollback lines", "Lines the terminal pane keeps:", current,
+                                         ScrollbackMin, ScrollbackMax, 10000, &ok);
+        if (!ok) return std::nullopt;
+        return lines;
+    };
+    auto add = [this](QMenu* menu, const char* caption, void (TfrmTerm::*handler)(), bool checkable = false) {
+        QAction* a = menu->addAction(caption);
+        a->setCheckable(checkable);
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    // Ctrl+C belongs to the board (it interrupts a running word); copying takes Shift as well,
+    // as in other terminals.
+    actCopy = add(mnuEdit, "&Copy", &TfrmTerm::Copy1Click);
+    actCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    actFind = add(mnuEdit, "&Find...", &TfrmTerm::Find1Click);
+    actFind->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    for (QAction* a : {actCopy, actFind})
+        a->setShortcutVisibleInContextMenu(true);
+
+    mnuSettings->addSeparator();
+    actLogSession = add(mnuSettings, "Log session to &file...", &TfrmTerm::LogSession1Click, true);
+    actTimestamps = add(mnuSettings, "Ti&mestamps", &TfrmTerm::Timestamps1Click, true);
+    actScrollback = add(mnuSettings, "Scrollback &lines...", &TfrmTerm::Scrollback1Click);
+
+    actSendBreak = new QAction("Send &Break", this);
+    connect(actSendBreak, &QAction::triggered, this, [this] { SendBreak1Click(); });
+    QList<QAction*> serial = mnuSerial->actions();
+    mnuSerial->insertAction(serial.size() > 1 ? serial[1] : nullptr, actSendBreak);
+}
+
+std::string TfrmTerm::DefaultLogPath() const {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return bench_.settingsFolder + "logs/" +
+           SessionLog::DefaultName(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
+void TfrmTerm::OpenSessionLog(const std::string& path) {
+    std::string problem;
+    if (sessionLog.Open(path, &problem)) {
+        MessageLog("\rSession log: " + FileNameText(path), Styles::None, Colours::Teal, Messages());
+    } else {
+        MessageLog("\r" + problem, Styles::Bold, Colours::Red, Messages());
+        QSignalBlocker quiet(actLogSession);
+        actLogSession->setChecked(false);
+    }
+    options.LogSession = sessionLog.IsOpen();
+}
+
+void TfrmTerm::LogSession1Click() {
+    // The action has flipped its tick already.
+    if (!actLogSession->isChecked()) {
+        if (sessionLog.IsOpen())
+            MessageLog("\rSession log closed: " + FileNameText(sessionLog.Path()), Styles::None,
+                       Colours::Teal, Messages());
+        sessionLog.Close();
+        options.LogSession = false;
+        return;
+    }
+    const std::string suggested = options.LogFile.empty() ? DefaultLogPath() : options.LogFile;
+    std::optional<std::string> chosen = pickLogFile ? pickLogFile(suggested) : std::nullopt;
+    if (!chosen) {
+        actLogSession->setChecked(false);
+        return;
+    }
+    // The suggested new name stands for "a new file each run", not for this one file.
+    if (options.LogFile.empty() && *chosen == suggested)
+        options.LogFile.clear();
+    else
+        options.LogFile = *chosen;
+    OpenSessionLog(*chosen);
+}
+
+void TfrmTerm::LogSent(const std::string& bytes) {
+    if (sessionLog.IsOpen()) sessionLog.Sent(bytes, timeOfDay());
+}
+
+void TfrmTerm::Timestamps1Click() {
+    options.Timestamps = actTimestamps->isChecked();
+    stamper_.Restart();
+}
+
+void TfrmTerm::Scrollback1Click() {
+    std::optional<int> lines = pickScrollback ? pickScrollback(options.ScrollbackLines) : std::nullopt;
+    if (!lines) return;
+    options.ScrollbackLines = std::clamp(*lines, ScrollbackMin, ScrollbackMax);
+    screen_->SetScrollback(static_cast<std::size_t>(options.ScrollbackLines));
+}
+
+int TfrmTerm::ChoosePortEntry(int storedPort, const TermOptions& o) const {
+    if (!o.PortName.empty())
+        if (int i = cboPort->findText(ToQt(o.PortName), Qt::MatchExactly); i > 0) return i;
+    if (!o.PortDevice.empty())
+        for (int i = 1; i < cboPort->count(); ++i)
+            if (FromQt(cboPort->itemData(i, Qt::UserRole).toString()) == o.PortDevice) return i;
+    return storedPort >= 0 && storedPort < cboPort->count() ? storedPort : -1;
+}
+
+void TfrmTerm::ApplyTermOptions(const TermOptions& o, const std::string& storedFont) {
+    options = o;
+    QFont font = mmoTerm->font();
+    if (o.FontStored) font.setFamily(ToQt(storedFont));
+    font.setPointSize(o.FontSize);
+    mmoTerm->setFont(font);
+    screen_->SetScrollback(static_cast<std::size_t>(o.ScrollbackLines));
+    actTimestamps->setChecked(o.Timestamps);
+    if (o.MessagesHeight > 0) {
+        const QList<int> sizes = Splitter1->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total > o.MessagesHeight) Splitter1->setSizes({total - o.MessagesHeight, o.MessagesHeight});
+    }
+    if (o.LogSession) {
+        QSignalBlocker quiet(actLogSession);
+        actLogSession->setChecked(true);
+        OpenSessionLog(o.LogFile.empty() ? DefaultLogPath() : o.LogFile);
+    }
+    LoadHistory();
+}
+
+TermOptions TfrmTerm::CurrentTermOptions() const {
+    TermOptions o = options;
+    const int port = cboPort->currentIndex();
+    o.PortName = port > 0 ? FromQt(cboPort->itemText(port)) : std::string();
+    o.PortDevice = port > 0 ? FromQt(cboPort->itemData(port, Qt::UserRole).toString()) : std::string();
+    o.FontSize = mmoTerm->font().pointSize() > 0 ? mmoTerm->font().pointSize() : o.FontSize;
+    o.MessagesHeight = Splitter1->sizes().value(1);
+    o.Timestamps = actTimestamps->isChecked();
+    o.LogSession = actLogSession->isChecked();
+    return o;
+}

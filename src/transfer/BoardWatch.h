@@ -1,0 +1,23 @@
+#pragma once
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Watches what the board prints for texts that mean a failure ("INCORRECT RESULT", "Error"),
+// also when one arrives split across several reads.
+class BoardWatch {
+public:
+    explicit BoardWatch(std::vector<std::string> texts);
+
+    // The first watched text that this piece completes, if any.
+    std::optional<std::string> Feed(const std::string& piece);
+
+private:
+    std::vector<std::string> texts_;
+    std::size_t longest_ = 0;
+    std::string tail_; // the end of what came before, enough to finish a split text
+};
+
+// The board's text as a console shows it: the handshake characters taken out.
+std::string WithoutHandshake(const std::string& text, char ack, char enq);

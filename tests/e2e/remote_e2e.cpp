@@ -1,0 +1,168 @@
+// Boards on other machines: ser2net serves the simulated board's pseudo-terminal on 127.0.0.1,
+// as telnet with RFC 2217 and as raw TCP; kpsend and the window reach the board through it.
+#include "support/GTestQtMain.h"
+#include "support/ProgramOverPty.h"
+#include "support/Ser2net.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QTextEdit>
+#include <termios.h>
+
+namespace {
+
+class RemoteBoard : public ProgramOverPty {
+protected:
+    void SetUp() override {
+        StartProgram();
+        // The first activation applies the settings file; a connect before it would be undone.
+        ASSERT_TRUE(WaitFor([&] { return !bench.FirstActivation; }));
+        server = std::make_unique<Ser2net>(home.path().toStdString(), board->Path());
+    }
+    void TearDown() override {
+        ProgramOverPty::TearDown();
+        server.reset();
+    }
+    // The window's COM99 now stands for the network port.
+    void MapTo(const std::string& url) { setenv("KELPOTERM_PORTS", ("COM99=" + url).c_str(), 1); }
+    std::string Log() { return term().rtMessages->toPlainText().toStdString(); }
+
+    std::unique_ptr<Ser2net> server;
+};
+
+// ser2net frees the device a moment after a connection ends; until then another accepter's
+// connection is told so and closed.
+void OpenWhenFree(QtSerialLink& link, std::string& got) {
+    for (int i = 0; i < 20; ++i) {
+        got.clear();
+        link.Open();
+        WaitFor([&] { return !got.empty(); }, 300);
+        if (got.find("already in use") == std::string::npos) return;
+        WaitFor([&] { return !link.IsOpen(); }, 1000);
+        link.Close();
+        WaitFor([] { return false; }, 200);
+    }
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+TEST_F(RemoteBoard, KpsendSendsAFileWithALibraryFetchThroughEachKindOfPort) {
+    const std::string dir = home.path().toStdString() + "/";
+    int run = 0;
+    for (const std::string& url : {server->Rfc2217Url(), server->SocketUrl()}) {
+        // Words of their own for each run: the board still knows the last run's.
+        const std::string n = std::to_string(++run);
+        const std::string sq = ": sq" + n + " ( n -- n*n ) dup * ;",
+                          quad = ": quad" + n + " ( n -- m ) sq" + n + " sq" + n + " ;";
+        std::ofstream(dir + "lib.fth", std::ios::binary) << sq << "\r\n";
+        std::ofstream(dir + "main.fth", std::ios::binary) << quad << "\r\n3 quad" << n << " .\r\n";
+        QProcess kpsend;
+        kpsend.start(KPSEND_PATH,
+                     {"--settings", QString::fromStdString(dir), "--port", QString::fromStdString(url),
+                      "--lib", QString::fromStdString(dir + "lib.fth"),
+                      QString::fromStdString(dir + "main.fth")});
+        ASSERT_TRUE(kpsend.waitForFinished(30000)) << url;
+        const std::string err = kpsend.readAllStandardError().toStdString();
+        EXPECT_EQ(kpsend.exitCode(), 0) << url << "\n" << err << server->Log();
+        // Refused at quad, sq fetched, then the file again from quad.
+        const std::string received = ReadBytes(record);
+        EXPECT_NE(received.find(quad + "\r" + sq + "\r" + quad + "\r3 quad" + n + " .\r"), std::string::npos)
+            << url << "\n"
+            << received;
+    }
+}
+
+TEST_F(RemoteBoard, TheLineSettingsChosenInTheWindowReachTheRemotePort) {
+    MapTo(server->Rfc2217Url());
+    ASSERT_NO_FATAL_FAILURE(Connect()); // at 115200
+    EXPECT_TRUE(WaitFor([&] { return DeviceSpeed(board->Path()) == B115200; }, 5000))
+        << DeviceSpeed(board->Path()) << "\n"
+        << server->Log();
+
+    TfrmTerm& w = term();
+    w.cboBaudRate->setCurrentIndex(w.cboBaudRate->findText("9600"));
+    emit w.cboBaudRate->activated(w.cboBaudRate->currentIndex());
+    EXPECT_TRUE(serial.IsOpen());
+    EXPECT_TRUE(WaitFor([&] { return DeviceSpeed(board->Path()) == B9600; }, 5000))
+        << DeviceSpeed(board->Path());
+
+    // ser2net cannot drive DTR on a pseudo-terminal and does not confirm it: told once, though
+    // the baud change reconnected and asked again.
+    const std::string notice =
+        "COM99 (" + server->Rfc2217Url() + "): the remote port did not confirm DTR: Reset may not work";
+    EXPECT_TRUE(WaitFor([&] { return Log().find(notice) != std::string::npos; }, 5000)) << Log();
+    WaitFor([] { return false; }, 2500);
+    EXPECT_EQ(Count(Log(), "did not confirm"), 1) << Log();
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
+}
+
+TEST_F(RemoteBoard, EveryByteValueArrivesIntactBothWays) {
+    for (const std::string& url : {server->Rfc2217Url(), server->SocketUrl()}) {
+        QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
+        link.UseDevice(url);
+        link.SetBaudRate(115200);
+        std::string got;
+        link.OnRxChar([&] { got += link.ReadText(); });
+        ASSERT_NO_THROW(OpenWhenFree(link, got)) << url;
+        got.clear();
+        // 255 is telnet's escape, 13 0 its line end in text mode, 240 the end of a subnegotiation.
+        const std::string expected("\xff\xff\r\x00\xf0\xfa"
+                                   "A",
+                                   7);
+        link.WriteText("255 emit 255 emit 13 emit 0 emit 240 emit 250 emit 65 emit\r");
+        EXPECT_TRUE(WaitFor([&] { return got.find(expected) != std::string::npos; }, 5000))
+            << url << ": " << QByteArray::fromStdString(got).toHex().toStdString();
+        // And one 255 written reaches the board as one.
+        const std::size_t before = Count(ReadBytes(record), "\xff");
+        const std::string comment = "\\ " + url + " \xff\r";
+        link.WriteText(comment);
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(record).find(comment) != std::string::npos; }, 5000))
+            << url;
+        EXPECT_EQ(Count(ReadBytes(record), "\xff"), static_cast<int>(before) + 1) << url;
+        link.Close();
+    }
+}
+
+TEST_F(RemoteBoard, RefusedUnknownAndDroppedNameTheUrlAsADeviceWould) {
+    QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
+    const std::pair<std::string, std::string> cases[] = {
+        {"socket://127.0.0.1:1", "Cannot open socket://127.0.0.1:1: Connection refused"},
+        {"rfc2217://no-such-host.invalid:2217",
+         "Cannot open rfc2217://no-such-host.invalid:2217: Host not found"},
+        {"rfc2217://127.0.0.1", "Cannot open rfc2217://127.0.0.1: not a HOST:PORT address"},
+    };
+    for (const auto& [url, message] : cases) {
+        link.UseDevice(url);
+        try {
+            link.Open();
+            ADD_FAILURE() << url << " opened";
+        } catch (const SerialError& e) {
+            EXPECT_EQ(e.what(), message);
+        }
+        EXPECT_FALSE(link.IsOpen());
+    }
+
+    // The server going away under an open port is a device going away.
+    MapTo(server->SocketUrl());
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    term().actReconnect->setChecked(false);
+    term().actReconnect->triggered(false);
+    server.reset();
+    ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.empty(); }, 5000));
+    EXPECT_EQ(dialogs.messages[0].rfind("COM99 (" + std::string("socket://127.0.0.1:"), 0), 0u)
+        << dialogs.messages[0];
+    EXPECT_NE(dialogs.messages[0].find("went away; the port has been closed."), std::string::npos);
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_FALSE(term().spdConnect->isChecked());
+}
+
+int main(int argc, char** argv) {
+    return RunTestsWithQApplication(argc, argv);
+}

@@ -1,0 +1,68 @@
+#include "support/FakeClock.h"
+#include "link/Reconnect.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// A port that comes back at the attempt numbered `backAt` (1 = the first).
+struct Fixture {
+    FakeClock clock;
+    int backAt = 3;
+    std::vector<std::int64_t> attempts, backs;
+    Reconnect r{clock,
+                [this] {
+                    attempts.push_back(clock.NowMs());
+                    return static_cast<int>(attempts.size()) >= backAt;
+                },
+                [this] { backs.push_back(clock.NowMs()); }};
+};
+
+TEST(Reconnect, TriesOnceASecondUntilThePortIsBackThenStops) {
+    Fixture f;
+    f.r.PortLost();
+    f.clock.RunUntil(10000);
+    EXPECT_EQ(f.attempts, (std::vector<std::int64_t>{1000, 2000, 3000}));
+    EXPECT_EQ(f.backs, (std::vector<std::int64_t>{3000}));
+    EXPECT_FALSE(f.r.Trying());
+
+    // Lost again later: a new round from then on.
+    f.backAt = 4;
+    f.r.PortLost();
+    f.clock.RunUntil(20000);
+    EXPECT_EQ(f.attempts.back(), 11000);
+    EXPECT_EQ(f.backs.size(), 2u);
+}
+
+TEST(Reconnect, TheUserTakingOverOrTheSwitchOffEndsTheAttempts) {
+    struct Case {
+        const char* name;
+        void (*takeOver)(Reconnect&);
+    };
+    const Case cases[] = {
+        {"another port or connect pressed", [](Reconnect& r) { r.Stop(); }},
+        {"switched off", [](Reconnect& r) { r.SetEnabled(false); }},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.backAt = 100;
+        f.r.PortLost();
+        f.clock.RunUntil(2500);
+        c.takeOver(f.r);
+        f.clock.RunUntil(60000);
+        EXPECT_EQ(f.attempts.size(), 2u) << c.name;
+        EXPECT_TRUE(f.backs.empty()) << c.name;
+    }
+}
+
+TEST(Reconnect, SwitchedOffALostPortStaysClosed) {
+    Fixture f;
+    f.r.SetEnabled(false);
+    f.r.PortLost();
+    f.clock.RunUntil(60000);
+    EXPECT_TRUE(f.attempts.empty());
+    EXPECT_FALSE(f.r.Trying());
+}
+
+} // namespace

@@ -1,0 +1,138 @@
+#include "terminal/LineStamper.h"
+#include "terminal/Scrollback.h"
+#include "terminal/SessionLog.h"
+#include "terminal/TermOptions.h"
+#include "terminal/TypedHistory.h"
+
+#include "platform/IniFile.h"
+#include "support/FileBytes.h"
+#include "support/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+constexpr std::int64_t T0 = ((12 * 60 + 3) * 60 + 7) * 1000 + 250; // 12:03:07.250
+}
+
+TEST(SessionLog, EachLineHasItsTimeDirectionAndHandshakeNames) {
+    TempFolder dir;
+    const std::string path = dir.Path("logs/s.log"); // the folder is made
+    SessionLog log;
+    ASSERT_TRUE(log.Open(path));
+    log.Sent("2 3 + .\r", T0);
+    log.Received("2 3 + .", T0 + 5);
+    log.Received(" 5  ok\x06\r", T0 + 12); // the line keeps the time it began
+    log.Received("\n", T0 + 13);           // the LF of a CR LF split across two reads
+    log.Received("foo ?\x05\r\n\r\n", T0 + 20);
+    log.Sent("ab\b\x1b\r", T0 + 3600 * 1000);
+    EXPECT_EQ(ReadBytes(path), "12:03:07.250 > 2 3 + .\n"
+                               "12:03:07.255 < 2 3 + . 5  ok<ACK>\n"
+                               "12:03:07.270 < foo ?<ENQ>\n"
+                               "12:03:07.270 <\n"
+                               "13:03:07.250 > ab<BS><ESC>\n");
+    EXPECT_EQ(SessionLog::TimeOfDay(0), "00:00:00.000");
+    EXPECT_EQ(SessionLog::TimeOfDay(24 * 3600 * 1000 - 1), "23:59:59.999");
+    EXPECT_EQ(SessionLog::DefaultName(2026, 1, 2, 3, 4, 5), "kelpoterm-20260102-030405.log");
+}
+
+// What is on the disk at any moment is every finished line: a crash loses the one in progress.
+TEST(SessionLog, FinishedLinesAreOnDiskAtOnceAndTheFileIsAppendedTo) {
+    TempFolder dir;
+    const std::string path = dir.Path("s.log");
+    {
+        SessionLog log;
+        ASSERT_TRUE(log.Open(path));
+        log.Received("first\r\nsecond, unfinis", T0);
+        EXPECT_EQ(ReadBytes(path), "12:03:07.250 < first\n");
+        log.Received("hed", T0 + 1);
+        EXPECT_EQ(ReadBytes(path), "12:03:07.250 < first\n");
+    } // closing writes the unfinished line
+    EXPECT_EQ(ReadBytes(path), "12:03:07.250 < first\n12:03:07.250 < second, unfinished\n");
+    SessionLog again;
+    ASSERT_TRUE(again.Open(path));
+    again.Sent("x\r", T0);
+    again.Event("BREAK 250 ms", T0);
+    again.Close();
+    EXPECT_EQ(ReadBytes(path), "12:03:07.250 < first\n12:03:07.250 < second, unfinished\n"
+                               "12:03:07.250 > x\n12:03:07.250 > <BREAK 250 ms>\n");
+}
+
+TEST(SessionLog, ABoardThatNeverEndsALineIsWrittenInPiecesAndAnUnwritableFileIsNamed) {
+    TempFolder dir;
+    const std::string path = dir.Path("s.log");
+    SessionLog log;
+    ASSERT_TRUE(log.Open(path));
+    log.Received(std::string(SessionLog::LongestLine * 2 + 10, '*'), T0);
+    const std::string written = ReadBytes(path);
+    EXPECT_EQ(written.size(), 2 * (15 + SessionLog::LongestLine + 1));
+    std::string problem;
+    SessionLog bad;
+    EXPECT_FALSE(bad.Open(dir.Path("s.log/inside"), &problem));
+    EXPECT_NE(problem.find("s.log/inside"), std::string::npos) << problem;
+    bad.Received("ignored\r", T0); // a closed log takes nothing, and nothing breaks
+}
+
+TEST(LineStamper, EveryLineGetsTheTimeItBeganOnce) {
+    LineStamper s;
+    EXPECT_EQ(s.Stamp("ok\r", T0), "12:03:07.250 ok\r");
+    EXPECT_EQ(s.Stamp("\nnext", T0 + 1), "\n12:03:07.251 next"); // CR LF split: one line end
+    EXPECT_EQ(s.Stamp(" more\n\b", T0 + 2), " more\n\b");        // a backspace reaches back
+    EXPECT_EQ(s.Stamp("x", T0 + 3), "12:03:07.253 x");
+}
+
+TEST(Scrollback, TheOldestLinesGoInBlocksBackToTheLimit) {
+    const std::size_t limit = 100000, block = ScrollbackBlock(limit);
+    EXPECT_GE(block, 1000u);
+    EXPECT_EQ(ScrollbackExcess(limit, limit), 0u);
+    EXPECT_EQ(ScrollbackExcess(limit + block, limit), 0u);
+    EXPECT_EQ(ScrollbackExcess(limit + block + 1, limit), block + 1);
+    EXPECT_EQ(ScrollbackExcess(10, 1000), 0u);
+}
+
+TEST(TypedHistory, WalksBackAndForthKeepsTheNewest500AndRoundTrips) {
+    TypedHistory h;
+    EXPECT_FALSE(h.Older());
+    for (const char* line : {"1 2 3 .s", "", "words", "words", "see dup"})
+        h.Add(line);
+    EXPECT_EQ(h.Size(), 3u); // no empty line, no repeat of the newest
+    EXPECT_EQ(h.Older(), "see dup");
+    EXPECT_EQ(h.Older(), "words");
+    EXPECT_EQ(h.Older(), "1 2 3 .s");
+    EXPECT_FALSE(h.Older());
+    EXPECT_EQ(h.Newer(), "words");
+    EXPECT_EQ(h.Newer(), "see dup");
+    EXPECT_EQ(h.Newer(), ""); // past the newest: the fresh prompt
+    EXPECT_FALSE(h.Newer());
+    h.Add("1 2 3 .s"); // a line sent again is the newest now
+    EXPECT_EQ(h.Older(), "1 2 3 .s");
+
+    TypedHistory big;
+    for (int i = 0; i < 600; ++i)
+        big.Add("line " + std::to_string(i));
+    EXPECT_EQ(big.Size(), TypedHistory::Capacity);
+    EXPECT_EQ(big.Lines().front(), "line 100");
+    TypedHistory back = TypedHistory::Parse(big.Serialise());
+    EXPECT_EQ(back.Lines(), big.Lines());
+    EXPECT_EQ(TypedHistory::Parse("a\r\nb\r\n").Lines(), (std::deque<std::string>{"a", "b"}));
+}
+
+TEST(TermOptions, ReadBackAsWrittenWithRangesKept) {
+    TermOptions o;
+    o.PortName = "COM99";
+    o.PortDevice = "/dev/serial/by-id/usb-Board-if00";
+    o.FontSize = 12;
+    o.MessagesHeight = 90;
+    o.ScrollbackLines = 250000;
+    o.Timestamps = true;
+    o.LogSession = true;
+    o.LogFile = "/home/me/board.log";
+    IniFile ini = IniFile::Parse("[Window]\r\nFont=Courier\r\n");
+    WriteTermOptions(ini, o);
+    o.FontStored = true;
+    EXPECT_EQ(ReadTermOptions(ini), o);
+    EXPECT_FALSE(ReadTermOptions(IniFile{}).FontStored);
+    TermOptions odd =
+        ReadTermOptions(IniFile::Parse("[Term]\r\nScrollbackLines=5\r\n[Window]\r\nFontSize=900\r\n"));
+    EXPECT_EQ(odd.ScrollbackLines, ScrollbackMin);
+    EXPECT_EQ(odd.FontSize, 72);
+}

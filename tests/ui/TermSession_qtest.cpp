@@ -1,0 +1,336 @@
+// What the terminal window keeps of a session and the habits of terminal users: the session
+// log and time prefixes, the scrollback, copy, typed-line history, find, the port remembered by
+// name, the reply time-out, and what Reset and Break say they did.
+#include "platform/IniFile.h"
+#include "support/FileBytes.h"
+#include "support/ScriptedBoard.h"
+#include "support/TestProgram.h"
+#include "terminal/ui/TermFindBar.h"
+#include "transfer/SendEngine.h"
+#include "transfer/ui/TransferWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+
+std::vector<PortEntry> Ports() {
+    return {{"COM1", "/dev/ttyS0"},
+            {"COM2", "/dev/ttyUSB0", 2, "/dev/ttyUSB0", "/dev/serial/by-id/usb-Board-if00"},
+            {"COM3", "/dev/ttyACM0"}};
+}
+
+void Connect(TestProgram& t, const char* port = "COM1") {
+    TfrmTerm& w = t.term();
+    w.cboPort->setCurrentIndex(w.cboPort->findText(port));
+    emit w.cboPort->activated(w.cboPort->currentIndex());
+    w.cboStopBits->setCurrentIndex(2);
+    w.spdConnect->click();
+}
+
+// Runs the receive events queued, without letting time pass, and shows what they brought.
+void Deliver(TestProgram& t) {
+    for (int i = 0; i < 10; ++i)
+        t.pump.ProcessOnce();
+    t.term().FlushTerm();
+}
+
+// The window shown and active: its shortcuts work and the focus is real.
+void ShowActive(TfrmTerm& w) {
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+constexpr std::int64_t Noon = 12 * 3600 * 1000;
+
+} // namespace
+
+class TermSessionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theSessionLogHoldsBothDirectionsLineByLine() {
+        TestProgram t(Ports());
+        TfrmTerm& w = t.term();
+        w.ApplySettingsOnce();
+        std::int64_t now = Noon;
+        w.timeOfDay = [&] { return now; };
+        const std::string path = t.bench.settingsFolder + "mine.log";
+        std::string suggested;
+        w.pickLogFile = [&](const std::string& s) {
+            suggested = s;
+            return std::optional<std::string>(path);
+        };
+        w.actLogSession->trigger();
+        QVERIFY(w.actLogSession->isChecked());
+        QVERIFY2(suggested.rfind(t.bench.settingsFolder + "logs/kelpoterm-", 0) == 0, suggested.c_str());
+        QVERIFY(w.rtMessages->toPlainText().contains(QString::fromStdString("Session log: " + path)));
+        Connect(t);
+        w.show();
+        QTest::keyClicks(w.mmoTerm, "2 3 + .");
+        now += 40;
+        QTest::keyClick(w.mmoTerm, Qt::Key_Return);
+        t.serial.Receive("2 3 + . 5  ok\x06\r");
+        Deliver(t);
+        now += 10;
+        t.serial.Receive("\n");
+        Deliver(t);
+        // Lines a send writes go in too.
+        QVERIFY(w.RunSend([](SendContext& ctx) { ctx.com.writeToCom("words\r"); }));
+        QCOMPARE(ReadBytes(path), std::string("12:00:00.000 > 2 3 + .\n"
+                                              "12:00:00.040 < 2 3 + . 5  ok<ACK>\n"
+                                              "12:00:00.050 > words\n"));
+        w.actLogSession->trigger(); // unticked: closed
+        QVERIFY(!w.sessionLog.IsOpen());
+
+        // Kept for the next start, which appends to the same file.
+        w.close();
+        TestProgram again(Ports(), {{"KelpoTED.ini", ReadBytes(t.bench.SettingsPath("KelpoTED.ini"))}});
+        QVERIFY(!again.term().sessionLog.IsOpen());
+    }
+
+    void timestampsPrefixThePaneLinesWhenTicked() {
+        TestProgram t(Ports());
+        TfrmTerm& w = t.term();
+        w.ApplySettingsOnce();
+        w.timeOfDay = [] { return Noon + 1234; };
+        w.showText("before\r\n");
+        w.actTimestamps->trigger();
+        w.FormActivate(); // moves the caret only: no prefix on the empty line
+        w.showText("one\r\ntwo");
+        w.FlushTerm();
+        QCOMPARE(w.TermText(), std::string("before\n12:00:01.234 one\n12:00:01.234 two"));
+    }
+
+    void theScrollbackKeepsTheNewestLinesAndNamesTheLog() {
+        TestProgram t(Ports());
+        TfrmTerm& w = t.term();
+        w.pickScrollback = [](int current) {
+            if (current != ScrollbackDefault) throw std::logic_error("not the default");
+            return std::optional<int>(1000);
+        };
+        w.actScrollback->trigger();
+        QTextDocument* doc = w.mmoTerm->document();
+        auto feed = [&](int from, int to) {
+            for (int i = from; i < to; ++i)
+                w.showText("line " + std::to_string(i) + "\r\n");
+            w.FlushTerm();
+        };
+        feed(0, 1040); // within a block of the limit: nothing goes
+        QCOMPARE(doc->firstBlock().text(), QString("line 0"));
+        feed(1040, 1060);
+        QCOMPARE(doc->blockCount(), 1000); // back to the limit, the newest kept
+        QCOMPARE(doc->lastBlock().previous().text(), QString("line 1059"));
+        QVERIFY(w.TermText().ends_with("line 1059\n"));
+
+        w.pickLogFile = [&](const std::string&) {
+            return std::optional<std::string>(t.bench.settingsFolder + "s.log");
+        };
+        w.actLogSession->trigger();
+        feed(1060, 1200);
+        QCOMPARE(doc->firstBlock().text(), TermScreen::TrimNote);
+        // The note, then the lines kept up to the last (the empty one after it is a line too).
+        QCOMPARE(doc->firstBlock().next().text(), QString("line %1").arg(1200 - (doc->blockCount() - 2)));
+        feed(1200, 1300); // the note stays the one first line
+        QCOMPARE(doc->firstBlock().text(), TermScreen::TrimNote);
+        QVERIFY(doc->firstBlock().next().text() != TermScreen::TrimNote);
+        QVERIFY(doc->blockCount() <= 1001 + 50);
+        QVERIFY(w.TermText().ends_with("line 1299\n"));
+    }
+
+    // Ctrl+C interrupts the board's word; Ctrl+Shift+C copies, without the handshake marks.
+    void copyIsCtrlShiftCAndCarriesNoMarks() {
+        TestProgram t(Ports());
+        TfrmTerm& w = t.term();
+        ShowActive(w);
+        Connect(t);
+        t.serial.Receive("1 2 +\x06 foo\x05\r\n");
+        Deliver(t);
+        t.serial.written.clear();
+        w.mmoTerm->selectAll();
+        QApplication::clipboard()->clear();
+        QTest::keyClick(w.mmoTerm, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(t.serial.written, std::string("\x03"));
+        QVERIFY(QApplication::clipboard()->text().isEmpty());
+        w.mmoTerm->selectAll();
+        QTest::keyClick(w.mmoTerm, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString("1 2 + foo\n"));
+        QCOMPARE(t.serial.written, std::string("\x03"));
+        // The pane's menu tells the same.
+        QMenu* menu = w.TermContextMenu(QPoint(2, 2));
+        QStringList captions;
+        for (QAction* a : menu->actions())
+            captions << a->text();
+        delete menu;
+        QVERIFY2(captions.contains("&Copy\tCtrl+Shift+C"), qPrintable(captions.join("|")));
+        QVERIFY(captions.contains("&Find..."));
+    }
+
+    void ctrlUpPutsTypedLinesAtThePromptAndTheyAreKeptBetweenRuns() {
+        std::string settings;
+        {
+            TestProgram t(Ports());
+            TfrmTerm& w = t.term();
+            w.ApplySettingsOnce();
+            w.show();
+            Connect(t);
+            for (const char* line : {"1 2 3 .s", "words"}) {
+                QTest::keyClicks(w.mmoTerm, line);
+                QTest::keyClick(w.mmoTerm, Qt::Key_Return);
+            }
+            QTest::keyClicks(w.mmoTerm, "se");
+            t.serial.written.clear();
+            QTest::keyClick(w.mmoTerm, Qt::Key_Up, Qt::ControlModifier);
+            // What was typed is rubbed out at the board's prompt, the line put in its place.
+            QCOMPARE(t.serial.written, std::string("\b\bwords"));
+            QVERIFY(!w.LineEditMode);
+            QTest::keyClick(w.mmoTerm, Qt::Key_Up, Qt::ControlModifier);
+            QCOMPARE(t.serial.written, std::string("\b\bwords\b\b\b\b\b1 2 3 .s"));
+            t.serial.written.clear();
+            QTest::keyClick(w.mmoTerm, Qt::Key_Up, Qt::ControlModifier); // nothing older
+            QTest::keyClick(w.mmoTerm, Qt::Key_Down, Qt::ControlModifier);
+            QCOMPARE(t.serial.written, std::string(8, '\b') + "words");
+            QTest::keyClick(w.mmoTerm, Qt::Key_Backspace);
+            QTest::keyClick(w.mmoTerm, Qt::Key_Return); // edited and sent: "word"
+            QCOMPARE(w.history.Lines().back(), std::string("word"));
+            w.close();
+            settings = ReadBytes(t.bench.SettingsPath("KelpoTED.ini"));
+            QCOMPARE(ReadBytes(t.bench.SettingsPath("KelpoHistory.txt")),
+                     std::string("1 2 3 .s\nwords\nword\n"));
+        }
+    }
+
+    void theFindBarFindsHighlightsAndKeepsItsKeys() {
+        TestProgram t(Ports());
+        TfrmTerm& w = t.term();
+        ShowActive(w);
+        Connect(t);
+        t.serial.Receive(
+            "T{ 1 1 + -> 2 }T ok\r\nINCORRECT RESULT: T{ 1 1 + -> 3 }T\r\nok\r\nincorrect again\r\n");
+        Deliver(t);
+        t.serial.written.clear();
+        QTest::keyClick(w.mmoTerm, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(w.findBar->isVisible());
+        QTRY_VERIFY(w.findBar->txtFind->hasFocus());
+        QTest::keyClicks(w.findBar->txtFind, "incorrect");
+        QCOMPARE(w.findBar->MatchCount(), 2);
+        QCOMPARE(w.mmoTerm->extraSelections().size(), 2);
+        const int first = w.mmoTerm->textCursor().selectionStart();
+        QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("INCORRECT"));
+        QTest::keyClick(w.findBar->txtFind, Qt::Key_Return);
+        QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("incorrect"));
+        QTest::keyClick(w.findBar->txtFind, Qt::Key_Return); // round the end
+        QCOMPARE(w.mmoTerm->textCursor().selectionStart(), first);
+        QTest::keyClick(w.findBar->txtFind, Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("incorrect"));
+        // New output leaves the match where the user is looking.
+        t.serial.Receive("more\r\n");
+        Deliver(t);
+        QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("incorrect"));
+        QTest::keyClick(w.findBar->txtFind, Qt::Key_Escape);
+        QVERIFY(!w.findBar->isVisible());
+        QVERIFY(w.mmoTerm->extraSelections().isEmpty());
+        QCOMPARE(t.serial.written, std::string()); // not one key reached the board
+        QTRY_VERIFY(w.mmoTerm->hasFocus());
+    }
+
+    void resetAndBreakSayWhatTheyDid() {
+        TestProgram t(Ports());
+        TfrmTerm& w = t.term();
+        auto lastMessage = [&] { return w.rtMessages->document()->lastBlock().text(); };
+        w.Reset1Click();
+        QCOMPARE(lastMessage(), QString("No port is open: the board was not reset"));
+        w.actSendBreak->trigger();
+        QCOMPARE(lastMessage(), QString("No port is open: no break was sent"));
+        Connect(t, "COM3");
+        w.Reset1Click();
+        QCOMPARE(lastMessage(), QString("DTR pulsed 500 ms on COM3"));
+        w.actSendBreak->trigger();
+        QCOMPARE(lastMessage(), QString("Break sent for 250 ms on COM3"));
+        QCOMPARE(t.serial.breaks, std::vector<int>{250});
+        t.serial.hasDtr = false;
+        t.serial.canBreak = false;
+        w.Reset1Click();
+        QCOMPARE(lastMessage(), QString("COM3 has no DTR line: the board was not reset"));
+        w.actSendBreak->trigger();
+        QCOMPARE(lastMessage(), QString("COM3 cannot send a break"));
+    }
+
+    // One more adapter or [Ports] entry moves the list; the port the user had stays chosen.
+    void thePortIsRememberedByNameThenDevice_data() {
+        QTest::addColumn<QString>("entries");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("name wins over the position") << "Port=1\r\nPortName=COM3\r\n"
+                                                     << "COM3";
+        QTest::newRow("device when the name is gone")
+            << "Port=1\r\nPortName=COM9\r\nPortDevice=/dev/serial/by-id/usb-Board-if00\r\n"
+            << "COM2";
+        QTest::newRow("the position when neither is listed")
+            << "Port=3\r\nPortName=COM9\r\nPortDevice=/dev/ttyUSB7\r\n"
+            << "COM3";
+    }
+    void thePortIsRememberedByNameThenDevice() {
+        QFETCH(QString, entries);
+        QFETCH(QString, chosen);
+        TestProgram t(Ports(), {{"KelpoTED.ini", "[Comms]\r\n" + entries.toStdString()}});
+        TfrmTerm& w = t.term();
+        w.ApplySettingsOnce();
+        QCOMPARE(w.cboPort->currentText(), chosen);
+        QCOMPARE(t.serial.number, chosen.mid(3).toInt());
+        w.close();
+        const IniFile written = IniFile::Load(t.bench.SettingsPath("KelpoTED.ini"));
+        QCOMPARE(QString::fromStdString(written.ReadString("Comms", "PortName", "")), chosen);
+        QCOMPARE(written.ReadInteger("Comms", "Port", -1), w.cboPort->currentIndex()); // older versions
+        if (chosen == "COM2")
+            QCOMPARE(written.ReadString("Comms", "PortDevice", ""),
+                     std::string("/dev/serial/by-id/usb-Board-if00"));
+    }
+
+    // A reply that takes 1.2 s ends the send with a time-out under the default, not under 1500 ms.
+    void theReplyTimeOutIsTheDialogs() {
+        for (const char* timeout : {"1000", "1500"}) {
+            TestProgram t(Ports());
+            t.serial.open = true;
+            t.serial.number = 3;
+            ScriptedBoard board(t.serial);
+            std::unique_ptr<TickTimer> slow = t.clock.CreateTimer(1200);
+            slow->OnTick([&] {
+                slow->SetEnabled(false);
+                t.serial.Receive(" ok\x06");
+            });
+            board.rule = [&](const std::string& line) -> std::optional<std::string> {
+                if (line != "1500 ms") return std::nullopt;
+                slow->SetEnabled(true);
+                return std::string();
+            };
+            TfrmTerm& w = t.term();
+            t.program->frmTransfer->txtReplyTimeout->setText(timeout);
+            SendOutcome outcome = SendOutcome::Sent;
+            QVERIFY(w.RunSend([&](SendContext& ctx) {
+                ctx.send.SendLines = {"1500 ms", "2 ."};
+                ctx.send.SendPos = 0;
+                ctx.send.SendEnd = 2;
+                outcome = RunSendEngine(ctx).outcome;
+            }));
+            const bool patient = std::string(timeout) == "1500";
+            QCOMPARE(outcome == SendOutcome::TimeOut, !patient);
+            const bool nextSent =
+                std::find(board.lines.begin(), board.lines.end(), "2 .") != board.lines.end();
+            QCOMPARE(nextSent, patient);
+        }
+    }
+};
+
+QTEST_MAIN(TermSessionTest)
+#include "TermSession_qtest.moc"
