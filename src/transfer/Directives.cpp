@@ -12,6 +12,7 @@
 #include "transfer/SendContext.h"
 #include "transfer/SendEngine.h"
 #include "transfer/SendState.h"
+#include "transfer/SessionCore.h"
 #include "transfer/TransferSettings.h"
 
 namespace {
@@ -35,22 +36,26 @@ std::string DirectiveKeyword(const std::string& line) {
     return LowerAscii(line.substr(start, i - start));
 }
 
-bool DoDirective(SendContext& ctx, const std::string& line) {
+Task<bool> DoDirective(SendContext& ctx, SessionCore& io, const std::string& line) {
     const std::string keyword = DirectiveKeyword(line);
     if (keyword == "library") {
         LoadLibraryFile(ctx, line);
     } else if (keyword == "include") {
         IncludeDirective(ctx, line);
-        return true;
+        co_return true;
     } else if (keyword == "libdir") {
-        LoadLibraryDir(ctx, line);
+        const std::int32_t sid = SidOption(line);
+        for (const std::string& path : LibraryDirFiles(ctx, line)) {
+            LoadLibraryPath(ctx, path, sid);
+            co_await io.Yield();
+        }
     } else if (keyword == "reload") {
         ReloadLibrary(ctx);
     } else if (keyword == "send") {
-        SendDirective(ctx, line);
-        return true;
+        co_await SendDirective(ctx, io, line);
+        co_return true;
     }
-    return false;
+    co_return false;
 }
 
 void IncludeDirective(SendContext& ctx, const std::string& line) {
@@ -78,33 +83,38 @@ void IncludeDirective(SendContext& ctx, const std::string& line) {
             DirectiveFailure{at, "cannot read include " + ctx.send.SendOrigin.file + ": " + error};
 }
 
-void SendDirective(SendContext& ctx, const std::string& line) {
+Task<void> SendDirective(SendContext& ctx, SessionCore& io, const std::string& line) {
     const LineOrigin at{ctx.send.SendOrigin.file, ctx.send.SendOrigin.line + ctx.send.SendPos};
     const std::string text = QuotedText(line, '"');
-    const std::int32_t ms = DelayOption(line);
+    std::int32_t ms = DelayOption(line);
     PastDirectiveLine(ctx.send);
-    SendRaw(ctx, text + "\r\n", 0);
+    if (ms > MaxSendDelayMs) {
+        MessageLog("\rdelay=" + std::to_string(ms) + " is longer than " + std::to_string(MaxSendDelayMs) +
+                       " ms; waiting " + std::to_string(MaxSendDelayMs) + " ms",
+                   Styles::None, Colours::Red, ctx.host.Messages());
+        ms = MaxSendDelayMs;
+    }
+    co_await SendRaw(ctx, io, text + "\r\n", 0);
     // The board answers the text as it answers any line; left unread, that answer would be
     // taken for the answer to the line after the directive.
-    const TargetReply reply = WaitForReply(ctx);
+    const TargetReply reply = co_await WaitForReply(ctx, io);
     if (reply == ReplyError) {
-        const std::string word = UnknownWordInReply(ctx.com.ReceiveBuffer);
+        const std::string word = UnknownWordInReply(io.Received());
         EndLoad(ctx, "   Send directive refused - aborting\r");
-        throw SendStop{SendOutcome::DirectiveFailed, at,
-                       "the board refused the send directive's text: " + word};
+        throw SendStop{SendOutcome::DirectiveFailed, at, "the board refused the send directive's text: " + word};
     }
     if (reply == ReplyTimeOut) {
         EndLoad(ctx, "Time out - no responce form target\r");
         throw SendStop{SendOutcome::TimeOut, at, {}};
     }
-    if (ms > 0) ctx.clock.SleepMs(ms);
-    SendRaw(ctx, "\x06\r\n", 20);
+    if (ms > 0) co_await io.Pause(ms);
+    co_await SendRaw(ctx, io, "\x06\r\n", 20);
 }
 
-void SendRaw(SendContext& ctx, const std::string& text, std::int32_t ms) {
+Task<void> SendRaw(SendContext& ctx, SessionCore& io, const std::string& text, std::int32_t ms) {
     MessageLog("\rSending: " + text, Styles::None, Colours::WindowText, ctx.host.Messages());
-    ctx.com.writeToCom(text);
-    if (ms > 0) ctx.clock.SleepMs(ms);
+    WriteForAnswer(ctx, io, text);
+    if (ms > 0) co_await io.Pause(ms);
 }
 
 void ClearLibrary(SendContext& ctx) {

@@ -1,11 +1,13 @@
 #pragma once
 #include "transfer/SendState.h"
+#include "transfer/SessionTask.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 struct SendContext;
+class SessionCore;
 
 // How a run of the engine ended.
 enum class SendOutcome {
@@ -42,22 +44,17 @@ struct SendStop {
 // left; every run ends with EndLoad. A line refused again for a word fetched for it, without
 // having been taken in between, ends the run: the definition did not help, and fetching it once
 // more would loop for ever (FetchGuard).
-SendResult RunSendEngine(SendContext& ctx);
+Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io);
 
 // One step: true when a line was written, false when nothing is left.
-bool SendNextLine(SendContext& ctx);
+Task<bool> SendNextLine(SendContext& ctx, SessionCore& io);
 
 // Suspends the current list and loads the word's definition from the library.
 SendOutcome ResolveUnknownWord(SendContext& ctx, const std::string& word);
 
 // Announces SendSid to the target when it differs from the one announced last.
-void SendSidPrefix(SendContext& ctx);
+Task<void> SendSidPrefix(SendContext& ctx, SessionCore& io);
 
 // The word the target rejected: the text between the last space before the first ENQ and the
 // ENQ, without control characters or blanks at its ends.
 std::string UnknownWordInReply(const std::string& reply);
-
-// Runs one send with SendState::Running held, so that no second send starts inside its waits:
-// one that tries is refused with the message box "A send is already running" and changes
-// nothing. False when refused.
-bool RunOneSend(SendContext& ctx, const std::function<void()>& send);
