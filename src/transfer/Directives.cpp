@@ -101,7 +101,8 @@ Task<void> SendDirective(SendContext& ctx, SessionCore& io, const std::string& l
     if (reply == ReplyError) {
         const std::string word = UnknownWordInReply(io.Received());
         EndLoad(ctx, "   Send directive refused - aborting\r");
-        throw SendStop{SendOutcome::DirectiveFailed, at, "the board refused the send directive's text: " + word};
+        throw SendStop{SendOutcome::DirectiveFailed, at,
+                       "the board refused the send directive's text: " + word};
     }
     if (reply == ReplyTimeOut) {
         EndLoad(ctx, "Time out - no responce form target\r");
