@@ -189,6 +189,30 @@ private slots:
         QVERIFY(dialogs.messages.empty());
     }
 
+    // A Type that is no number would end the table at its row from then on: such a grid is
+    // not saved, and closing keeps the window with the edit open.
+    void aTypeThatIsNoNumberIsNotSaved() {
+        FakeDialogs dialogs;
+        WordTypeTable table;
+        std::string path = WriteStandardFile();
+        TfrmWordTypes w(table, {path, path}, dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int changes = 0;
+        w.onTableChanged = [&] { ++changes; };
+        TypeInto(*w.stgWordTypes, 2, 0, "3x");
+        w.ToolButton2->click();
+        QCOMPARE(dialogs.messages,
+                 std::vector<std::string>{"Not saved: the Type of row 3, \"3x\", is no number"});
+        QCOMPARE(ReadBytes(path), StandardFile());
+        QVERIFY(table.FindCommentBegin("(")); // the rows below it stay in the table
+        QCOMPARE(changes, 0);
+        dialogs.answers = {true};
+        w.close();
+        QVERIFY(w.isVisible());
+        QVERIFY(w.WordTypesChanged);
+    }
+
     // Edits left in the window are asked about when the program ends, not lost with it.
     void theProgramsEndAsksAboutUnsavedWordTypes() {
         TestProgram t;
@@ -286,6 +310,10 @@ private slots:
         QVERIFY(dialogs.messages[0].find(path + ":6: ") != std::string::npos);
         QVERIFY(dialogs.messages[0].find("\"three\"") != std::string::npos);
         QCOMPARE(w.stgWordTypes->item(2, 0)->text(), QString("three"));
+        w.ToolButton2->click(); // such a cell is put right before anything is saved
+        QCOMPARE(dialogs.messages.size(), std::size_t(2));
+        QVERIFY(dialogs.questions.empty());
+        w.stgWordTypes->item(2, 0)->setText("3");
 
         dialogs.answers = {false};
         w.ToolButton2->click();

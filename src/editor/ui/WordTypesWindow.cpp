@@ -3,6 +3,7 @@
 
 #include "platform/ColourName.h"
 #include "platform/CommandGuard.h"
+#include "platform/IniFile.h"
 #include "platform/WholeFile.h"
 #include "platform/qt/Latin1.h"
 #include "platform/qt/QtColours.h"
@@ -305,11 +306,20 @@ void TfrmWordTypes::ToolButton2Click() {
 }
 
 bool TfrmWordTypes::Save() {
+    const WordTypeGrid grid = Grid();
+    // A "Type" cell that is no number would end the table at its row, from this save on and at
+    // every start after it: one typing slip would take every word type below it away.
+    for (int r = 1; grid.ColCount() > 0 && r < grid.RowCount() && WordTypeTable::IsEntry(r); ++r)
+        if (!IniFile::ParseInteger(grid.Cell(0, r))) {
+            dialogs_.ShowMessage("Not saved: the Type of row " + std::to_string(r) + ", \"" +
+                                 grid.Cell(0, r) + "\", is no number");
+            return false;
+        }
     // A grid that holds only part of an existing file would replace all of it.
     if (!load_.ok && !load_.missing && !dialogs_.AskYesNo(ReplaceQuestion())) return false;
     bool saved = false;
-    RunCommand(dialogs_, [this, &saved] {
-        SaveWordTypes(Grid(), files_.save, load_.byteOrderMark);
+    RunCommand(dialogs_, [this, &grid, &saved] {
+        SaveWordTypes(grid, files_.save, load_.byteOrderMark);
         WordTypesChanged = false;
         saved = true;
     });
@@ -321,7 +331,7 @@ bool TfrmWordTypes::Save() {
         // The table follows the saved file as the next start would read it, so a "Type" cell
         // that is no number ends it there as it would then.
         WordTypeGrid read;
-        LoadWordTypesText(read, table_, WordTypesText(Grid()));
+        LoadWordTypesText(read, table_, WordTypesText(grid));
         statusBar()->showMessage(ToQt("Saved " + FileNameText(files_.save)));
         if (onTableChanged) onTableChanged();
     }
