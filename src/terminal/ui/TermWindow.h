@@ -57,8 +57,8 @@ struct TermShared {
     ForthValues& forth;
     const WordTypeTable& wordTypes;
     SendControl& flags;
-    SendState& send;            // library loads outside a send work on it; Running while a send runs
-    std::string settingsFolder; // ends in a separator; where the three files live
+    SendState& send;                   // library loads outside a send work on it; Running while a send runs
+    const std::string& settingsFolder; // ends in a separator; where the three files live
     bool& FirstActivation;
     std::string SettingsPath(const std::string& name) const { return settingsFolder + name; }
 };
