@@ -43,7 +43,17 @@ public:
     virtual int PortNumber() const = 0;
     virtual void SetPortNumber(int number) = 0; // throws SerialError while open
     virtual void Open() = 0;                    // throws SerialError with the device's text
-    virtual void Close() = 0;                   // nothing when closed
+    // One try at bringing back a port that went away, without blocking for long: false while it
+    // is not there (yet). A network port goes on connecting between tries.
+    virtual bool Reopen() {
+        try {
+            Open();
+        } catch (const SerialError&) {
+            return false;
+        }
+        return IsOpen();
+    }
+    virtual void Close() = 0; // nothing when closed
 
     // Stored; applied at once to an open port (SerialError when the device refuses).
     virtual void SetBaudRate(int rate) = 0;
