@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,9 @@ public:
 // cause (left over from an earlier call, or the "try again" of a read that found the device
 // gone) are not passed on.
 std::string DeviceLostMessage(const std::string& port, const std::string& error);
+
+// What one write may hand the port: its output queue holds this many bytes.
+constexpr std::size_t SerialQueueBytes = 64000;
 
 // The serial component as the program uses it. Events are delivered on the GUI thread while it
 // processes events, never from another thread. Fixed line settings: no parity, no flow control,

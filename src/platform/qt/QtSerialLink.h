@@ -42,7 +42,7 @@ public:
     // Waits (without events) until what is queued has left, at most `ms`; false when it has not.
     bool WaitWritten(int ms);
 
-    static constexpr qint64 QueueSize = 64000;
+    static constexpr qint64 QueueSize = static_cast<qint64>(SerialQueueBytes);
 
 private:
     void OnError(QSerialPort::SerialPortError error);
