@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <algorithm>
@@ -637,6 +638,26 @@ private slots:
         e.askReload = [](const std::string&) { return false; };
         e.actSendFile->trigger();
         QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": other ;", ";ss"}));
+    }
+
+    // Typing in a line of a hundred thousand characters must not wait for its colouring.
+    void aVeryLongLineIsShownWithoutColouring() {
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        std::string longLine = ": long";
+        while (longLine.size() <= 100000)
+            longLine += " dup";
+        QVERIFY(!f.Open("long.fth", ": short ;\n" + longLine + "\n").empty());
+        QVERIFY(!e.rtEdit->document()->isUndoAvailable()); // the colouring of a read text is no step
+        QCOMPARE(FormatAt(e.rtEdit, 0).fontWeight(), QFont::Bold);
+        const int second = e.rtEdit->document()->findBlockByNumber(1).position();
+        QCOMPARE(FormatAt(e.rtEdit, second).fontWeight(), QFont::Normal);
+        QVERIFY2(e.staBar->currentMessage().contains("Line 2 is longer than 100000 characters"),
+                 qPrintable(e.staBar->currentMessage()));
+        // Nor is a word typed in it coloured.
+        PutCaret(e.rtEdit, 1, 0);
+        QTest::keyClicks(e.rtEdit, ": ");
+        QCOMPARE(FormatAt(e.rtEdit, second).fontWeight(), QFont::Normal);
     }
 
     void highlightRecoloursWithoutMarkingAChange() {
