@@ -71,6 +71,7 @@ private slots:
             return std::optional<std::string>();
         };
         s.Term().actSendTextFile->trigger();
+        s.t.Settle();
         QCOMPARE(filter, std::string("All Files|*.*|Marrow BASIC|*.mwb|Hex Files|*.hex|Forth Files|*.fth"));
         QCOMPARE(index, 4);
         QCOMPARE(folder, std::string("/old/"));
@@ -86,6 +87,7 @@ private slots:
             return std::optional<std::string>(path);
         };
         s.Term().SendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.Term().CurrentFileName(), path);
         QCOMPARE(s.Term().dlgOpenFilterIndex, 2);
         QCOMPARE(s.Term().dlgOpenInitialDir, s.dir.Dir());
@@ -96,6 +98,7 @@ private slots:
         Sending s;
         s.Term().SetCurrentFileName("");
         s.Term().actReSendTextFile->trigger();
+        s.t.Settle();
         QCOMPARE(s.t.dialogs.messages, (std::vector<std::string>{"No file to send"}));
         QCOMPARE(s.t.serial.written, std::string());
     }
@@ -106,6 +109,7 @@ private slots:
         s.t.serial.open = false;
         std::string before = s.Pane();
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.t.dialogs.messages, (std::vector<std::string>{"You need to open a com port first"}));
         QCOMPARE(s.Pane(), before);
         QVERIFY(s.BarAndCancelHidden());
@@ -115,6 +119,7 @@ private slots:
         Sending s;
         std::string path = s.File("blink.fth", "1 .\r\n2 .\r\n3 .\r\n");
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.board.lines, (std::vector<std::string>{"LOADF", "1 .", "2 .", "3 .", ";ss"}));
         // What the panel said when each line reached the board.
         QCOMPARE(s.statuses.size(), std::size_t(5));
@@ -141,6 +146,7 @@ private slots:
             return std::nullopt;
         };
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(values.size(), 42); // LOADF, 40 lines, the end string
         // Two seconds of lines: about ten updates, not forty, and the bar still moves.
         QVector<int> shown = values;
@@ -164,6 +170,7 @@ private slots:
             return std::nullopt;
         };
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.board.lines, (std::vector<std::string>{"LOADF", "1 .", "5 PIN-HIGH", ": PIN-HIGH drop ;",
                                                           "1 .", "5 PIN-HIGH", "2 .", ";ss"}));
         QCOMPARE(s.statuses[3], QString("Fetching PIN-HIGH (depth 1)"));
@@ -184,6 +191,7 @@ private slots:
             return std::nullopt;
         };
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QVERIFY(!shownAtDefinition.contains("Searcing library for")); // no time has passed yet
         const QString pane = s.Term().rtMessages->toPlainText();
         const qsizetype search = pane.indexOf("Searcing library for PIN-HIGH");
@@ -199,6 +207,7 @@ private slots:
             return std::nullopt;
         };
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Time-out"));
         QVERIFY(s.BarAndCancelHidden());
         QVERIFY2(s.Pane().ends_with(path + ":2: no answer from the board"), s.Pane().c_str());
@@ -209,6 +218,7 @@ private slots:
         std::string path = s.File("bad.fth", "1 .\r\nfoo\r\n");
         s.board.checkWords = true;
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Failed"));
         QVERIFY2(s.Pane().ends_with(path + ":2: word not in library: foo"), s.Pane().c_str());
         QVERIFY(s.BarAndCancelHidden());
@@ -218,6 +228,7 @@ private slots:
         Sending s;
         std::string path = s.File("main.fth", "1 .\r\n// #include \"gone.fth\"\r\n2 .\r\n");
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QVERIFY(s.t.serial.written.ends_with("1 .\r2 .\r;ss\r")); // the rest still went
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Failed"));
         const std::string where = path + ":2: cannot read include " + s.dir.Path("gone.fth") + ": ";
@@ -236,6 +247,7 @@ private slots:
         s.File("ten.fth", text);
         s.Term().actSimpleMode->setChecked(true);
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.board.lines.size(), std::size_t(12)); // LOADF, ten lines, the closing ACK
         QVERIFY(s.t.serial.written.ends_with("9 .\r\x06\r"));
         QVERIFY2(s.Pane().ends_with("\nFile transfer complete, Sending \x06"), s.Pane().c_str());
@@ -258,6 +270,7 @@ private slots:
             return std::nullopt;
         };
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QVERIFY(barShown);
         QVERIFY(s.t.serial.written.ends_with("2 .\r\x06\r"));
         QVERIFY(s.Pane().find("Cancel recieved") != std::string::npos);
@@ -276,6 +289,7 @@ private slots:
             return std::nullopt;
         };
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Failed"));
         QVERIFY2(s.Pane().ends_with(path + ":2: the port was lost"), s.Pane().c_str());
         QVERIFY(s.BarAndCancelHidden());
@@ -284,6 +298,7 @@ private slots:
         s.t.serial.open = true;
         s.t.serial.written.clear();
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Sent"));
         QVERIFY(s.t.serial.written.ends_with("3 .\r;ss\r"));
     }
@@ -300,6 +315,7 @@ private slots:
             s.Term().SetCurrentFileName(path);
             s.t.serial.written.clear();
             s.Term().ReSendTextFile1Click();
+            s.t.Settle();
             QVERIFY2(s.Pane().find("Cant open file   ") != std::string::npos, what.c_str());
             QCOMPARE(s.Term().staPanels[1]->text(), QString("Failed"));
             QVERIFY(s.BarAndCancelHidden());
@@ -323,6 +339,7 @@ private slots:
         };
         const std::int64_t start = s.t.clock.NowMs();
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QVERIFY2(s.t.clock.NowMs() - start < 1000, "the six-second wait did not end at once");
         QVERIFY(s.t.serial.written.ends_with("2 .\r\x06\r"));
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Cancelled"));
@@ -337,6 +354,7 @@ private slots:
             return std::nullopt;
         };
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.t.dialogs.messages, (std::vector<std::string>{"A send is already running"}));
         QCOMPARE(s.board.lines, (std::vector<std::string>{"LOADF", "1 .", "2 .", ";ss"}));
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Sent"));

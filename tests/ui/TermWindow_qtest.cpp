@@ -239,13 +239,11 @@ private slots:
         QVERIFY(box->findChild<QLabel*>("lblCopyright")->text().endsWith("www.kelpo-forth.example"));
     }
 
-    void cancelOnlySetsTheFlag() {
+    void cancelWithoutASendDoesNothing() {
         TestProgram t;
         t.term().actCancelSend->trigger();
-        QVERIFY(t.bench.flags.CancelRequested);
-        t.bench.flags.CancelRequested = false;
         t.term().btnCancel->click();
-        QVERIFY(t.bench.flags.CancelRequested);
+        QVERIFY(!t.term().SendRunning());
         QVERIFY(t.dialogs.messages.empty());
     }
 

@@ -15,6 +15,7 @@
 #include "terminal/ui/TermScreen.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendProgress.h"
+#include "transfer/SessionDriver.h"
 
 #include <QColor>
 #include <QFont>
@@ -77,7 +78,6 @@ public:
     bool DebugOn() const override;
     void SetLibraryGauge(std::int32_t count) override;
     void FocusTerminal() override;
-    void SetReplyTimer(bool on) override;
     void LibrariesChanged() override;
     std::function<void()> onLibrariesChanged; // the library list window's refresh, once it exists
     // Settings other windows keep in the main settings file: given the file once it has been
@@ -85,13 +85,15 @@ public:
     std::function<void(const IniFile&)> onSettingsRead;
     std::function<void(IniFile&)> onSettingsWrite;
 
-    // The context every send of the program works on. Needs the transfer settings window.
+    // The context library loads outside a send work on. Needs the transfer settings window.
     SendContext Sender();
-    // Runs one send (of this or another window's command) on Sender(). A send started while one
-    // runs is refused with "A send is already running" and changes nothing; false then. Errors
-    // of the send reach the caller after the run has unwound. Closing this window during the
-    // send stops it at once; the window closes when the send has unwound.
-    bool RunSend(const std::function<void(SendContext&)>& send);
+    // Starts one send (of this or another window's command) on the event loop and returns. A
+    // send started while one runs is refused with "A send is already running" and changes
+    // nothing; false then. done runs when it is over; a failure is told in the message pane as
+    // "path:line: reason". Closing this window during the send ends it at once; the window
+    // closes when it is over.
+    bool StartSend(SendSession::Job job, SessionDriver::Finished done = {}, bool endsLoad = true);
+    bool SendRunning() const;
     // The second status panel: the state of the send now running or the last one.
     void ShowSendStatus(const std::string& text);
 
@@ -126,9 +128,9 @@ public:
     // Terminal pane.
     void showText(const std::string& text);
     void ShowUnstamped(const std::string& text); // showText without the time prefixes
-    void FlushTerm();              // puts what showText collected into the pane now
-    bool mmoTermKeyDown(int key);  // true when handled (nothing is ever swallowed here)
-    bool mmoTermKeyPress(char ch); // true when the character was swallowed
+    void FlushTerm();                            // puts what showText collected into the pane now
+    bool mmoTermKeyDown(int key);                // true when handled (nothing is ever swallowed here)
+    bool mmoTermKeyPress(char ch);               // true when the character was swallowed
     // Sends the clipboard's text as typed (Ctrl+Shift+V, "Paste to board").
     void PasteToBoard();
     // The pane's context menu: the editing commands and "Paste to board". Caller owns it.
@@ -271,7 +273,6 @@ public:
     QAction* actScrollback = nullptr;
     QAction* actSendBreak = nullptr;
 
-    std::unique_ptr<TickTimer> ReplyTimer; // reply timer, 10 ms
     std::unique_ptr<TickTimer> WriteTimer; // write timer, 1000 ms
 
 protected:
@@ -323,6 +324,7 @@ private:
     ColourValue paneFontColour_ = Colours::WindowText;
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<ComPort> com_;
+    std::unique_ptr<SessionDriver> sends_;
     std::unique_ptr<Reconnect> reconnect_;
     std::string lostPort_; // the port that went away, as it was named then
     bool settingsRead_ = false;
