@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -22,6 +23,9 @@ std::string DirectiveKeyword(const std::string& line);
 // that cannot be read, an option that is no number) are thrown, ending the send. A folder of
 // library files is loaded a file a step, back to the event loop in between.
 Task<void> DoDirective(SendContext& ctx, SessionCore& io, const std::string& line);
+// A "// #libdir" load goes back to the event loop after this many files or milliseconds.
+constexpr std::size_t LibDirStepFiles = 256;
+constexpr std::int64_t LibDirStepMs = 15;
 
 // Moves SendPos past the directive line (unless it equals SendEnd), suspends the list and
 // loads the quoted file with the line's "sid=" number. When the stack is full the load has
