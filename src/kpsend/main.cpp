@@ -1,6 +1,7 @@
 // kpsend: sends source files to the board from a script, a Makefile or a CI job, through the
 // same core the terminal window uses, with no windows.
 #include "forth/SourceFile.h"
+#include "kpsend/ManyBoards.h"
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
 #include "link/ComPort.h"
@@ -28,6 +29,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <poll.h>
@@ -303,7 +305,7 @@ int Run(const SendCommandLine& cl) {
         std::cerr << "kpsend: the connection to " << port << " was lost: " << error << "\n";
         sends.PortClosed();
     });
-    SendContext ctx{send, library, com, transfer, forth, wordTypes, flags, clock, pump, host};
+    SendContext ctx{send, library, com, transfer, forth, wordTypes, flags, clock, host};
 
     // The next send, here or in the window, must know which SID number the board was told last.
     auto keepSid = [&] {
@@ -354,7 +356,7 @@ int Run(const SendCommandLine& cl) {
         line.Start();
         std::optional<SendResult> result;
         if (interrupted) break;
-        SendEnvironment env{library, com, transfer, forth, wordTypes, clock, pump, host, file};
+        SendEnvironment env{library, com, transfer, forth, wordTypes, clock, host, file};
         const bool simple = cl.simple;
         QEventLoop loop;
         sends.Run(std::make_unique<SendSession>(
@@ -418,6 +420,13 @@ int main(int argc, char* argv[]) {
     // A reader that goes away (`| head`) must not end the send: output just stops.
     signal(SIGPIPE, SIG_IGN);
 
+    if (cl.ports.size() > 1) {
+        for (int fd : interruptPipe)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        const int jobs = cl.jobs.value_or(static_cast<int>(cl.ports.size()));
+        return SendToEachBoard(QCoreApplication::applicationFilePath().toStdString(), args, cl.ports, jobs,
+                               interruptPipe[0]);
+    }
     try {
         return Run(cl);
     } catch (const Failure& f) {

@@ -7,6 +7,8 @@
 // The command line of kpsend, the command-line sender.
 struct SendCommandLine {
     std::optional<std::string> port; // "COMn", a device path or a network port's URL
+    std::vector<std::string> ports;  // every --port given; more than one sends to each board
+    std::optional<int> jobs;         // how many boards at once (all when not given)
     int waitPortSeconds = 0;         // how long a port that is not there yet is waited for
     std::optional<int> baud;
     bool simple = false;

@@ -19,7 +19,7 @@ struct SessionTest : ::testing::Test, SendFixture {
     bool done = false;
 
     bool Start(SendSession::Job job, const std::string& currentFile = "/src/main.fth") {
-        SendEnvironment env{library, com, transfer, forth, wordTypes, clock, pump, host, currentFile};
+        SendEnvironment env{library, com, transfer, forth, wordTypes, clock, host, currentFile};
         done = false;
         result.reset();
         return sends.Run(std::make_unique<SendSession>(env, std::move(job)),
@@ -120,6 +120,17 @@ TEST_F(SessionTest, AnErrorEndsTheSendAsFailedAndTheNextSendKnowsNothingOfIt) {
     EXPECT_EQ(link.written, "3 .\r;ss\r");
 }
 
+// A setting that is no number stops the send before its first line; the failure says why.
+TEST_F(SessionTest, AnErrorBeforeTheFirstLineIsToldAsItIs) {
+    transfer.values.Wait[3] = "5OO";
+    ASSERT_TRUE(Start(FileJob("/src/main.fth")));
+    Finish();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->outcome, SendOutcome::Failed);
+    EXPECT_EQ(WhereItFailed(*result), "'5OO' is not a valid integer value");
+    EXPECT_EQ(link.written, ";ss\r"); // nothing of the file; the load is ended once
+}
+
 // A send directive's pause is a deadline: at most a minute, and Cancel ends it at once.
 TEST_F(SessionTest, AHugeDelayIsCutToAMinuteAndCancelEndsIt) {
     ASSERT_TRUE(Start(EngineJob({"// #send \"reset\" delay=1000000000", "1 ."})));
@@ -203,7 +214,7 @@ TEST_F(SessionTest, TwoSessionsRunSideBySide) {
         return std::nullopt;
     };
     std::optional<SendResult> result2;
-    SendEnvironment env2{library, com2, transfer, forth, wordTypes, clock, pump, host, "/src/two.fth"};
+    SendEnvironment env2{library, com2, transfer, forth, wordTypes, clock, host, "/src/two.fth"};
     ASSERT_TRUE(Start(EngineJob({"a", "b", "c"})));
     ASSERT_TRUE(sends2.Run(std::make_unique<SendSession>(env2, EngineJob({"x", "y", "z"})),
                            [&](const std::optional<SendResult>& r) { result2 = r; }));

@@ -423,7 +423,7 @@ private slots:
             std::string where;
         };
         for (const Case& c : {Case{0, path + ":1: 'abc' is not a valid integer value"},
-                              Case{1, path + ":2: Output queue full"}}) {
+                              Case{1, path + ":2: line too long (64000 characters, at most 63999)"}}) {
             f.t.serial.written.clear();
             f.t.term().rtMessages->clear();
             PutCaret(e.rtEdit, c.line);
@@ -634,6 +634,23 @@ private slots:
         QCOMPARE(f.t.term().CurrentFileName(), other);
         QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": sent ;", ";ss"}));
         QVERIFY(f.t.term().rtMessages->toPlainText().contains("Processing complete"));
+
+        // One send at a time: a file dropped meanwhile is refused and does not become current.
+        const std::string third = f.Path("third.fth");
+        WriteBytes(third, ": third ;\r\n");
+        board.lines.clear();
+        board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line == ": sent ;") {
+                data.setUrls({QUrl::fromLocalFile(QString::fromStdString(third))});
+                drop(f.t.term().rtMessages->viewport());
+            }
+            return std::nullopt;
+        };
+        f.t.term().ReSendTextFile1Click();
+        f.t.Settle();
+        QCOMPARE(f.t.dialogs.messages, (std::vector<std::string>{"A send is already running"}));
+        QCOMPARE(f.t.term().CurrentFileName(), other);
+        QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": sent ;", ";ss"}));
 
         // Text, not a file: the pane takes it as it always has.
         QMimeData text;
