@@ -323,7 +323,7 @@ void TfrmTerm::BuildPanes() {
 
 void TfrmTerm::BuildBottom() {
     auto* row = new QHBoxLayout(pnlBot);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(0, 0, 4, 0); // the gauge clear of the window's edge
     row->setSpacing(2);
 
     btnCancel = new QPushButton("Cancel", pnlBot);
