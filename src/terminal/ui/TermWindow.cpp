@@ -83,7 +83,7 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
         if (LineEditMode && !applyingText_) EditLine = CaretRow();
     });
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
-    screen_->SetScrollback(static_cast<std::size_t>(options.ScrollbackLines));
+    SetScrollbackLines(options.ScrollbackLines);
     screen_->logOn = [this] { return sessionLog.IsOpen(); };
     screen_->holdView = [this] { return findBar->isVisible(); };
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
@@ -94,7 +94,7 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
             if (!termBatch_.Pending())
                 timer->SetEnabled(false);
             else if (services_.clock.NowMs() - lastTermFlush_ >= FlushSpellMs())
-                FlushTerm();
+                FlushTerm(FlushChunk);
         });
     ProgressTimer = services_.clock.CreateTimer(ProgressShowMs);
     ProgressTimer->OnTick([this] {
