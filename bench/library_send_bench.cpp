@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int Rounds = 5;
-constexpr int Fetches = 100;
+constexpr int Fetches = 1000;
 
 // A board with a dictionary: a line ": name ..." defines name; a line that uses an undefined word
 // named x<digits> is answered with that word and ENQ, as a Forth answers an unknown word; "empty"
@@ -129,25 +129,30 @@ void FetchCost(ShownWindow& window, const std::string& folder, const std::string
         std::vector<std::string> bareLines;
         for (int i = 0; i < count; ++i)
             bareLines.push_back(": w" + std::to_string(i) + " " + std::to_string(i) + " ;");
-        std::vector<double> perFetch, roundTrips, windowExtra, kpsendExtra;
+        std::vector<double> roundTrips, windowExtra, kpsendExtra, windowCpu, kpsendCpu;
         for (int round = 0; round < Rounds; ++round) {
             double rate = BareClientRate(device, bareLines);
             window.p.serial.Open();
-            double a = window.ReSend(plain), b = window.ReSend(fetching);
+            double cpu0 = CpuSeconds();
+            double a = window.ReSend(plain);
+            double cpu1 = CpuSeconds();
+            double b = window.ReSend(fetching);
+            double cpu2 = CpuSeconds();
             window.p.serial.Close();
             ChildUsage ka = RunMeasured({KPSEND_PATH, "--port", device, "--settings", folder, plain});
             ChildUsage kb = RunMeasured({KPSEND_PATH, "--port", device, "--settings", folder, fetching});
             if (rate <= 0 || a <= 0 || b <= 0 || ka.status != 0 || kb.status != 0) continue;
             const double twoTrips = 2.0 / rate;
-            perFetch.push_back((b - a) / Fetches);
             roundTrips.push_back(twoTrips);
             windowExtra.push_back((b - a) / Fetches - twoTrips);
             kpsendExtra.push_back((kb.wall - ka.wall) / Fetches - twoTrips);
+            windowCpu.push_back(((cpu2 - cpu1) - (cpu1 - cpu0)) / Fetches);
+            kpsendCpu.push_back((kb.Cpu() - ka.Cpu()) / Fetches);
         }
-        std::printf("  %6d lines: window %.3f ms a fetch; two bare round trips %.3f ms; beyond them: "
-                    "window %.3f ms, kpsend %.3f ms\n",
-                    count, Median(perFetch) * 1e3, Median(roundTrips) * 1e3, Median(windowExtra) * 1e3,
-                    Median(kpsendExtra) * 1e3);
+        std::printf("  %6d lines: two bare round trips %.3f ms; a fetch's time beyond them: window %.3f ms, "
+                    "kpsend %.3f ms; its CPU: window %.3f ms, kpsend %.3f ms\n",
+                    count, Median(roundTrips) * 1e3, Median(windowExtra) * 1e3, Median(kpsendExtra) * 1e3,
+                    Median(windowCpu) * 1e3, Median(kpsendCpu) * 1e3);
     }
 }
 

@@ -10,10 +10,12 @@
 #include "platform/qt/QtSerialLink.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendEngine.h"
+#include "transfer/SendSession.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -47,18 +49,26 @@ bool Connect(TfrmTerm& term, QtSerialLink& serial, const char* port) {
     return serial.IsOpen();
 }
 
+// Runs the send in the window on the event loop, as the program does, until it is over.
 void Send(TfrmTerm& term, const std::vector<std::string>& lines, SendOutcome& outcome) {
-    term.RunSend([&](SendContext& ctx) {
-        ctx.send.SendLines = lines;
-        ctx.send.SendPos = 0;
-        ctx.send.SendEnd = static_cast<std::int32_t>(lines.size());
-        ctx.send.SendSid = ctx.forth.CurrentSid;
-        SendResult r = RunSendEngine(ctx);
-        outcome = r.outcome;
-        if (outcome != SendOutcome::Sent)
-            std::fprintf(stderr, "stopped at line %d, buffer [%s]\n", r.lastLine.line,
-                         ctx.com.ReceiveBuffer.c_str());
-    });
+    bool done = false;
+    term.StartSend(
+        [&lines](SendContext& ctx, SessionCore& io) -> Task<std::optional<SendResult>> {
+            ctx.send.SendLines = lines;
+            ctx.send.SendPos = 0;
+            ctx.send.SendEnd = static_cast<std::int32_t>(lines.size());
+            ctx.send.SendSid = ctx.forth.CurrentSid;
+            co_return co_await RunSendEngine(ctx, io);
+        },
+        [&](const std::optional<SendResult>& r) {
+            done = true;
+            outcome = r ? r->outcome : SendOutcome::PortLost;
+            if (r && outcome != SendOutcome::Sent)
+                std::fprintf(stderr, "stopped at line %d\n", r->lastLine.line);
+        });
+    QEventLoop loop;
+    while (!done)
+        loop.processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 } // namespace

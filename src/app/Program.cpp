@@ -1,5 +1,6 @@
 #include "app/Program.h"
 #include "editor/ui/ErrorLinks.h"
+#include "platform/CommandGuard.h"
 #include "platform/IniFile.h"
 #include "platform/MessageLog.h"
 #include "platform/SettingsFolder.h"
@@ -34,21 +35,18 @@ Program::Program(Workbench& bench, Services& services) {
     TfrmTerm* term = frmTerm.get();
     frmEdit->links.currentFileName = [term] { return term->CurrentFileName(); };
     frmEdit->links.setCurrentFileName = [term](const std::string& path) { term->SetCurrentFileName(path); };
-    frmEdit->links.sendLines = [term](const std::vector<std::string>& lines, const std::string& file,
-                                      int firstLine) {
-        term->RunSend([&](SendContext& ctx) {
-            if (!RunAutomation(ctx)) return;
-            SendState& send = ctx.send;
-            send.SendLines = lines;
-            send.SendOrigin = LineOrigin{file, firstLine};
-            send.StackDepth = 0;
-            send.SendPos = 0;
-            send.SendEnd = static_cast<std::int32_t>(lines.size());
-            term->ShowSendStatus("Sending word");
-            const SendResult result = RunSendEngine(ctx);
-            term->ShowSendStatus(OutcomeStatus(result.outcome));
-            if (auto where = WhereItFailed(result))
-                MessageLog("\r" + *where, Styles::None, Colours::Red, ctx.host.Messages());
+    Dialogs& dialogs = services.dialogs;
+    frmEdit->links.sendLines = [term, &dialogs](const std::vector<std::string>& lines,
+                                                const std::string& file, int firstLine) {
+        RunCommand(dialogs, [&] {
+            term->StartSend(
+                [term, lines, file, firstLine](SendContext& ctx, SessionCore& io) {
+                    return SendWordLines(ctx, io, lines, LineOrigin{file, firstLine},
+                                         [term](const std::string& status) { term->ShowSendStatus(status); });
+                },
+                [term](const std::optional<SendResult>& result) {
+                    if (result) term->ShowSendStatus(OutcomeStatus(result->outcome));
+                });
         });
     };
     frmEdit->links.sendFile = [term](const std::string& path) { term->SendFile(path); };
@@ -95,7 +93,7 @@ Program::Program(Workbench& bench, Services& services) {
         SendContext ctx = term->Sender();
         work(ctx);
     };
-    libraryPeers.runSend = [term](const std::function<void(SendContext&)>& send) { term->RunSend(send); };
+    libraryPeers.runSend = [term](SendSession::Job send) { term->StartSend(std::move(send)); };
     frmLibMan->SetPeers(libraryPeers);
     frmLibList->SetPeers(libraryPeers);
     // Loads and clears from anywhere, directives during a send included, reach the list's pane;
@@ -118,7 +116,6 @@ Program::Program(Workbench& bench, Services& services) {
     // manager's words and the editor's colours follow.
     Library& libraryText = bench.library;
     const WordTypeTable& table = bench.wordTypes;
-    Dialogs& dialogs = services.dialogs;
     SendControl& flags = bench.flags;
     frmWordTypes->onTableChanged = [term, libMan, edit, &libraryText, &table, &dialogs, &flags] {
         ReindexLibrary(libraryText, table, flags.CancelRequested, dialogs);

@@ -17,11 +17,14 @@
 #include "transfer/SendCommandLine.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendState.h"
+#include "transfer/SessionDriver.h"
 #include "transfer/StoredTransferSettings.h"
 #include "transfer/TextFileSend.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
@@ -123,9 +126,8 @@ private:
 
 class ConsoleHost : public SendHost {
 public:
-    ConsoleHost(Clock& clock, SendControl& flags, SendProgress& progress, ProgressLine& line)
-        : pane(std::cout), timer1_(clock.CreateTimer(10)), flags_(flags), progress_(progress), line_(line) {
-        timer1_->OnTick([&flags] { ++flags.ReplyTicks; });
+    ConsoleHost(SendProgress& progress, ProgressLine& line)
+        : pane(std::cout), progress_(progress), line_(line) {
         pane.beforeWrite = [this] { line_.Erase(); };
         pane.afterWrite = [this] { line_.Redraw(); };
     }
@@ -134,12 +136,8 @@ public:
     bool DebugOn() const override { return debug; }
     void SetLibraryGauge(std::int32_t) override {}
     void FocusTerminal() override {}
-    void SetReplyTimer(bool on) override { timer1_->SetEnabled(on); }
     void LibrariesChanged() override {}
     void LineSent(const SendState& send, std::int32_t line) override {
-        // RunAutomation clears CancelRequested after its wait: a Ctrl+C that fell into that wait
-        // must still end the run at its next step.
-        if (interrupted) flags_.CancelRequested = true;
         ProgressLineSent(progress_, send, line);
         line_.Changed();
     }
@@ -154,8 +152,6 @@ public:
     bool interrupted = false; // Ctrl+C or SIGTERM
 
 private:
-    std::unique_ptr<TickTimer> timer1_;
-    SendControl& flags_;
     SendProgress& progress_;
     ProgressLine& line_;
 };
@@ -174,6 +170,7 @@ int ExitStatusOf(SendOutcome outcome) {
     case SendOutcome::RefusedAgain:
     case SendOutcome::DirectiveFailed:
     case SendOutcome::FileUnreadable:
+    case SendOutcome::Failed:
         break;
     }
     return SendExit::Refused;
@@ -297,13 +294,14 @@ int Run(const SendCommandLine& cl) {
     Library library;
     SendProgress progress;
     ProgressLine line(progress, clock);
-    ConsoleHost host(clock, flags, progress, line);
+    ConsoleHost host(progress, line);
     host.debug = cl.debug;
     std::unique_ptr<TickTimer> timer2 = clock.CreateTimer(1000);
-    timer2->SetEnabled(true);
-    ComPort com(serial, pump, dialogs, *timer2);
-    serial.OnDeviceLost([](const std::string& port, const std::string& error) {
+    ComPort com(serial, dialogs, *timer2);
+    SessionDriver sends(clock, com);
+    serial.OnDeviceLost([&sends](const std::string& port, const std::string& error) {
         std::cerr << "kpsend: the connection to " << port << " was lost: " << error << "\n";
+        sends.PortClosed();
     });
     SendContext ctx{send, library, com, transfer, forth, wordTypes, flags, clock, pump, host};
 
@@ -338,7 +336,7 @@ int Run(const SendCommandLine& cl) {
         }
         interrupted = true;
         signalStatus = SendExit::Interrupted + byte;
-        flags.CancelRequested = true;
+        sends.Cancel();
     });
 
     int status = SendExit::Sent;
@@ -355,10 +353,22 @@ int Run(const SendCommandLine& cl) {
         host.currentFile = file;
         line.Start();
         std::optional<SendResult> result;
-        RunOneSend(ctx, [&] {
-            result =
-                SendTextFile(ctx, cl.simple, progress, {[&] { host.pane.Clear(); }, [&] { line.Changed(); }});
-        });
+        if (interrupted) break;
+        SendEnvironment env{library, com, transfer, forth, wordTypes, clock, pump, host, file};
+        const bool simple = cl.simple;
+        QEventLoop loop;
+        sends.Run(std::make_unique<SendSession>(
+                      env,
+                      [&](SendContext& c, SessionCore& io) {
+                          return SendTextFile(c, io, simple, progress,
+                                              {[&] { host.pane.Clear(); }, [&] { line.Changed(); }});
+                      },
+                      !simple),
+                  [&](const std::optional<SendResult>& r) {
+                      result = r;
+                      loop.quit();
+                  });
+        if (sends.Running()) loop.exec();
         host.pane.Flush();
         if (!result) {
             status = SendExit::NoAnswer;

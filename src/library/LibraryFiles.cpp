@@ -146,6 +146,12 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32
 
 void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text) {
     const std::int32_t sid = SidOption(text);
+    for (const std::string& path : LibraryDirFiles(ctx, text))
+        LoadLibraryPath(ctx, path, sid);
+}
+
+std::vector<std::string> LibraryDirFiles(const LibraryLoad& ctx, const std::string& text) {
+    (void)SidOption(text); // a bad number stops the load before any file
     const std::string argument = NativeSeparators(QuotedText(text, '"'));
     std::string dir, extension, skip;
     if (!argument.empty()) {
@@ -156,7 +162,7 @@ void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text) {
         extension = ExtensionOf(argument);
     } else {
         const std::string current = ctx.host.CurrentFileName();
-        if (current.empty()) return; // no folder to look in
+        if (current.empty()) return {}; // no folder to look in
         dir = FolderOf(current);
         extension = ExtensionOf(current);
         skip = NameOf(current);
@@ -169,6 +175,7 @@ void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text) {
         if (EndsWithIgnoringCase(name, extension) && name != skip) names.push_back(std::move(name));
     }
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names)
-        LoadLibraryPath(ctx, dir + name, sid);
+    for (std::string& name : names)
+        name = dir + name;
+    return names;
 }

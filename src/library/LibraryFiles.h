@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "library/LibraryHost.h"
 
@@ -26,6 +27,8 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32
 // entry of the folder of CurrentFileName with the same extension. Entries are taken in name
 // order, so which of two definitions wins does not depend on the file system.
 void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text);
+// The files LoadLibraryDir loads, in its order, each with its folder.
+std::vector<std::string> LibraryDirFiles(const LibraryLoad& ctx, const std::string& text);
 
 // The LoadedLibraries line of a file: its path, "+" and its modification time as local date
 // and time to the millisecond. Empty when the file has no modification time.

@@ -20,8 +20,8 @@ std::string DeviceLostMessage(const std::string& port, const std::string& error)
     return message + " Error: " + error;
 }
 
-ComPort::ComPort(SerialLink& link, EventPump& pump, Dialogs& dialogs, TickTimer& writeTimer)
-    : link_(link), pump_(pump), dialogs_(dialogs), writeTimer_(writeTimer) {
+ComPort::ComPort(SerialLink& link, Dialogs& dialogs, TickTimer& writeTimer)
+    : link_(link), dialogs_(dialogs), writeTimer_(writeTimer) {
     link_.OnRxChar([this] { Received(); });
     link_.OnTxEmpty([this] { TransmitterEmpty(); });
     writeTimer_.OnTick([this] { WriteTick(); });
@@ -30,15 +30,22 @@ ComPort::ComPort(SerialLink& link, EventPump& pump, Dialogs& dialogs, TickTimer&
 void ComPort::writeToCom(const std::string& text) {
     // Nothing written raises no transmitter event to wait for.
     if (text.empty()) return;
-    ReceivedBeforeWrite = ReceiveBuffer.size();
     link_.WriteText(text);
     if (sent) sent(text);
+    if (TxEmpty) return;
     WriteTicks = 0;
     writeTimer_.SetEnabled(true);
-    while (!TxEmpty && WriteTicks < WriteTimeoutTicks)
-        pump_.ProcessOnce();
+}
+
+void ComPort::TransmitterEmpty() {
+    TxEmpty = true;
     writeTimer_.SetEnabled(false);
-    if (WriteTicks > WriteTimeoutTicks - 1) dialogs_.ShowMessage("Time out writing to com port");
+}
+
+void ComPort::WriteTick() {
+    if (TxEmpty || ++WriteTicks < WriteTimeoutTicks) return;
+    writeTimer_.SetEnabled(false);
+    dialogs_.ShowMessage("Time out writing to com port");
 }
 
 void ComPort::Received() {
@@ -46,9 +53,6 @@ void ComPort::Received() {
     ReceiveBuffer += text;
     if (show) show(text);
     // The newest text holds the reply being waited for; the oldest goes.
-    if (ReceiveBuffer.size() > ReceiveLimit) {
-        const std::size_t dropped = ReceiveBuffer.size() - ReceiveLimit;
-        ReceiveBuffer.erase(0, dropped);
-        ReceivedBeforeWrite = ReceivedBeforeWrite > dropped ? ReceivedBeforeWrite - dropped : 0;
-    }
+    if (ReceiveBuffer.size() > ReceiveLimit) ReceiveBuffer.erase(0, ReceiveBuffer.size() - ReceiveLimit);
+    if (received && !text.empty()) received(text);
 }

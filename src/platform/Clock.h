@@ -9,6 +9,8 @@ public:
     virtual ~TickTimer() = default;
     virtual void SetEnabled(bool on) = 0; // enabling a running timer does not restart its interval
     virtual bool Enabled() const = 0;
+    // Runs (again) from now on, every intervalMs: one timer serves deadlines of any length.
+    virtual void Restart(int intervalMs) = 0;
     void OnTick(std::function<void()> handler) { tick_ = std::move(handler); }
 
 protected:

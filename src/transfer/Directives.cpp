@@ -7,8 +7,10 @@
 #include "platform/AsciiText.h"
 #include "platform/Colour.h"
 #include "platform/MessageLog.h"
+#include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendState.h"
+#include "transfer/SessionCore.h"
 #include "transfer/TransferSettings.h"
 
 namespace {
@@ -32,18 +34,23 @@ std::string DirectiveKeyword(const std::string& line) {
     return LowerAscii(line.substr(start, i - start));
 }
 
-void DoDirective(SendContext& ctx, const std::string& line) {
+Task<void> DoDirective(SendContext& ctx, SessionCore& io, const std::string& line) {
     const std::string keyword = DirectiveKeyword(line);
-    if (keyword == "library")
+    if (keyword == "library") {
         LoadLibraryFile(ctx, line);
-    else if (keyword == "include")
+    } else if (keyword == "include") {
         IncludeDirective(ctx, line);
-    else if (keyword == "libdir")
-        LoadLibraryDir(ctx, line);
-    else if (keyword == "reload")
+    } else if (keyword == "libdir") {
+        const std::int32_t sid = SidOption(line);
+        for (const std::string& path : LibraryDirFiles(ctx, line)) {
+            LoadLibraryPath(ctx, path, sid);
+            co_await io.Yield();
+        }
+    } else if (keyword == "reload") {
         ClearLibrary(ctx);
-    else if (keyword == "send")
-        SendDirective(ctx, line);
+    } else if (keyword == "send") {
+        co_await SendDirective(ctx, io, line);
+    }
 }
 
 void IncludeDirective(SendContext& ctx, const std::string& line) {
@@ -64,18 +71,24 @@ void IncludeDirective(SendContext& ctx, const std::string& line) {
             DirectiveFailure{at, "cannot read include " + ctx.send.SendOrigin.file + ": " + error};
 }
 
-void SendDirective(SendContext& ctx, const std::string& line) {
+Task<void> SendDirective(SendContext& ctx, SessionCore& io, const std::string& line) {
     PastDirectiveLine(ctx.send);
     const std::string text = QuotedText(line, '"');
-    const std::int32_t ms = DelayOption(line);
-    SendRaw(ctx, text + "\r\n", ms);
-    SendRaw(ctx, "\x06\r\n", 20);
+    std::int32_t ms = DelayOption(line);
+    if (ms > MaxSendDelayMs) {
+        MessageLog("\rdelay=" + std::to_string(ms) + " is longer than " + std::to_string(MaxSendDelayMs) +
+                       " ms; waiting " + std::to_string(MaxSendDelayMs) + " ms",
+                   Styles::None, Colours::Red, ctx.host.Messages());
+        ms = MaxSendDelayMs;
+    }
+    co_await SendRaw(ctx, io, text + "\r\n", ms);
+    co_await SendRaw(ctx, io, "\x06\r\n", 20);
 }
 
-void SendRaw(SendContext& ctx, const std::string& text, std::int32_t ms) {
+Task<void> SendRaw(SendContext& ctx, SessionCore& io, const std::string& text, std::int32_t ms) {
     MessageLog("\rSending: " + text, Styles::None, Colours::WindowText, ctx.host.Messages());
-    ctx.com.writeToCom(text);
-    if (ms > 0) ctx.clock.SleepMs(ms);
+    WriteForAnswer(ctx, io, text);
+    if (ms > 0) co_await io.Pause(ms);
 }
 
 void ClearLibrary(SendContext& ctx) {

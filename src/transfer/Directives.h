@@ -3,8 +3,13 @@
 #include <string>
 
 #include "library/DirectiveText.h"
+#include "transfer/SessionTask.h"
 
 struct SendContext;
+class SessionCore;
+
+// The longest pause a send directive's "delay=" gets; a longer one is cut to it, with a message.
+constexpr std::int32_t MaxSendDelayMs = 60000;
 
 // The keyword of a directive line: the first word after "// #" (blanks may stand between),
 // lower-cased; empty when the line is no directive. Only "library", "include", "libdir",
@@ -14,8 +19,9 @@ std::string DirectiveKeyword(const std::string& line);
 // Acts on a line that begins with "// #" just before the engine sends it; other lines, and
 // directive lines whose keyword is none of the five, are left alone. Only the keyword's own
 // action runs, so a path holding "send" or "library" means nothing. Errors (a library file
-// that cannot be read, an option that is no number) are thrown, ending the send.
-void DoDirective(SendContext& ctx, const std::string& line);
+// that cannot be read, an option that is no number) are thrown, ending the send. A folder of
+// library files is loaded a file a step, back to the event loop in between.
+Task<void> DoDirective(SendContext& ctx, SessionCore& io, const std::string& line);
 
 // Moves SendPos past the directive line (unless it equals SendEnd), suspends the list and
 // loads the quoted file with the line's "sid=" number. When the stack is full the load has
@@ -23,12 +29,13 @@ void DoDirective(SendContext& ctx, const std::string& line);
 void IncludeDirective(SendContext& ctx, const std::string& line);
 
 // Moves SendPos past the directive line (unless it equals SendEnd), then writes the quoted
-// text with CR LF, pauses "delay=" ms, writes ACK CR LF and pauses 20 ms. No reply is awaited.
-void SendDirective(SendContext& ctx, const std::string& line);
+// text with CR LF, pauses "delay=" ms (at most MaxSendDelayMs), writes ACK CR LF and pauses
+// 20 ms. No reply is awaited. The pauses are deadlines a Cancel ends.
+Task<void> SendDirective(SendContext& ctx, SessionCore& io, const std::string& line);
 
-// Logs "\rSending: " and the text, writes the text to the port, then pauses ms without
-// processing events (none for ms <= 0).
-void SendRaw(SendContext& ctx, const std::string& text, std::int32_t ms);
+// Logs "\rSending: " and the text, writes the text to the port, then pauses ms (none for
+// ms <= 0) on the clock.
+Task<void> SendRaw(SendContext& ctx, SessionCore& io, const std::string& text, std::int32_t ms);
 
 // Empties the library: lines, files, index, the stack of the send state, the gauge; the
 // library windows are told through LibrariesChanged.

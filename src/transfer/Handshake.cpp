@@ -5,6 +5,7 @@
 #include "link/ComPort.h"
 #include "platform/MessageLog.h"
 #include "transfer/SendContext.h"
+#include "transfer/SessionCore.h"
 #include "transfer/TransferSettings.h"
 
 #include <algorithm>
@@ -14,25 +15,8 @@ namespace {
 constexpr char Ack = 6;
 constexpr char Enq = 5;
 
-// ReplyTimer runs only inside a wait, also when the wait is left by an error.
-class ReplyTimerOn {
-public:
-    explicit ReplyTimerOn(SendHost& host) : host_(host) { host_.SetReplyTimer(true); }
-    ~ReplyTimerOn() { host_.SetReplyTimer(false); }
-    ReplyTimerOn(const ReplyTimerOn&) = delete;
-    ReplyTimerOn& operator=(const ReplyTimerOn&) = delete;
-
-private:
-    SendHost& host_;
-};
-
 std::string LastThree(const std::string& s) {
     return s.size() <= 3 ? s : s.substr(s.size() - 3);
-}
-
-// A wait also ends when the window is closing or the port has gone: nothing can answer then.
-bool WaitAbandoned(SendContext& ctx) {
-    return ctx.flags.Closing || !ctx.com.IsOpen();
 }
 
 } // namespace
@@ -45,10 +29,15 @@ std::string AutomationFileType(const std::string& fileName) {
     return UpperAscii(LastThree(fileName.substr(dot)));
 }
 
-bool RunAutomation(SendContext& ctx) {
+void WriteForAnswer(SendContext& ctx, SessionCore& io, const std::string& text) {
+    io.NoteWrite();
+    ctx.com.writeToCom(text);
+}
+
+Task<bool> RunAutomation(SendContext& ctx, SessionCore& io) {
     if (!ctx.com.IsOpen()) {
         ctx.com.Boxes().ShowMessage("You need to open a com port first");
-        return false;
+        co_return false;
     }
     const std::string fileType = AutomationFileType(ctx.host.CurrentFileName());
     std::string command;
@@ -62,58 +51,37 @@ bool RunAutomation(SendContext& ctx) {
         }
     }
     if (command.size() > 1) {
-        ctx.com.writeToCom(command + "\r");
+        WriteForAnswer(ctx, io, command + "\r");
         MessageLogFocus("\rSent to Target --- " + command, Styles::None, Colours::WindowText,
                         ctx.host.Messages());
     }
-    ctx.flags.ReplyTicks = 0;
-    {
-        ReplyTimerOn timer(ctx.host);
-        // ticks > wait / 10 as a real division, without a fraction.
-        while (!(std::int64_t{ctx.flags.ReplyTicks} * 10 > waitMs) && !ctx.flags.Closing)
-            ctx.pump.ProcessOnce();
-    }
-    ctx.flags.CancelRequested = false;
-    return true;
+    // The wait ends at the first 10 ms step past it: 500 ms lasts 510, 0 ms lasts 10.
+    co_await io.Pause(waitMs < 0 ? 0 : (waitMs / 10 + 1) * 10);
+    co_return true;
 }
 
-TargetReply WaitForReply(SendContext& ctx) {
-    // What came before the line goes; what came after it was written stays, though its receive
-    // event was handled in the write's own wait for the transmitter.
-    std::string& received = ctx.com.ReceiveBuffer;
-    received.erase(0, std::min(ctx.com.ReceivedBeforeWrite, received.size()));
-    ctx.com.ReceivedBeforeWrite = 0;
-    ctx.flags.ReplyTicks = 0;
-    const bool eolOn = ctx.transfer.EolCharOn();
-    const char eol = eolOn ? static_cast<char>(ctx.transfer.EolChar()) : 0;
-    const bool errorOn = ctx.transfer.OnErrorOn();
-    const char error = errorOn ? static_cast<char>(ctx.transfer.OnErrorChar()) : 0;
-    const std::int32_t timeoutTicks = ReplyTimeoutTicks(ctx.transfer.ReplyTimeoutMs());
-    {
-        ReplyTimerOn timer(ctx.host);
-        for (;;) {
-            ctx.pump.ProcessOnce();
-            if (ctx.flags.ReplyTicks >= timeoutTicks) break;
-            const std::string& buffer = ctx.com.ReceiveBuffer;
-            if (errorOn && buffer.find(error) != std::string::npos) break;
-            if (eolOn && buffer.find(eol) != std::string::npos) break;
-            if (WaitAbandoned(ctx)) break;
-        }
-    }
-    const std::string& buffer = ctx.com.ReceiveBuffer;
-    ctx.com.ReceivedBeforeWrite = buffer.size(); // a wait without a write in between starts empty
+Task<TargetReply> WaitForReply(SendContext& ctx, SessionCore& io) {
+    // What came before the line goes; what came after it was written stays.
+    io.DropBeforeWrite();
+    std::optional<char> eol, error;
+    if (ctx.transfer.EolCharOn()) eol = static_cast<char>(ctx.transfer.EolChar());
+    if (ctx.transfer.OnErrorOn()) error = static_cast<char>(ctx.transfer.OnErrorChar());
+    const SessionCore::WaitEnd end =
+        co_await io.Answer(ReplyWaitMs(ctx.transfer.ReplyTimeoutMs()), error, eol);
+    const std::string buffer = io.Received();
+    io.NoteWrite(); // a wait without a write in between starts empty
     TargetReply reply = ReplyNone;
     if (buffer.find(Ack) != std::string::npos) reply = ReplyAcknowledged;
     if (buffer.find(Enq) != std::string::npos) reply = ReplyError;
-    if (ctx.flags.ReplyTicks > timeoutTicks - 1) reply = ReplyTimeOut;
+    if (end == SessionCore::WaitEnd::Deadline) reply = ReplyTimeOut;
     if (ctx.host.DebugOn()) {
         std::string type = reply == ReplyNone ? "" : "Type " + std::to_string(static_cast<int>(reply));
         MessageLogFocus("\r" + type + " Recieved [" + buffer + "]", Styles::None, Colours::Blue,
                         ctx.host.Messages());
     }
-    return reply;
+    co_return reply;
 }
 
-void EndOfLineDelay(SendContext& ctx) {
-    if (ctx.transfer.EolDelOn()) ctx.clock.SleepMs(ctx.transfer.EolDelMs());
+Task<void> EndOfLineDelay(SendContext& ctx, SessionCore& io) {
+    if (ctx.transfer.EolDelOn()) co_await io.Pause(ctx.transfer.EolDelMs());
 }

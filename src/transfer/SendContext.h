@@ -19,9 +19,8 @@ struct SendState;
 // program, a console in the command-line sender, a fake in tests.
 class SendHost : public LibraryHost {
 public:
-    virtual bool DebugOn() const = 0;        // the "&Debug" tick
-    virtual void FocusTerminal() = 0;        // after a run has ended
-    virtual void SetReplyTimer(bool on) = 0; // ReplyTimer, which counts flags.ReplyTicks
+    virtual bool DebugOn() const = 0; // the "&Debug" tick
+    virtual void FocusTerminal() = 0; // after a run has ended
 
     // Progress for the senders' own displays; nothing by default.
     // After line `line` of send.SendLines has been written (SendPos is already past it). The

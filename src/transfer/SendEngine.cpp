@@ -9,6 +9,7 @@
 #include "transfer/Directives.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
+#include "transfer/SessionCore.h"
 
 #include <set>
 
@@ -32,16 +33,23 @@ void Log(SendContext& ctx, const std::string& text, StyleSet style, ColourValue 
 
 // The directive runs first, it may move SendPos or replace the lines; false when that leaves
 // no line to send.
-bool SendLineAtPos(SendContext& ctx, bool popped) {
+Task<bool> SendLineAtPos(SendContext& ctx, SessionCore& io, bool popped) {
     SendState& s = ctx.send;
-    if (!HasLine(s, s.SendPos)) return false;
-    DoDirective(ctx, LineAt(s, s.SendPos));
+    if (!HasLine(s, s.SendPos)) co_return false;
+    s.AtLine = {s.SendOrigin.file, s.SendOrigin.line + s.SendPos};
+    const std::string directive = LineAt(s, s.SendPos);
+    co_await DoDirective(ctx, io, directive);
+    if (ctx.flags.CancelRequested) {
+        // A Cancel during the directive's own pause: no further line goes out.
+        EndLoad(ctx, "Send Cancelled\r");
+        co_return false;
+    }
     const std::int32_t n = s.SendPos;
-    if (!HasLine(s, n)) return false;
-    SendSidPrefix(ctx);
-    if (!HasLine(s, n)) return false; // the prefix's wait ran events that may refill the lines
+    if (!HasLine(s, n)) co_return false;
+    co_await SendSidPrefix(ctx, io);
     const std::string line = LineAt(s, n);
-    ctx.com.writeToCom(line + "\r");
+    s.AtLine = {s.SendOrigin.file, s.SendOrigin.line + n};
+    WriteForAnswer(ctx, io, line + "\r");
     if (ctx.host.DebugOn()) {
         if (popped) {
             Log(ctx,
@@ -56,7 +64,7 @@ bool SendLineAtPos(SendContext& ctx, bool popped) {
     }
     s.SendPos = n + 1;
     ctx.host.LineSent(s, n);
-    return true;
+    co_return true;
 }
 
 // The port went away under the run: nothing can be written, not even the end of the load.
@@ -79,23 +87,23 @@ std::string UnknownWordInReply(const std::string& reply) {
     return TrimBlanks(std::string_view(reply).substr(start, enq - start));
 }
 
-void SendSidPrefix(SendContext& ctx) {
-    if (ctx.send.SendSid == ctx.forth.CurrentSid) return;
-    SendRaw(ctx, std::to_string(ctx.send.SendSid) + " " + ctx.forth.SidCommand + "\r", 0);
-    WaitForReply(ctx);
+Task<void> SendSidPrefix(SendContext& ctx, SessionCore& io) {
+    if (ctx.send.SendSid == ctx.forth.CurrentSid) co_return;
+    co_await SendRaw(ctx, io, std::to_string(ctx.send.SendSid) + " " + ctx.forth.SidCommand + "\r", 0);
+    co_await WaitForReply(ctx, io);
     ctx.forth.CurrentSid = ctx.send.SendSid;
 }
 
-bool SendNextLine(SendContext& ctx) {
+Task<bool> SendNextLine(SendContext& ctx, SessionCore& io) {
     SendState& s = ctx.send;
     if (ctx.flags.CancelRequested) EndLoad(ctx, "Send Cancelled\r");
     bool sent = false;
-    if (s.SendPos != s.SendEnd) sent = SendLineAtPos(ctx, false);
+    if (s.SendPos != s.SendEnd) sent = co_await SendLineAtPos(ctx, io, false);
     // An exhausted list, or a step that found no line: the next suspended list goes on.
     while (!sent && PopContext(ctx))
-        sent = SendLineAtPos(ctx, true);
-    EndOfLineDelay(ctx);
-    return sent;
+        sent = co_await SendLineAtPos(ctx, io, true);
+    co_await EndOfLineDelay(ctx, io);
+    co_return sent;
 }
 
 SendOutcome ResolveUnknownWord(SendContext& ctx, const std::string& word) {
@@ -117,7 +125,7 @@ SendOutcome ResolveUnknownWord(SendContext& ctx, const std::string& word) {
     return SendOutcome::Sent;
 }
 
-SendResult RunSendEngine(SendContext& ctx) {
+Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
     SendResult result;
     SendState& s = ctx.send;
     // The first reason a run stops is the one it reports; later steps only unwind.
@@ -137,16 +145,20 @@ SendResult RunSendEngine(SendContext& ctx) {
                 stop(SendOutcome::PortLost);
                 EndLoadWithoutPort(ctx);
                 ctx.host.FocusTerminal();
-                return result;
+                co_return result;
             }
             if (ctx.flags.CancelRequested) stop(SendOutcome::Cancelled);
-            if (!SendNextLine(ctx)) break;
+            const bool sent = co_await SendNextLine(ctx, io);
+            if (!sent) {
+                if (ctx.flags.CancelRequested) stop(SendOutcome::Cancelled);
+                break;
+            }
             result.anyLine = true;
             result.lastLine = {s.SendOrigin.file, s.SendOrigin.line + s.SendPos - 1};
             ctx.host.SetLibraryGauge(ctx.library.IndexCount());
-            const TargetReply reply = WaitForReply(ctx);
+            const TargetReply reply = co_await WaitForReply(ctx, io);
             if (reply == ReplyError) {
-                const std::string word = UnknownWordInReply(ctx.com.ReceiveBuffer);
+                const std::string word = UnknownWordInReply(io.Received());
                 SendOutcome got = SendOutcome::Sent;
                 if (!fetched.insert(word).second) {
                     EndLoad(ctx, "   Word still refused after loading - aborting\r");
@@ -180,22 +192,5 @@ SendResult RunSendEngine(SendContext& ctx) {
         result.detail = s.FailedDirective->reason;
     }
     ctx.host.FocusTerminal();
-    return result;
-}
-
-bool RunOneSend(SendContext& ctx, const std::function<void()>& send) {
-    if (ctx.send.Running) {
-        ctx.com.Boxes().ShowMessage("A send is already running");
-        return false;
-    }
-    struct Hold {
-        bool& running;
-        explicit Hold(bool& r) : running(r) { running = true; }
-        ~Hold() { running = false; }
-        Hold(const Hold&) = delete;
-        Hold& operator=(const Hold&) = delete;
-    } hold(ctx.send.Running);
-    ctx.send.LoadEnded = false;
-    send();
-    return true;
+    co_return result;
 }

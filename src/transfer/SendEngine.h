@@ -1,11 +1,13 @@
 #pragma once
 #include "transfer/SendState.h"
+#include "transfer/SessionTask.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 struct SendContext;
+class SessionCore;
 
 // How a run of the engine ended.
 enum class SendOutcome {
@@ -18,6 +20,7 @@ enum class SendOutcome {
     RefusedAgain,     // the target refused a word again after its definition had been sent
     DirectiveFailed,  // a directive failed: an include could not be read, a library did not fit
     FileUnreadable,   // the file to send could not be read when its turn came
+    Failed,           // an error inside the send ended it (detail says which)
 };
 
 struct SendResult {
@@ -32,22 +35,17 @@ struct SendResult {
 // Sends SendLines from SendPos on, fetching unknown words from the library, until nothing is
 // left; every run ends with EndLoad. A word refused again after its fetch ends the run: its
 // definition did not help, and fetching it once more would loop for ever.
-SendResult RunSendEngine(SendContext& ctx);
+Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io);
 
 // One step: true when a line was written, false when nothing is left.
-bool SendNextLine(SendContext& ctx);
+Task<bool> SendNextLine(SendContext& ctx, SessionCore& io);
 
 // Suspends the current list and loads the word's definition from the library.
 SendOutcome ResolveUnknownWord(SendContext& ctx, const std::string& word);
 
 // Announces SendSid to the target when it differs from the one announced last.
-void SendSidPrefix(SendContext& ctx);
+Task<void> SendSidPrefix(SendContext& ctx, SessionCore& io);
 
 // The word the target rejected: the text between the last space before the first ENQ and the
 // ENQ, without control characters or blanks at its ends.
 std::string UnknownWordInReply(const std::string& reply);
-
-// Runs one send with SendState::Running held, so that no second send starts inside its waits:
-// one that tries is refused with the message box "A send is already running" and changes
-// nothing. False when refused.
-bool RunOneSend(SendContext& ctx, const std::function<void()>& send);

@@ -16,6 +16,7 @@ std::string OutcomeStatus(SendOutcome outcome) {
     case SendOutcome::RefusedAgain:
     case SendOutcome::DirectiveFailed:
     case SendOutcome::FileUnreadable:
+    case SendOutcome::Failed:
         break;
     }
     return "Failed";

@@ -70,14 +70,20 @@ std::string LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t
     RichPane& pane = ctx.host.Messages();
     const std::string path = ResolveAgainst(name, ctx.host.CurrentFileName());
     s.SendLines.clear();
-    SourceRead read = ReadSourceFile(path);
-    if (!read.ok) {
-        MessageLogFocus("\rCant open file   " + FileNameText(path), Styles::Bold, Colours::WindowText, pane);
-        MessageLog("\r   " + read.error, Styles::None, Colours::WindowText, pane);
-        s.SendOrigin = {path, 0};
-        return read.error;
+    if (auto known = s.FilesRead.find(path); known != s.FilesRead.end()) {
+        s.SendLines = known->second;
+    } else {
+        SourceRead read = ReadSourceFile(path);
+        if (!read.ok) {
+            MessageLogFocus("\rCant open file   " + FileNameText(path), Styles::Bold, Colours::WindowText,
+                            pane);
+            MessageLog("\r   " + read.error, Styles::None, Colours::WindowText, pane);
+            s.SendOrigin = {path, 0};
+            return read.error;
+        }
+        s.SendLines = std::move(read.lines);
+        s.FilesRead.emplace(path, s.SendLines);
     }
-    s.SendLines = std::move(read.lines);
     s.SendOrigin = {path, 0};
     s.SendEnd = static_cast<std::int32_t>(s.SendLines.size());
     s.SendSid = sid;

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "forth/SourceFile.h"
+#include "transfer/SharedLines.h"
+
+#include <map>
 
 struct SendContext;
 struct Library;
@@ -18,7 +21,7 @@ struct SuspendedContext {
     std::int32_t SendPos = 0; // already moved back to the start of the failing definition
     std::int32_t SendEnd = 0;
     std::int32_t SendSid = 0;
-    std::vector<std::string> lines;
+    SharedLines lines;
     LineOrigin origin;
 };
 
@@ -31,7 +34,7 @@ struct DirectiveFailure {
 
 // The one send state all senders share. It persists between runs.
 struct SendState {
-    std::vector<std::string> SendLines;
+    SharedLines SendLines;
     LineOrigin SendOrigin;
     std::int32_t SendPos = 0;
     std::int32_t SendEnd = 0;
@@ -43,6 +46,12 @@ struct SendState {
     bool Running = false;
     // The first directive of the current engine run that failed; cleared when a run starts.
     std::optional<DirectiveFailure> FailedDirective;
+    // The line the send is working on (given to the directives, or written): where an error
+    // inside the send is reported.
+    LineOrigin AtLine;
+    // The files this send has read, by path: an include met again (a level further down the
+    // stack, say) refers to the lines read the first time.
+    std::map<std::string, SharedLines> FilesRead;
     // The loading end string has gone out for this send: a board is told once that the load is
     // over, however many reasons the send finds to end it.
     bool LoadEnded = false;

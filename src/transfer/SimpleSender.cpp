@@ -5,7 +5,9 @@
 #include "platform/Colour.h"
 #include "platform/MessageLog.h"
 #include "platform/WholeFile.h"
+#include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
+#include "transfer/SessionCore.h"
 #include "transfer/TransferSettings.h"
 
 #include <optional>
@@ -16,15 +18,9 @@ void Log(SendContext& ctx, const std::string& text, StyleSet style, ColourValue 
     MessageLogFocus(text, style, colour, ctx.host.Messages());
 }
 
-// The reply timer runs only inside the wait; it stops however the wait is left.
-struct ReplyTimerOn {
-    SendHost& host;
-    explicit ReplyTimerOn(SendHost& h) : host(h) { host.SetReplyTimer(true); }
-    ~ReplyTimerOn() { host.SetReplyTimer(false); }
-};
 } // namespace
 
-SendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks) {
+Task<SendResult> SendFileSimple(SendContext& ctx, SessionCore& io, SimpleSendHooks hooks) {
     const std::string path = ctx.host.CurrentFileName();
     if (path.empty()) throw std::runtime_error(" ** no File selected to send **");
     SourceRead read = ReadSourceFile(path);
@@ -45,27 +41,19 @@ SendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks) {
     bool stopped = false;
     try {
         for (std::int32_t i = 0; i < count; ++i) {
-            // Emptied before the write, not after: the first write of a run waits for the
-            // transmitter while events run, and a fast board's answer can arrive in that wait.
-            ctx.com.ReceiveBuffer.clear();
+            // Emptied before the write: a fast board's answer can arrive before the next step.
+            io.ClearReceived();
             ctx.com.writeToCom(lines[static_cast<std::size_t>(i)] + "\r");
             result.lastLine.line = i;
             result.anyLine = true;
             if (hooks.lineSent) hooks.lineSent(i);
-            if (ctx.transfer.EolDelOn()) ctx.clock.SleepMs(ctx.transfer.EolDelMs());
+            co_await EndOfLineDelay(ctx, io);
 
-            ctx.flags.ReplyTicks = 0;
-            {
-                ReplyTimerOn timer(ctx.host);
-                while (ctx.flags.ReplyTicks < SimpleLineTicks) {
-                    if (eol && ctx.com.ReceiveBuffer.find(*eol) != std::string::npos) break;
-                    if (ctx.flags.Closing) break; // the window is closing: no waiting for the board
-                    if (!ctx.com.IsOpen()) throw SerialError("Port is not open");
-                    ctx.pump.ProcessOnce();
-                }
-            }
+            // The window closing ends the wait at once: no waiting for the board then.
+            const SessionCore::WaitEnd end = co_await io.Answer(SimpleLineWaitMs, eol);
+            if (!ctx.com.IsOpen()) throw SerialError("Port is not open");
 
-            const bool timedOut = ctx.flags.ReplyTicks > SimpleLineTicks - 1;
+            const bool timedOut = end == SessionCore::WaitEnd::Deadline;
             const bool cancel = ctx.flags.CancelRequested;
             if (!timedOut && !cancel) continue;
             Log(ctx, timedOut ? "\rTime out waiting for traget" : "\r Cancel recieved", Styles::Bold,
@@ -89,8 +77,8 @@ SendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks) {
         }
     } catch (const SerialError&) {
         result.outcome = SendOutcome::PortLost;
-        return result;
     }
+    if (result.outcome == SendOutcome::PortLost) co_return result;
 
     if (eol && !stopped) {
         Log(ctx, std::string("\rFile transfer complete, Sending ") + *eol, Styles::Bold, Colours::Green);
@@ -100,5 +88,5 @@ SendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks) {
             result.outcome = SendOutcome::PortLost;
         }
     }
-    return result;
+    co_return result;
 }

@@ -6,13 +6,14 @@
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendState.h"
+#include "transfer/SessionCore.h"
 #include "transfer/SimpleSender.h"
 
 namespace {
 // The progress ends however the run is left, an error included.
 struct ProgressEnd {
     SendProgress& progress;
-    const TextFileDisplay& display;
+    TextFileDisplay& display;
     SendOutcome outcome = SendOutcome::Cancelled;
     ~ProgressEnd() {
         progress.Finish(outcome);
@@ -34,6 +35,7 @@ std::string Reason(const SendResult& r) {
         return "word still refused after loading: " + r.word;
     case SendOutcome::DirectiveFailed:
     case SendOutcome::FileUnreadable:
+    case SendOutcome::Failed:
         return r.detail;
     case SendOutcome::Sent:
     case SendOutcome::Cancelled:
@@ -55,50 +57,63 @@ void ProgressLineSent(SendProgress& progress, const SendState& send, std::int32_
         progress.FileLineSent(send.SendOrigin.line + line);
 }
 
-std::optional<SendResult> SendTextFile(SendContext& ctx, bool simple, SendProgress& progress,
-                                       const TextFileDisplay& display) {
-    std::optional<SendResult> result;
-    [&] {
-        if (!RunAutomation(ctx)) return;
-        LoadSendFile(ctx, ctx.host.CurrentFileName(), 0);
-        // Only a file that was read counts its lines; a failed read leaves earlier positions.
-        const bool read = !ctx.send.SendLines.empty();
-        // The pane is cleared below, which would take the reason a file could not be read with
-        // it and leave only "Processing complete": the reason is told again after the clearing.
-        std::string unreadable;
-        if (!read) {
-            SourceRead again = ReadSourceFile(ctx.send.SendOrigin.file);
-            if (!again.ok) unreadable = again.error;
-        }
-        progress.Start(ctx.send.SendOrigin.file, read ? ctx.send.SendEnd : 0);
-        ProgressEnd end{progress, display};
-        if (display.changed) display.changed();
-        if (display.clearMessages) display.clearMessages();
-        RichPane& pane = ctx.host.Messages();
-        MessageLog("\rProcessing File: ", Styles::Bold, Colours::WindowText, pane);
-        MessageLog(ctx.host.CurrentFileName() + "\r", Styles::None, Colours::Green, pane);
-        if (!unreadable.empty())
-            MessageLog("\rCant open file   " + ctx.send.SendOrigin.file + ": " + unreadable, Styles::Bold,
-                       Colours::Red, pane);
-        if (!simple) {
-            // Even with nothing to send, the engine ends the load that the automation began.
-            result = RunSendEngine(ctx);
-        } else if (unreadable.empty()) {
-            SimpleSendHooks hooks;
-            hooks.lineSent = [&](std::int32_t i) {
-                progress.FileLineSent(i);
-                if (display.changed) display.changed();
-            };
-            result = SendFileSimple(ctx, hooks);
-        } else {
-            result = SendResult{};
-        }
-        if (!unreadable.empty() && result->outcome != SendOutcome::PortLost) {
-            result->outcome = SendOutcome::FileUnreadable;
-            result->lastLine = {ctx.send.SendOrigin.file, 0};
-            result->detail = unreadable;
-        }
-        end.outcome = result->outcome;
-    }();
-    return result;
+Task<std::optional<SendResult>> SendTextFile(SendContext& ctx, SessionCore& io, bool simple,
+                                             SendProgress& progress, TextFileDisplay display) {
+    const bool go = co_await RunAutomation(ctx, io);
+    if (!go) co_return std::nullopt;
+    LoadSendFile(ctx, ctx.host.CurrentFileName(), 0);
+    // Only a file that was read counts its lines; a failed read leaves earlier positions.
+    const bool read = !ctx.send.SendLines.empty();
+    // The pane is cleared below, which would take the reason a file could not be read with
+    // it and leave only "Processing complete": the reason is told again after the clearing.
+    std::string unreadable;
+    if (!read) {
+        SourceRead again = ReadSourceFile(ctx.send.SendOrigin.file);
+        if (!again.ok) unreadable = again.error;
+    }
+    progress.Start(ctx.send.SendOrigin.file, read ? ctx.send.SendEnd : 0);
+    ProgressEnd end{progress, display};
+    if (display.changed) display.changed();
+    if (display.clearMessages) display.clearMessages();
+    RichPane& pane = ctx.host.Messages();
+    MessageLog("\rProcessing File: ", Styles::Bold, Colours::WindowText, pane);
+    MessageLog(ctx.host.CurrentFileName() + "\r", Styles::None, Colours::Green, pane);
+    if (!unreadable.empty())
+        MessageLog("\rCant open file   " + ctx.send.SendOrigin.file + ": " + unreadable, Styles::Bold,
+                   Colours::Red, pane);
+    SendResult result;
+    if (!simple) {
+        // Even with nothing to send, the engine ends the load that the automation began.
+        result = co_await RunSendEngine(ctx, io);
+    } else if (unreadable.empty()) {
+        SimpleSendHooks hooks;
+        hooks.lineSent = [&progress, &display](std::int32_t i) {
+            progress.FileLineSent(i);
+            if (display.changed) display.changed();
+        };
+        result = co_await SendFileSimple(ctx, io, hooks);
+    }
+    if (!unreadable.empty() && result.outcome != SendOutcome::PortLost) {
+        result.outcome = SendOutcome::FileUnreadable;
+        result.lastLine = {ctx.send.SendOrigin.file, 0};
+        result.detail = unreadable;
+    }
+    end.outcome = result.outcome;
+    co_return result;
+}
+
+Task<std::optional<SendResult>> SendWordLines(SendContext& ctx, SessionCore& io,
+                                              std::vector<std::string> lines, LineOrigin origin,
+                                              std::function<void(const std::string&)> status) {
+    const bool go = co_await RunAutomation(ctx, io);
+    if (!go) co_return std::nullopt;
+    SendState& send = ctx.send;
+    send.SendEnd = static_cast<std::int32_t>(lines.size());
+    send.SendLines = std::move(lines);
+    send.SendOrigin = std::move(origin);
+    send.StackDepth = 0;
+    send.SendPos = 0;
+    send.SendSid = ctx.forth.CurrentSid;
+    if (status) status("Sending word");
+    co_return co_await RunSendEngine(ctx, io);
 }

@@ -57,12 +57,9 @@ TEST_F(EngineOverPty, FileWithLibrariesIncludeAndSendDirectiveReachesTheBoardWho
                 "// #send \"7 answer .\"\r\n");
     term().SetCurrentFileName(main);
 
-    SendResult result;
-    ASSERT_TRUE(term().RunSend([&](SendContext& ctx) {
-        ASSERT_TRUE(RunAutomation(ctx));
-        LoadSendFile(ctx, main, 0);
-        result = RunSendEngine(ctx);
-    }));
+    const std::optional<SendResult> sent = SendAndWait(FileJob(main));
+    ASSERT_TRUE(sent);
+    const SendResult& result = *sent;
     EXPECT_EQ(result.outcome, SendOutcome::Sent) << Log();
 
     const std::string expected = "LOADF\r"
@@ -120,14 +117,24 @@ TEST_F(SlowBoard, ClosingTheWindowDuringASendStopsItAndClosesAsUsual) {
         sinceClose.start();
         term().close();
     });
-    SendResult result;
-    ASSERT_TRUE(term().RunSend([&](SendContext& ctx) {
-        LoadSendFile(ctx, file, 0);
-        result = RunSendEngine(ctx);
-    }));
-    EXPECT_LT(sinceClose.elapsed(), 300) << "the wait did not end at once";
-    EXPECT_EQ(result.outcome, SendOutcome::Cancelled);
-    EXPECT_TRUE(term().isVisible()); // not while the send was on the stack
+    std::optional<SendResult> result;
+    qint64 endedAfter = -1;
+    bool visibleAtTheEnd = false;
+    ASSERT_TRUE(term().StartSend(
+        [file](SendContext& ctx, SessionCore& io) -> Task<std::optional<SendResult>> {
+            LoadSendFile(ctx, file, 0);
+            co_return co_await RunSendEngine(ctx, io);
+        },
+        [&](const std::optional<SendResult>& r) {
+            result = r;
+            endedAfter = sinceClose.elapsed();
+            visibleAtTheEnd = term().isVisible();
+        }));
+    ASSERT_TRUE(WaitFor([&] { return endedAfter >= 0; }));
+    EXPECT_LT(endedAfter, 300) << "the wait did not end at once";
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->outcome, SendOutcome::Cancelled);
+    EXPECT_TRUE(visibleAtTheEnd); // the window goes once the send is over
     EXPECT_TRUE(WaitFor([&] { return !term().isVisible(); }, 3000));
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_TRUE(QFile::exists(QString::fromStdString(bench.SettingsPath("KelpoTED.ini"))));

@@ -67,6 +67,7 @@ TEST_F(LibraryOverPty, AddBrowseAndSendAWordTwice) {
     ASSERT_TRUE(WaitFor([&] { return Count(ReadBytes(record), ": sq dup * ;\r") == 1; }))
         << ReadBytes(record);
     EXPECT_NE(Messages().find("Processing Word"), std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return !term().SendRunning(); }));
     manager().btnSendClick(); // the first run sent it all: reloaded from the library
     ASSERT_TRUE(WaitFor([&] { return Count(ReadBytes(record), ": sq dup * ;\r") == 2; }))
         << ReadBytes(record);
@@ -85,14 +86,10 @@ TEST_F(LibraryOverPty, RemoveFilesThenASendThatNeedsTheLibrary) {
     const std::string source = home.filePath("main.fth").toStdString();
     std::ofstream(source, std::ios::binary) << "3 sq .\r\n";
     term().SetCurrentFileName(source);
-    SendResult result;
-    term().RunSend([&](SendContext& ctx) {
-        ASSERT_TRUE(RunAutomation(ctx));
-        LoadSendFile(ctx, source, 0);
-        result = RunSendEngine(ctx);
-    });
-    EXPECT_EQ(result.outcome, SendOutcome::WordNotInLibrary);
-    EXPECT_EQ(result.word, "sq");
+    const std::optional<SendResult> result = SendAndWait(FileJob(source));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->outcome, SendOutcome::WordNotInLibrary);
+    EXPECT_EQ(result->word, "sq");
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
 }
 

@@ -12,7 +12,7 @@ struct ComFixture : ::testing::Test {
     FakeDialogs dialogs;
     FakeSerialLink link{pump};
     std::unique_ptr<TickTimer> timer2 = clock.CreateTimer(1000);
-    ComPort com{link, pump, dialogs, *timer2};
+    ComPort com{link, dialogs, *timer2};
     std::string shown;
     void SetUp() override {
         link.open = true;
@@ -22,33 +22,35 @@ struct ComFixture : ::testing::Test {
 };
 } // namespace
 
-TEST_F(ComFixture, FirstWriteWaitsForTheTransmitterThenLaterWritesDoNot) {
+// A write returns at once; until the first transmitter-empty event the write timer watches it.
+TEST_F(ComFixture, AWriteReturnsAtOnceAndTheTimerWatchesOnlyUntilTheFirstTransmitterEvent) {
     com.writeToCom("2 3 + .\r");
-    EXPECT_TRUE(com.TxEmpty);
     EXPECT_EQ(link.written, "2 3 + .\r");
+    EXPECT_EQ(pump.calls, 0u);
+    EXPECT_TRUE(timer2->Enabled());
+    pump.ProcessOnce(); // the transmitter-empty event
+    EXPECT_TRUE(com.TxEmpty);
     EXPECT_FALSE(timer2->Enabled());
-    std::size_t callsAfterFirst = pump.calls;
-    link.txEmptyEvents = false; // even with no event, a later write no longer waits
+    link.txEmptyEvents = false; // once one has come, a later write is not watched
     com.writeToCom("x");
-    EXPECT_EQ(pump.calls, callsAfterFirst);
+    EXPECT_FALSE(timer2->Enabled());
     EXPECT_TRUE(dialogs.messages.empty());
 }
 
-TEST_F(ComFixture, NoTransmitterEventTimesOutAfterFifteenTicks) {
+TEST_F(ComFixture, NoTransmitterEventIsToldAfterFifteenTicksOnce) {
     link.txEmptyEvents = false;
     com.writeToCom("x");
+    clock.RunUntil(14999);
+    EXPECT_TRUE(dialogs.messages.empty());
+    clock.RunUntil(20000);
     EXPECT_EQ(com.WriteTicks, 15);
-    EXPECT_EQ(clock.NowMs(), 15000); // simulated: the test itself takes microseconds
     EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Time out writing to com port"});
     EXPECT_FALSE(timer2->Enabled());
 }
 
-TEST_F(ComFixture, AnEmptyWriteReturnsAtOnce) {
+TEST_F(ComFixture, AnEmptyWriteWritesNothing) {
     link.txEmptyEvents = false;
     com.writeToCom("");
-    EXPECT_EQ(pump.calls, 0u);
-    EXPECT_EQ(clock.NowMs(), 0);
-    EXPECT_TRUE(dialogs.messages.empty());
     EXPECT_FALSE(timer2->Enabled());
     EXPECT_EQ(link.written, "");
 }
@@ -61,19 +63,15 @@ TEST_F(ComFixture, WriteErrorsLeaveBeforeTheWait) {
 
 TEST_F(ComFixture, ReceiveBufferPastItsLimitKeepsTheNewestTextAndTheTextStillShows) {
     com.ReceiveBuffer = std::string(2395, 'a');
-    com.ReceivedBeforeWrite = 2000;
     link.Receive("0123456789\x06");
     pump.ProcessOnce();
     EXPECT_EQ(com.ReceiveBuffer, std::string(2389, 'a') + "0123456789\x06");
-    EXPECT_EQ(com.ReceivedBeforeWrite, 1994u); // still marks the same place in the text
     EXPECT_EQ(shown, "0123456789\x06");
 
     com.ReceiveBuffer = std::string(100, 'a');
-    com.ReceivedBeforeWrite = 100;
     link.Receive(std::string(3000, 'b') + "\x06"); // one read longer than the limit
     pump.ProcessOnce();
     EXPECT_EQ(com.ReceiveBuffer, std::string(2399, 'b') + "\x06");
-    EXPECT_EQ(com.ReceivedBeforeWrite, 0u); // what it marked is gone: never below 0
 
     com.ReceiveBuffer = std::string(2390, 'a');
     link.Receive("0123456789"); // exactly 2400 stays whole

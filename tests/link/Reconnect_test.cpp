@@ -1,5 +1,5 @@
-#include "support/FakeClock.h"
 #include "link/Reconnect.h"
+#include "support/FakeClock.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -47,6 +47,12 @@ void FakeTimer::SetEnabled(bool on) {
     enabled_ = on;
 }
 
+void FakeTimer::Restart(int intervalMs) {
+    interval_ = intervalMs;
+    due_ = clock_.now_ + interval_;
+    enabled_ = true;
+}
+
 void FakeEventPump::ProcessOnce() {
     ++calls;
     if (!posted_.empty()) {

@@ -32,6 +32,7 @@ public:
     ~FakeTimer() override;
     void SetEnabled(bool on) override;
     bool Enabled() const override { return enabled_; }
+    void Restart(int intervalMs) override;
 
 private:
     friend class FakeClock;

@@ -15,6 +15,7 @@ void FakeSerialLink::SetBaudRate(int rate) {
 
 void FakeSerialLink::WriteText(const std::string& text) {
     if (!open) throw SerialError("Port is not open");
+    if (queueLimit && text.size() > *queueLimit) throw SerialError("Output queue full");
     written += text;
     if (txEmptyEvents) pump_.Post([this] { RaiseTxEmpty(); });
     if (onWrite) onWrite(text);

@@ -64,9 +64,11 @@ public:
     std::vector<int> breaks; // the length of every break sent
     std::string written;
     int openCount = 0, closeCount = 0;
-    int openAttempts = 0; // failed ones too
+    int openAttempts = 0;                 // failed ones too
     std::optional<std::string> openError; // Open throws this text
     bool txEmptyEvents = true;
+    // A write that would not fit the output queue is refused, as a real port's is.
+    std::optional<std::size_t> queueLimit;
     // Sees every write after its transmitter-empty event has been posted, as a device that
     // answers would (a scripted board hangs here).
     std::function<void(const std::string&)> onWrite;

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "support/SendJobs.h"
+
 // Processes events until the condition holds or `ms` milliseconds have passed.
 inline bool WaitFor(const std::function<bool()>& condition, int ms = 10000) {
     QElapsedTimer t;
@@ -57,6 +59,19 @@ protected:
     void TearDown() override { program.reset(); }
 
     TfrmTerm& term() { return *program->frmTerm; }
+    // Starts a send in the window and runs the event loop until it is over (a minute at most).
+    // False when the window refused it; how it ended is the result.
+    std::optional<SendResult> SendAndWait(SendSession::Job job, bool* started = nullptr) {
+        std::optional<SendResult> result;
+        bool done = false;
+        const bool ran = term().StartSend(std::move(job), [&](const std::optional<SendResult>& r) {
+            result = r;
+            done = true;
+        });
+        if (started) *started = ran;
+        if (ran) WaitFor([&] { return done; }, 60000);
+        return result;
+    }
     std::string Pane() {
         term().FlushTerm();
         return term().mmoTerm->toPlainText().toStdString();

@@ -6,6 +6,7 @@
 #include "support/FakeRichPane.h"
 #include "support/FakeSerialLink.h"
 #include "support/FakeTransferSettings.h"
+#include "support/ScriptedDriver.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendState.h"
 
@@ -13,22 +14,14 @@
 #include <string>
 #include <vector>
 
-// Records what the engine asks of the program. Its ReplyTimer runs on the fake clock and counts
-// flags.ReplyTicks, as the terminal window's does.
+// Records what the engine asks of the program.
 class FakeSendHost : public SendHost {
 public:
-    FakeSendHost(FakeClock& clock, SendControl& flags) : timer1(clock.CreateTimer(10)) {
-        timer1->OnTick([&flags] { ++flags.ReplyTicks; });
-    }
     RichPane& Messages() override { return pane; }
     std::string CurrentFileName() const override { return currentFile; }
     bool DebugOn() const override { return debug; }
     void SetLibraryGauge(std::int32_t count) override { gauge.push_back(count); }
     void FocusTerminal() override { ++terminalFocus; }
-    void SetReplyTimer(bool on) override {
-        replyTimer.push_back(on);
-        timer1->SetEnabled(on);
-    }
     void LibrariesChanged() override { ++librariesChanged; }
 
     FakeRichPane pane;
@@ -36,9 +29,7 @@ public:
     bool debug = false;
     std::vector<std::int32_t> gauge; // every position the gauge was given
     int terminalFocus = 0;
-    std::vector<bool> replyTimer;
     int librariesChanged = 0;
-    std::unique_ptr<TickTimer> timer1;
 };
 
 // A whole SendContext over the fakes: an open port whose writes land in link.written, simulated
@@ -55,15 +46,17 @@ struct SendFixture {
     FakeDialogs dialogs;
     FakeSerialLink link{pump};
     std::unique_ptr<TickTimer> writeTimer = clock.CreateTimer(1000);
-    ComPort com{link, pump, dialogs, *writeTimer};
+    ComPort com{link, dialogs, *writeTimer};
     FakeTransferSettings transfer;
     ForthValues forth;
     WordTypeTable wordTypes;
     SendControl flags;
     SendState send;
     Library library;
-    FakeSendHost host{clock, flags};
+    FakeSendHost host;
     SendContext ctx{send, library, com, transfer, forth, wordTypes, flags, clock, pump, host};
+    // Runs the steps the tests call on the fake clock; it keeps what the board has said.
+    ScriptedDriver driver{ctx};
 
     // The message pane's text with its CR LF breaks written back as "\r", as the messages are.
     std::string Messages() const;

@@ -39,4 +39,21 @@ struct TestProgram {
         program->frmTerm->availableScreens = [] { return std::vector<WindowPlace>{{1920, 1080, 0, 0}}; };
     }
     TfrmTerm& term() { return *program->frmTerm; }
+
+    // Starts a send in the window and lets simulated time run until it is over. False when the
+    // window refused it; result holds how it ended.
+    bool SendAndWait(SendSession::Job job) {
+        result.reset();
+        const bool started =
+            term().StartSend(std::move(job), [this](const std::optional<SendResult>& r) { result = r; });
+        while (term().SendRunning())
+            pump.ProcessOnce();
+        return started;
+    }
+    std::optional<SendResult> result;
+    // Lets simulated time run until the send the window runs (if any) is over.
+    void Settle() {
+        while (term().SendRunning())
+            pump.ProcessOnce();
+    }
 };

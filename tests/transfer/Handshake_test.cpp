@@ -25,7 +25,7 @@ struct ReplyCase {
     bool eolOn;
     std::string eolChar;
     TargetReply expected;
-    std::int32_t ticks; // ReplyTicks when the wait ended
+    std::int32_t ticks; // 10 ms steps the wait lasted
 };
 
 } // namespace
@@ -44,31 +44,28 @@ TEST_F(HandshakeTest, RepliesAreClassifiedAndTheWaitEndsWhereTheSwitchesSay) {
         SCOPED_TRACE(c.name);
         transfer.values.chEolChar = c.eolOn;
         transfer.values.EolChar = c.eolChar;
-        com.ReceiveBuffer = "stale \x05"; // from before the line: emptied first
-        com.writeToCom("line\r");
+        driver.io.TextReceived("stale \x05"); // from before the line: emptied first
+        WriteForAnswer(ctx, driver.io, "line\r");
         Arrive(c.received);
         std::int64_t before = clock.NowMs();
         EXPECT_EQ(WaitForReply(ctx), c.expected);
-        EXPECT_EQ(flags.ReplyTicks, c.ticks);
         EXPECT_EQ(clock.NowMs() - before, c.ticks * 10);
-        EXPECT_FALSE(host.timer1->Enabled());
     }
 }
 
-TEST_F(HandshakeTest, AReplyHandledWhileTheFirstWriteWaitedForTheTransmitterIsKept) {
-    // A fast target's answer can be handled before the transmitter-empty event; it came after
-    // the line, so it is the line's reply, while what was there before the line still goes.
-    link.txEmptyEvents = false;
-    com.ReceiveBuffer = "old \x05";
-    link.onWrite = [this](const std::string&) {
-        link.Receive("ok\x06");
-        pump.Post([this] { com.TransmitterEmpty(); });
-    };
-    com.writeToCom("2 2 + .\r");
-    ASSERT_EQ(com.ReceiveBuffer, "old \x05ok\x06");
+TEST_F(HandshakeTest, AReplyThatCameRightAfterTheLineIsKept) {
+    // A fast target's answer can be handled before the wait begins; it came after the line, so
+    // it is the line's reply, while what was there before the line still goes.
+    driver.io.TextReceived("old \x05");
+    link.onWrite = [this](const std::string&) { link.Receive("ok\x06"); };
+    WriteForAnswer(ctx, driver.io, "2 2 + .\r");
+    pump.ProcessOnce();
+    pump.ProcessOnce();
+    ASSERT_EQ(driver.io.Received(), "old \x05ok\x06");
+    const std::int64_t before = clock.NowMs();
     EXPECT_EQ(WaitForReply(ctx), ReplyAcknowledged);
-    EXPECT_EQ(flags.ReplyTicks, 1); // one pass of events, then the reply already there ends it
-    EXPECT_EQ(com.ReceiveBuffer, "ok\x06");
+    EXPECT_EQ(clock.NowMs(), before); // the reply already there ends it
+    EXPECT_EQ(driver.io.Received(), "ok\x06");
 
     // A later wait with no write in between starts empty.
     link.onWrite = nullptr;
@@ -94,11 +91,21 @@ TEST_F(HandshakeTest, DebugTraceIsOneBlueMessageWithTheBufferAsReceived) {
     EXPECT_EQ(host.pane.Text(), "\r\n Recieved [>]"); // no type text for none
 }
 
-TEST_F(HandshakeTest, AcknowledgeInTheSamePassAsTheHundredthTickIsATimeOut) {
-    host.timer1->OnTick([this] {
-        if (++flags.ReplyTicks == 100) com.ReceiveBuffer += "\x06";
+TEST_F(HandshakeTest, AnAcknowledgeThatComesWithTheDeadlineIsATimeOut) {
+    std::unique_ptr<TickTimer> late = clock.CreateTimer(1000);
+    late->OnTick([&] {
+        late->SetEnabled(false);
+        link.Receive("\x06");
     });
+    late->SetEnabled(true);
     EXPECT_EQ(WaitForReply(ctx), ReplyTimeOut);
+}
+
+TEST_F(HandshakeTest, TheReplyTimeOutIsTheTransferSetting) {
+    transfer.values.ReplyTimeout = "2495";
+    const std::int64_t before = clock.NowMs();
+    EXPECT_EQ(WaitForReply(ctx), ReplyTimeOut);
+    EXPECT_EQ(clock.NowMs() - before, 2500); // a whole 10 ms step
 }
 
 TEST_F(HandshakeTest, FieldThatIsNoNumberStopsTheWaitBeforeTheTimerStarts) {
@@ -120,11 +127,11 @@ TEST_F(HandshakeTest, FieldThatIsNoNumberStopsTheWaitBeforeTheTimerStarts) {
 TEST_F(HandshakeTest, ClosingWindowOrLostPortEndsTheWaitAtOnce) {
     flags.Closing = true;
     EXPECT_EQ(WaitForReply(ctx), ReplyNone);
-    EXPECT_EQ(pump.calls, 1u);
+    EXPECT_EQ(clock.NowMs(), 0);
     flags.Closing = false;
     pump.Post([this] { link.LoseDevice("gone"); });
     EXPECT_EQ(WaitForReply(ctx), ReplyNone);
-    EXPECT_LT(flags.ReplyTicks, 2);
+    EXPECT_LT(clock.NowMs(), 10);
 }
 
 namespace {
@@ -199,12 +206,10 @@ TEST_F(HandshakeTest, AutomationRowsChooseTheCommandAndTheWait) {
         transfer.values.Send = c.commands;
         transfer.values.Wait = c.waits;
         transfer.values.ActiveXfer = c.active;
-        flags.CancelRequested = true;
+        const std::int64_t before = clock.NowMs();
         EXPECT_TRUE(RunAutomation(ctx));
         EXPECT_EQ(link.written, c.written);
-        EXPECT_EQ(flags.ReplyTicks, c.ticks);
-        EXPECT_FALSE(flags.CancelRequested);
-        EXPECT_FALSE(host.timer1->Enabled());
+        EXPECT_EQ(clock.NowMs() - before, c.ticks * 10);
         std::string logged =
             c.written.empty() ? "" : "\r\nSent to Target --- " + c.written.substr(0, c.written.size() - 1);
         EXPECT_EQ(host.pane.Text(), logged);
@@ -227,14 +232,14 @@ TEST_F(HandshakeTest, AutomationNeedsAnOpenPortAndAWholeNumberWait) {
     EXPECT_TRUE(flags.CancelRequested);
 }
 
-TEST_F(HandshakeTest, EndOfLineDelayBlocksWithoutPumpingAndConvertsEachTime) {
+TEST_F(HandshakeTest, EndOfLineDelayIsAPauseOnTheClockAndConvertsEachTime) {
     EndOfLineDelay(ctx);
-    EXPECT_EQ(clock.sleptMs, 0);
+    EXPECT_EQ(clock.NowMs(), 0);
     transfer.values.chEolDel = true;
     transfer.values.EolDel = "40";
     EndOfLineDelay(ctx);
-    EXPECT_EQ(clock.sleptMs, 40);
-    EXPECT_EQ(pump.calls, 0u);
+    EXPECT_EQ(clock.NowMs(), 40);
+    EXPECT_EQ(clock.sleptMs, 0); // nothing blocked
     transfer.values.EolDel = "forty";
     EXPECT_THROW(EndOfLineDelay(ctx), ConversionError);
 }

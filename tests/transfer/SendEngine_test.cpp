@@ -375,7 +375,6 @@ TEST_F(SendEngineTest, AnAcknowledgementAfterLongOutputStillCounts) {
 
 TEST_F(SendEngineTest, ProgressHooksSeeEveryLineAndEveryFetch) {
     struct Recorder : FakeSendHost {
-        using FakeSendHost::FakeSendHost;
         void LineSent(const SendState& s, std::int32_t line) override {
             sent.push_back(std::to_string(s.StackDepth) + ":" + s.SendOrigin.file + ":" +
                            std::to_string(s.SendOrigin.line + line));
@@ -385,7 +384,7 @@ TEST_F(SendEngineTest, ProgressHooksSeeEveryLineAndEveryFetch) {
         }
         std::vector<std::string> sent, fetched;
     };
-    Recorder recorder{clock, flags};
+    Recorder recorder;
     SendContext c{send, library, com, transfer, forth, wordTypes, flags, clock, pump, recorder};
     board.checkWords = true;
     AddLibrary("/lib/m.fth", {": sq dup * ;"});
@@ -399,31 +398,6 @@ TEST_F(SendEngineTest, ProgressHooksSeeEveryLineAndEveryFetch) {
     EXPECT_EQ(recorder.sent[2], "1:/lib/m.fth:0"); // the definition, one level down
     EXPECT_EQ(recorder.sent[3], "0:/src/f.fth:0");
     EXPECT_EQ(recorder.sent[4], "0:/src/f.fth:1");
-}
-
-TEST_F(SendEngineTest, ASecondSendInsideAWaitIsRefusedAndChangesNothing) {
-    bool secondRan = false, secondStarted = true;
-    board.rule = [&](const std::string& line) -> std::optional<std::string> {
-        if (line == "b")
-            pump.Post([&] {
-                secondStarted = RunOneSend(ctx, [&] {
-                    secondRan = true;
-                    SetLines({"other"});
-                });
-            });
-        return std::nullopt;
-    };
-    SetLines({"a", "b", "c"});
-    EXPECT_TRUE(RunOneSend(ctx, [this] { RunSendEngine(ctx); }));
-    EXPECT_FALSE(secondStarted);
-    EXPECT_FALSE(secondRan);
-    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"A send is already running"});
-    EXPECT_EQ(link.written, "a\rb\rc\r;ss\r");
-    EXPECT_FALSE(send.Running);
-
-    // An error inside a send still lets the next one run.
-    EXPECT_THROW(RunOneSend(ctx, [] { throw ConversionError("x"); }), ConversionError);
-    EXPECT_FALSE(send.Running);
 }
 
 TEST_F(SendEngineTest, IncludesThatEndTheirListOrCannotBeReadGoOnWithTheSuspendedList) {

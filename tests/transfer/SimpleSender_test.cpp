@@ -57,7 +57,6 @@ TEST_F(Simple, TenLinesAnsweredEndWithTheCompletionAndTheClosingCharacter) {
     int at = host.pane.Length() - static_cast<int>(done.size()) + 2;
     EXPECT_EQ(host.pane.At(at), (FakeRichPane::Attr{Styles::Bold, Colours::Green}));
     EXPECT_NE(text.find("Sending File " + host.currentFile), std::string::npos);
-    EXPECT_FALSE(host.timer1->Enabled());
 }
 
 TEST_F(Simple, SilentBoardAfterTheThirdLineTimesOutAndClosesTheTransfer) {
@@ -202,8 +201,10 @@ TEST_F(Simple, EndOfLineDelayPausesAfterEachLine) {
     File("f.fth", Lines(4));
     transfer.values.chEolDel = true;
     transfer.values.EolDel = "25";
+    const std::int64_t before = clock.NowMs();
     SendFileSimple(ctx, hooks);
-    EXPECT_EQ(clock.sleptMs, 100);
+    EXPECT_EQ(clock.NowMs() - before, 100); // a pause on the clock, nothing blocked
+    EXPECT_EQ(clock.sleptMs, 0);
     transfer.values.EolDel = "x25";
     EXPECT_THROW(SendFileSimple(ctx, hooks), ConversionError);
 }

@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <algorithm>
@@ -355,6 +356,7 @@ private slots:
             PutCaret(e.rtEdit, c.line, c.column);
             f.sent = {};
             e.actSendWord->trigger();
+            f.t.Settle();
             QCOMPARE(f.sent.calls, 1);
             QCOMPARE(f.sent.lines, c.lines);
             QCOMPARE(f.sent.file, path);
@@ -363,6 +365,7 @@ private slots:
         PutCaret(e.rtEdit, 4); // an empty line sends nothing
         f.sent = {};
         e.actSendWord->trigger();
+        f.t.Settle();
         QCOMPARE(f.sent.calls, 0);
     }
 
@@ -375,6 +378,7 @@ private slots:
 
         // No port: the automation's message, nothing written.
         e.actSendWord->trigger();
+        f.t.Settle();
         QCOMPARE(f.t.dialogs.messages, std::vector<std::string>{"You need to open a com port first"});
         QCOMPARE(f.t.serial.written, std::string());
 
@@ -383,6 +387,7 @@ private slots:
         ScriptedBoard board{f.t.serial};
         f.t.dialogs.messages.clear();
         e.actSendWord->trigger();
+        f.t.Settle();
         QVERIFY(f.t.dialogs.messages.empty());
         QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": sq", "  dup * ;", ";ss"}));
         QVERIFY(f.t.term().rtMessages->toPlainText().contains("Processing complete"));
@@ -395,9 +400,41 @@ private slots:
             return std::nullopt;
         };
         e.actSendWord->trigger();
+        f.t.Settle();
         QVERIFY2(f.t.term().rtMessages->toPlainText().contains(QString::fromStdString(path + ":2: ")),
                  qPrintable(f.t.term().rtMessages->toPlainText()));
         QCOMPARE(f.t.term().staPanels[1]->text(), QString("Failed"));
+    }
+
+    // Errors inside "Send word at cursor" end that send, named by the editor's line; the program
+    // goes on (a bad option, a line longer than the port's queue).
+    void sendWordErrorsEndTheSendNotTheProgram() {
+        EditorFixture f(false);
+        TfrmEdit& e = f.e;
+        const std::string longLine(64000, 'x');
+        const std::string path = f.Open("bad.fth", "// #include \"x.fth\" sid=abc\r\n" + longLine + "\r\n");
+        QVERIFY(!path.empty());
+        f.t.serial.open = true;
+        f.t.serial.number = 3;
+        f.t.serial.queueLimit = 64000; // the line and its CR do not fit
+        ScriptedBoard board{f.t.serial};
+        struct Case {
+            int line; // of the caret
+            std::string where;
+        };
+        for (const Case& c : {Case{0, path + ":1: 'abc' is not a valid integer value"},
+                              Case{1, path + ":2: Output queue full"}}) {
+            f.t.serial.written.clear();
+            f.t.term().rtMessages->clear();
+            PutCaret(e.rtEdit, c.line);
+            e.actSendWord->trigger();
+            f.t.Settle();
+            const QString pane = f.t.term().rtMessages->toPlainText();
+            QVERIFY2(pane.contains(QString::fromStdString(c.where)), qPrintable(pane));
+            QCOMPARE(f.t.term().staPanels[1]->text(), QString("Failed"));
+            QVERIFY(f.t.serial.written.ends_with(";ss\r"));
+        }
+        QVERIFY(f.t.dialogs.messages.empty());
     }
 
     void typingColoursTheWordBeforeTheSpace() {
@@ -593,6 +630,7 @@ private slots:
         WriteBytes(other, ": sent ;\r\n");
         data.setUrls({QUrl::fromLocalFile(QString::fromStdString(other))});
         drop(f.t.term().mmoTerm->viewport());
+        f.t.Settle();
         QCOMPARE(f.t.term().CurrentFileName(), other);
         QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": sent ;", ";ss"}));
         QVERIFY(f.t.term().rtMessages->toPlainText().contains("Processing complete"));
@@ -619,12 +657,14 @@ private slots:
             return std::string();
         };
         e.actSendFile->trigger(); // the name is asked for; cancelled, nothing is sent
+        f.t.Settle();
         QCOMPARE(asked, 1);
         QVERIFY(board.lines.empty());
 
         const std::string path = f.Path("whole.fth");
         e.pickSaveFile = [&](const std::string&) { return path; };
         e.actSendFile->trigger();
+        f.t.Settle();
         QCOMPARE(ReadBytes(path), std::string(": new ;"));
         QCOMPARE(f.t.term().CurrentFileName(), path);
         QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": new ;", ";ss"}));
@@ -636,7 +676,28 @@ private slots:
         std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now());
         e.askReload = [](const std::string&) { return false; };
         e.actSendFile->trigger();
+        f.t.Settle();
         QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": other ;", ";ss"}));
+    }
+
+    // Typing in a line of a hundred thousand characters must not wait for its colouring.
+    void aVeryLongLineIsShownWithoutColouring() {
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        std::string longLine = ": long";
+        while (longLine.size() <= 100000)
+            longLine += " dup";
+        QVERIFY(!f.Open("long.fth", ": short ;\n" + longLine + "\n").empty());
+        QVERIFY(!e.rtEdit->document()->isUndoAvailable()); // the colouring of a read text is no step
+        QCOMPARE(FormatAt(e.rtEdit, 0).fontWeight(), QFont::Bold);
+        const int second = e.rtEdit->document()->findBlockByNumber(1).position();
+        QCOMPARE(FormatAt(e.rtEdit, second).fontWeight(), QFont::Normal);
+        QVERIFY2(e.staBar->currentMessage().contains("Line 2 is longer than 100000 characters"),
+                 qPrintable(e.staBar->currentMessage()));
+        // Nor is a word typed in it coloured.
+        PutCaret(e.rtEdit, 1, 0);
+        QTest::keyClicks(e.rtEdit, ": ");
+        QCOMPARE(FormatAt(e.rtEdit, second).fontWeight(), QFont::Normal);
     }
 
     void highlightRecoloursWithoutMarkingAChange() {

@@ -32,6 +32,17 @@ struct Sending {
         };
     }
     void Think() { t.clock.RunUntil(t.clock.NowMs() + answerMs); }
+    // PIN-HIGH in the library; the board knows only what it has been sent and "drop".
+    void LibraryWithPinHigh() {
+        Library& lib = t.bench.library;
+        lib.LibraryLines = {": PIN-HIGH drop ;"};
+        lib.LoadedLibraries = {"/lib/pins.fth+2026-01-01 00:00:00"};
+        lib.LibraryPaths = {"/lib/pins.fth"};
+        lib.LibraryFirstLines = {0};
+        IndexLines(lib, t.bench.wordTypes, 0, 0, 0, t.bench.flags.CancelRequested, t.dialogs);
+        board.checkWords = true;
+        board.known.insert("drop");
+    }
     TfrmTerm& Term() { return t.term(); }
     std::string File(const std::string& name, const std::string& text) {
         std::string path = dir.Write(name, text);
@@ -60,6 +71,7 @@ private slots:
             return std::optional<std::string>();
         };
         s.Term().actSendTextFile->trigger();
+        s.t.Settle();
         QCOMPARE(filter, std::string("All Files|*.*|Marrow BASIC|*.mwb|Hex Files|*.hex|Forth Files|*.fth"));
         QCOMPARE(index, 4);
         QCOMPARE(folder, std::string("/old/"));
@@ -75,6 +87,7 @@ private slots:
             return std::optional<std::string>(path);
         };
         s.Term().SendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.Term().CurrentFileName(), path);
         QCOMPARE(s.Term().dlgOpenFilterIndex, 2);
         QCOMPARE(s.Term().dlgOpenInitialDir, s.dir.Dir());
@@ -85,6 +98,7 @@ private slots:
         Sending s;
         s.Term().SetCurrentFileName("");
         s.Term().actReSendTextFile->trigger();
+        s.t.Settle();
         QCOMPARE(s.t.dialogs.messages, (std::vector<std::string>{"No file to send"}));
         QCOMPARE(s.t.serial.written, std::string());
     }
@@ -95,6 +109,7 @@ private slots:
         s.t.serial.open = false;
         std::string before = s.Pane();
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.t.dialogs.messages, (std::vector<std::string>{"You need to open a com port first"}));
         QCOMPARE(s.Pane(), before);
         QVERIFY(s.BarAndCancelHidden());
@@ -104,6 +119,7 @@ private slots:
         Sending s;
         std::string path = s.File("blink.fth", "1 .\r\n2 .\r\n3 .\r\n");
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.board.lines, (std::vector<std::string>{"LOADF", "1 .", "2 .", "3 .", ";ss"}));
         // What the panel said when each line reached the board.
         QCOMPARE(s.statuses.size(), std::size_t(5));
@@ -130,6 +146,7 @@ private slots:
             return std::nullopt;
         };
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(values.size(), 42); // LOADF, 40 lines, the end string
         // Two seconds of lines: about ten updates, not forty, and the bar still moves.
         QVector<int> shown = values;
@@ -143,14 +160,7 @@ private slots:
 
     void fetchedDefinitionsDoNotMoveTheBar() {
         Sending s;
-        Library& lib = s.t.bench.library;
-        lib.LibraryLines = {": PIN-HIGH drop ;"};
-        lib.LoadedLibraries = {"/lib/pins.fth+2026-01-01 00:00:00"};
-        lib.LibraryPaths = {"/lib/pins.fth"};
-        lib.LibraryFirstLines = {0};
-        IndexLines(lib, s.t.bench.wordTypes, 0, 0, 0, s.t.bench.flags.CancelRequested, s.t.dialogs);
-        s.board.checkWords = true;
-        s.board.known.insert("drop");
+        s.LibraryWithPinHigh();
         s.File("uses.fth", "1 .\r\n5 PIN-HIGH\r\n2 .\r\n");
         QVector<int> values;
         s.board.rule = [&](const std::string&) -> std::optional<std::string> {
@@ -160,6 +170,7 @@ private slots:
             return std::nullopt;
         };
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.board.lines, (std::vector<std::string>{"LOADF", "1 .", "5 PIN-HIGH", ": PIN-HIGH drop ;",
                                                           "1 .", "5 PIN-HIGH", "2 .", ";ss"}));
         QCOMPARE(s.statuses[3], QString("Fetching PIN-HIGH (depth 1)"));
@@ -167,6 +178,25 @@ private slots:
         QCOMPARE(values[4], 2); // resending line 1 after the fetch counts nothing again
         QCOMPARE(s.Term().ProgressBar1->value(), 3);
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Sent"));
+    }
+
+    void aFastSendsMessagesReachThePaneAtThePaceAndAllByTheEnd() {
+        Sending s;
+        s.answerMs = 0;
+        s.LibraryWithPinHigh();
+        s.File("uses.fth", "1 .\r\n5 PIN-HIGH\r\n2 .\r\n");
+        QString shownAtDefinition;
+        s.board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line == ": PIN-HIGH drop ;") shownAtDefinition = s.Term().rtMessages->toPlainText();
+            return std::nullopt;
+        };
+        s.Term().ReSendTextFile1Click();
+        s.t.Settle();
+        QVERIFY(!shownAtDefinition.contains("Searcing library for")); // no time has passed yet
+        const QString pane = s.Term().rtMessages->toPlainText();
+        const qsizetype search = pane.indexOf("Searcing library for PIN-HIGH");
+        QVERIFY(search > 0 && pane.indexOf("Found in", search) > search);
+        QVERIFY(pane.indexOf("Processing complete") > search);
     }
 
     void timeOutNamesTheLineAndEndsWithTheBarHidden() {
@@ -177,6 +207,7 @@ private slots:
             return std::nullopt;
         };
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Time-out"));
         QVERIFY(s.BarAndCancelHidden());
         QVERIFY2(s.Pane().ends_with(path + ":2: no answer from the board"), s.Pane().c_str());
@@ -187,6 +218,7 @@ private slots:
         std::string path = s.File("bad.fth", "1 .\r\nfoo\r\n");
         s.board.checkWords = true;
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Failed"));
         QVERIFY2(s.Pane().ends_with(path + ":2: word not in library: foo"), s.Pane().c_str());
         QVERIFY(s.BarAndCancelHidden());
@@ -196,6 +228,7 @@ private slots:
         Sending s;
         std::string path = s.File("main.fth", "1 .\r\n// #include \"gone.fth\"\r\n2 .\r\n");
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QVERIFY(s.t.serial.written.ends_with("1 .\r2 .\r;ss\r")); // the rest still went
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Failed"));
         const std::string where = path + ":2: cannot read include " + s.dir.Path("gone.fth") + ": ";
@@ -214,6 +247,7 @@ private slots:
         s.File("ten.fth", text);
         s.Term().actSimpleMode->setChecked(true);
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.board.lines.size(), std::size_t(12)); // LOADF, ten lines, the closing ACK
         QVERIFY(s.t.serial.written.ends_with("9 .\r\x06\r"));
         QVERIFY2(s.Pane().ends_with("\nFile transfer complete, Sending \x06"), s.Pane().c_str());
@@ -236,6 +270,7 @@ private slots:
             return std::nullopt;
         };
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QVERIFY(barShown);
         QVERIFY(s.t.serial.written.ends_with("2 .\r\x06\r"));
         QVERIFY(s.Pane().find("Cancel recieved") != std::string::npos);
@@ -254,6 +289,7 @@ private slots:
             return std::nullopt;
         };
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Failed"));
         QVERIFY2(s.Pane().ends_with(path + ":2: the port was lost"), s.Pane().c_str());
         QVERIFY(s.BarAndCancelHidden());
@@ -262,6 +298,7 @@ private slots:
         s.t.serial.open = true;
         s.t.serial.written.clear();
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Sent"));
         QVERIFY(s.t.serial.written.ends_with("3 .\r;ss\r"));
     }
@@ -278,6 +315,7 @@ private slots:
             s.Term().SetCurrentFileName(path);
             s.t.serial.written.clear();
             s.Term().ReSendTextFile1Click();
+            s.t.Settle();
             QVERIFY2(s.Pane().find("Cant open file   ") != std::string::npos, what.c_str());
             QCOMPARE(s.Term().staPanels[1]->text(), QString("Failed"));
             QVERIFY(s.BarAndCancelHidden());
@@ -301,6 +339,7 @@ private slots:
         };
         const std::int64_t start = s.t.clock.NowMs();
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QVERIFY2(s.t.clock.NowMs() - start < 1000, "the six-second wait did not end at once");
         QVERIFY(s.t.serial.written.ends_with("2 .\r\x06\r"));
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Cancelled"));
@@ -315,6 +354,7 @@ private slots:
             return std::nullopt;
         };
         s.Term().ReSendTextFile1Click();
+        s.t.Settle();
         QCOMPARE(s.t.dialogs.messages, (std::vector<std::string>{"A send is already running"}));
         QCOMPARE(s.board.lines, (std::vector<std::string>{"LOADF", "1 .", "2 .", ";ss"}));
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Sent"));

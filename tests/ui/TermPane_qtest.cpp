@@ -131,16 +131,14 @@ private slots:
         t.serial.Receive("a");
         t.serial.Receive("b");
         Deliver(t);
-        QVERIFY(!w.ReplyTimer->Enabled());
         QVERIFY(!w.WriteTimer->Enabled());
         QVERIFY(!w.FlushTimersRunning());
         QVERIFY(!t.clock.AdvanceToNextTimer()); // nothing left that could wake the program
 
-        // The write timer runs while a write waits for the transmitter, and only then.
-        bool runningDuringWait = false;
-        t.pump.Post([&] { runningDuringWait = w.WriteTimer->Enabled(); });
+        // The write timer watches a write until the transmitter-empty event, and only then.
         w.Com().writeToCom("1 .");
-        QVERIFY(runningDuringWait);
+        QVERIFY(w.WriteTimer->Enabled());
+        t.pump.ProcessOnce();
         QVERIFY(!w.WriteTimer->Enabled());
     }
 

@@ -1,31 +1,20 @@
+#include "editor/ui/EditWindow.h"
 #include "support/ScriptedBoard.h"
+#include "support/SendJobs.h"
+#include "support/TempFolder.h"
 #include "support/TestProgram.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendEngine.h"
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
 #include <QTextEdit>
 
 namespace {
-void Fill(SendContext& ctx, std::vector<std::string> lines, std::int32_t sid = 0) {
-    ctx.send.SendLines = std::move(lines);
-    ctx.send.SendPos = 0;
-    ctx.send.SendEnd = static_cast<std::int32_t>(ctx.send.SendLines.size());
-    ctx.send.SendSid = sid;
-}
-
-// The lines, sent by the engine under the window.
-std::function<void(SendContext&)> Sends(std::vector<std::string> lines, std::int32_t sid = 0) {
-    return [lines = std::move(lines), sid](SendContext& ctx) {
-        Fill(ctx, lines, sid);
-        RunSendEngine(ctx);
-    };
-}
-
 // The program with its port open and a scripted board behind it.
 struct Connected : TestProgram {
     ScriptedBoard board{serial};
@@ -48,19 +37,23 @@ private slots:
         term.SetCurrentFileName("/src/prog.fth");
         term.actDebug->trigger();
         t.bench.library.LibraryIndex.resize(3);
-        QVERIFY(term.RunSend([](SendContext& ctx) {
-            QCOMPARE(ctx.host.CurrentFileName(), std::string("/src/prog.fth"));
-            QVERIFY(ctx.host.DebugOn());
-            Fill(ctx, {"1 .", "2 ."});
-            RunSendEngine(ctx);
+        std::string file;
+        bool debug = false;
+        SendSession::Job lines = EngineJob({"1 .", "2 ."});
+        QVERIFY(t.SendAndWait([&](SendContext& ctx, SessionCore& io) {
+            file = ctx.host.CurrentFileName();
+            debug = ctx.host.DebugOn();
+            return lines(ctx, io);
         }));
+        QCOMPARE(file, std::string("/src/prog.fth"));
+        QVERIFY(debug);
         QCOMPARE(t.serial.written, std::string("1 .\r2 .\r;ss\r"));
         QCOMPARE(term.ProgressBar2->value(), 3);
         const QString log = term.rtMessages->toPlainText();
         QVERIFY2(log.contains(" Sending Line[1] 2 .Stack=0"), qPrintable(log));
         QVERIFY(log.contains("Processing complete"));
         QVERIFY(!t.bench.send.Running);
-        QVERIFY(!term.ReplyTimer->Enabled());
+        QVERIFY(!term.SendRunning());
     }
 
     void secondSendIsRefusedWhileOneRuns() {
@@ -69,10 +62,15 @@ private slots:
         bool refused = false, secondRan = false;
         t.board.rule = [&](const std::string& line) -> std::optional<std::string> {
             if (line == "a")
-                t.pump.Post([&] { refused = !term.RunSend([&](SendContext&) { secondRan = true; }); });
+                t.pump.Post([&] {
+                    refused = !term.StartSend([&](SendContext& ctx, SessionCore& io) {
+                        secondRan = true;
+                        return EngineJob({"other"})(ctx, io);
+                    });
+                });
             return std::nullopt;
         };
-        QVERIFY(term.RunSend(Sends({"a", "b"})));
+        QVERIFY(t.SendAndWait(EngineJob({"a", "b"})));
         QVERIFY(refused);
         QVERIFY(!secondRan);
         QCOMPARE(t.dialogs.messages, std::vector<std::string>{"A send is already running"});
@@ -91,7 +89,7 @@ private slots:
             return std::string();
         };
         const std::int64_t start = t.clock.NowMs();
-        QVERIFY(term.RunSend(Sends({"a", "b", "c", "d"}, 4)));
+        QVERIFY(t.SendAndWait(EngineJob({"a", "b", "c", "d"}, 4)));
         QVERIFY2(t.clock.NowMs() - start < 100, "the wait for b did not end at once");
         QCOMPARE(t.serial.written, std::string("4 SID !\ra\rb\r;ss\r"));
         QVERIFY(term.rtMessages->toPlainText().contains("Send Cancelled"));
@@ -106,6 +104,27 @@ private slots:
         QVERIFY2(text.contains("[SID]") && text.contains("default=4"), qPrintable(text));
     }
 
+    // Opening a file in the editor during a send makes it the current file, but the send goes on
+    // resolving its includes beside the file it started with.
+    void anEditorOpenDuringASendLeavesItsIncludesAlone() {
+        Connected t;
+        TempFolder a, b;
+        const std::string main = a.Write("main.fth", "1 .\r\n// #include \"part.fth\"\r\n");
+        a.Write("part.fth", "from a\r\n");
+        b.Write("part.fth", "from b\r\n");
+        const std::string other = b.Write("other.fth", "\\ another project\r\n");
+        t.term().SetCurrentFileName(main);
+        t.board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line == "1 .") t.program->frmEdit->OpenFile(other);
+            return std::nullopt;
+        };
+        t.term().ReSendTextFile1Click();
+        t.Settle();
+        QCOMPARE(t.board.lines, (std::vector<std::string>{"LOADF", "1 .", "from a", ";ss"}));
+        QCOMPARE(t.term().CurrentFileName(), other);
+        QCOMPARE(t.term().staPanels[1]->text(), QString("Sent"));
+    }
+
     void aRefusedCloseAfterASendLeavesLaterSendsWaiting() {
         Connected t;
         TfrmTerm& term = t.term();
@@ -116,20 +135,18 @@ private slots:
             if (line == "a") t.pump.Post([&] { term.close(); });
             return std::nullopt;
         };
-        QVERIFY(term.RunSend(Sends({"a", "b"})));
+        QVERIFY(t.SendAndWait(EngineJob({"a", "b"})));
         QTest::qWait(20); // the deferred close runs, and is refused
         QVERIFY(term.isVisible());
-        QVERIFY(!t.bench.flags.Closing);
+        // The board's answer to "a", still on its way, comes before the next send.
+        for (int i = 0; i < 5; ++i)
+            t.pump.ProcessOnce();
 
         t.board.rule = [](const std::string&) { return std::optional<std::string>(""); };
         const std::int64_t start = t.clock.NowMs();
-        SendOutcome outcome = SendOutcome::Sent;
-        QVERIFY(term.RunSend([&](SendContext& ctx) {
-            QVERIFY(RunAutomation(ctx)); // clears the Cancel the close left behind
-            Fill(ctx, {"x"});
-            outcome = RunSendEngine(ctx).outcome;
-        }));
-        QVERIFY(outcome == SendOutcome::TimeOut);
+        QVERIFY(t.SendAndWait(EngineJob({"x"}))); // nothing of the close is left for it
+        QVERIFY(t.result);
+        QVERIFY(t.result->outcome == SendOutcome::TimeOut);
         QVERIFY(t.clock.NowMs() - start >= 1000); // the silent board's full time-out
         QCOMPARE(t.serial.closeCount, 0);
     }

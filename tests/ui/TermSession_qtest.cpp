@@ -4,6 +4,7 @@
 #include "platform/IniFile.h"
 #include "support/FileBytes.h"
 #include "support/ScriptedBoard.h"
+#include "support/SendJobs.h"
 #include "support/TestProgram.h"
 #include "terminal/ui/TermFindBar.h"
 #include "transfer/SendEngine.h"
@@ -87,7 +88,10 @@ private slots:
         t.serial.Receive("\n");
         Deliver(t);
         // Lines a send writes go in too.
-        QVERIFY(w.RunSend([](SendContext& ctx) { ctx.com.writeToCom("words\r"); }));
+        QVERIFY(t.SendAndWait([](SendContext& ctx, SessionCore&) -> Task<std::optional<SendResult>> {
+            ctx.com.writeToCom("words\r");
+            co_return std::nullopt;
+        }));
         QCOMPARE(ReadBytes(path), std::string("12:00:00.000 > 2 3 + .\n"
                                               "12:00:00.040 < 2 3 + . 5  ok<ACK>\n"
                                               "12:00:00.050 > words\n"));
@@ -324,15 +328,10 @@ private slots:
                 slow->SetEnabled(true);
                 return std::string();
             };
-            TfrmTerm& w = t.term();
             t.program->frmTransfer->txtReplyTimeout->setText(timeout);
-            SendOutcome outcome = SendOutcome::Sent;
-            QVERIFY(w.RunSend([&](SendContext& ctx) {
-                ctx.send.SendLines = {"1500 ms", "2 ."};
-                ctx.send.SendPos = 0;
-                ctx.send.SendEnd = 2;
-                outcome = RunSendEngine(ctx).outcome;
-            }));
+            QVERIFY(t.SendAndWait(EngineJob({"1500 ms", "2 ."})));
+            QVERIFY(t.result);
+            const SendOutcome outcome = t.result->outcome;
             const bool patient = std::string(timeout) == "1500";
             QCOMPARE(outcome == SendOutcome::TimeOut, !patient);
             const bool nextSent =

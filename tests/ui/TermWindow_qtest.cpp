@@ -239,13 +239,11 @@ private slots:
         QVERIFY(box->findChild<QLabel*>("lblCopyright")->text().endsWith("www.kelpo-forth.example"));
     }
 
-    void cancelOnlySetsTheFlag() {
+    void cancelWithoutASendDoesNothing() {
         TestProgram t;
         t.term().actCancelSend->trigger();
-        QVERIFY(t.bench.flags.CancelRequested);
-        t.bench.flags.CancelRequested = false;
         t.term().btnCancel->click();
-        QVERIFY(t.bench.flags.CancelRequested);
+        QVERIFY(!t.term().SendRunning());
         QVERIFY(t.dialogs.messages.empty());
     }
 
@@ -320,16 +318,26 @@ private slots:
             {"\r\n", Styles::None, Colours::Teal, true},
             {"end", Styles::Bold, Colours::Blue, false},
         };
-        for (bool batched : {false, true}) {
-            if (batched) fast.BeginBatch();
+        enum Mode { Plain, Batched, Held };
+        for (Mode mode : {Plain, Batched, Held}) {
+            if (mode == Batched) fast.BeginBatch();
+            int held = 0;
+            const QString before = fastEdit.toPlainText();
+            if (mode == Held) fast.Hold([&held] { ++held; });
             for (const Message& m : messages) {
                 (m.focus ? MessageLogFocus : MessageLog)(m.text, m.style, m.colour, fast);
                 (m.focus ? MessageLogFocus : MessageLog)(m.text, m.style, m.colour, steps);
-                if (!batched) QCOMPARE(fastEdit.textCursor().position(), stepEdit.textCursor().position());
+                if (mode == Plain)
+                    QCOMPARE(fastEdit.textCursor().position(), stepEdit.textCursor().position());
             }
-            if (batched) {
+            if (mode == Batched) {
                 QCOMPARE(fastEdit.textCursor().position(), 0); // left alone until the batch ends
                 fast.EndBatch();
+            }
+            if (mode == Held) {
+                QCOMPARE(held, int(std::size(messages)));
+                QCOMPARE(fastEdit.toPlainText(), before); // nothing in until the flush
+                fast.Release();
             }
             QCOMPARE(fastEdit.toHtml(), stepEdit.toHtml());
             QCOMPARE(fastEdit.textCursor().position(), stepEdit.textCursor().position());
@@ -342,6 +350,15 @@ private slots:
         MessageLog("x", Styles::None, Colours::Red, fast);
         QCOMPARE(fast.Caret(), fast.Length());
         fast.EndBatch();
+        // Held messages are taken in by whatever reads the pane, and dropped by a clearing.
+        fast.Hold(nullptr);
+        MessageLog("\rread", Styles::None, Colours::Red, fast);
+        QVERIFY(fast.Text().ends_with("x\r\nread"));
+        MessageLog("\rgone", Styles::None, Colours::Red, fast);
+        fast.Clear();
+        MessageLog("kept", Styles::None, Colours::Red, fast);
+        fast.Release();
+        QCOMPARE(fastEdit.toPlainText(), QString("kept"));
     }
 
     void positionsCountLineBreaksAsTwo() {

@@ -44,6 +44,15 @@ char ColouringByte(QChar c) {
     return u <= 0xFF ? static_cast<char>(u) : '\xBF';
 }
 
+// Past this a line is shown without colouring: its layout alone costs what a key may take.
+constexpr int LongLine = 100000;
+
+int FirstLongLine(const QTextDocument& doc) {
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (b.length() > LongLine) return b.blockNumber() + 1;
+    return 0;
+}
+
 // A line's own line end, with a hash of its text as read: a line whose text changed takes the
 // file's most common line end instead.
 int PackLineEnd(LineEnd end, QStringView text) {
@@ -478,15 +487,26 @@ bool TfrmEdit::OpenFile(const std::string& path) {
     SetFile(path);
     stamp_ = StampOf(path);
     Remember(path);
-    ColourAll();
+    // The colouring of a text just read is no step to undo, and recording it would cost more
+    // than the colouring itself.
+    rtEdit->document()->setUndoRedoEnabled(false);
+    ColourAllOver(true);
+    rtEdit->document()->setUndoRedoEnabled(true);
+
     rtEdit->document()->clearUndoRedoStacks();
     rtEdit->document()->setModified(false);
     rtEdit->moveCursor(QTextCursor::Start);
     UpdateTitle();
-    staBar->showMessage(QString("%1 lines, %2")
-                            .arg(content.breaks.size() + (content.lines.back().empty() ? 0 : 1))
-                            .arg(format_.utf8 ? "UTF-8" : "Latin-1"),
-                        5000);
+    if (const int longLine = FirstLongLine(*rtEdit->document()); longLine > 0) {
+        staBar->showMessage(QString("Line %1 is longer than %2 characters: shown without colouring")
+                                .arg(longLine)
+                                .arg(LongLine));
+    } else {
+        staBar->showMessage(QString("%1 lines, %2")
+                                .arg(content.breaks.size() + (content.lines.back().empty() ? 0 : 1))
+                                .arg(format_.utf8 ? "UTF-8" : "Latin-1"),
+                            5000);
+    }
     return true;
 }
 
@@ -598,7 +618,8 @@ void TfrmEdit::WordWrap1Click() {
     rtEdit->setLineWrapMode(actWordWrap->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
-void TfrmEdit::ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<int>& blockStarts) {
+void TfrmEdit::ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<int>& blockStarts,
+                         bool overPlainText) {
     if (runs.empty()) return;
     QTextDocument& doc = *rtEdit->document();
     const QPalette palette = rtEdit->palette();
@@ -619,6 +640,8 @@ void TfrmEdit::ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<i
                runs[i].colour == run.colour)
             run.end = runs[i++].end;
         if (run.end <= run.start) continue;
+        // Plain text already looks like this; one format change fewer for most words.
+        if (overPlainText && run.style == Styles::None && run.colour == Colours::WindowText) continue;
         QTextCharFormat f;
         f.setFontWeight((run.style & Styles::Bold) ? QFont::Bold : QFont::Normal);
         f.setFontItalic((run.style & Styles::Italic) != 0);
@@ -634,9 +657,25 @@ void TfrmEdit::ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<i
 }
 
 void TfrmEdit::ColourAll() {
+    ColourAllOver(false);
+}
+
+void TfrmEdit::ColourAllOver(bool plainText) {
     const bool wasModified = IsModified();
     ColouringText t = ColouringTextOf(*rtEdit->document());
-    ApplyRuns(::ColourAll(t.text, colouring_, Rules()), t.blockStarts);
+    std::vector<ColourRun> runs = ::ColourAll(t.text, colouring_, Rules());
+    // Lines too long to colour keep their look, so that typing in them stays quick.
+    std::size_t block = 0;
+    const auto inLongLine = [&](const ColourRun& run) {
+        while (block + 1 < t.blockStarts.size() && t.blockStarts[block + 1] <= run.start)
+            ++block;
+        const int end =
+            block + 1 < t.blockStarts.size() ? t.blockStarts[block + 1] - 2 : static_cast<int>(t.text.size());
+        return end - t.blockStarts[block] > LongLine;
+    };
+    runs.erase(std::remove_if(runs.begin(), runs.end(), inLongLine), runs.end());
+    t.text = std::string();
+    ApplyRuns(runs, t.blockStarts, plainText);
     // Colouring changes no text.
     rtEdit->document()->setModified(wasModified);
 }
@@ -649,6 +688,7 @@ void TfrmEdit::ColourWordAtCaret() {
     QTextDocument& doc = *rtEdit->document();
     const int caret = rtEdit->textCursor().selectionStart();
     const QTextBlock b = doc.findBlock(caret);
+    if (b.length() > LongLine) return;
     // The word before the caret lies in the caret's paragraph; the break before it is all the
     // colouring needs to see of the text before.
     std::string local = b.blockNumber() > 0 ? "\r\n" : "";
@@ -659,7 +699,7 @@ void TfrmEdit::ColourWordAtCaret() {
     const ColourRun run = ColourWord(local, p, colouring_, Rules());
     const int start = std::max(run.start, lead) - lead + b.position();
     const int end = run.end - lead + b.position();
-    if (end > start) ApplyRuns({ColourRun{start, end, run.style, run.colour}}, {0});
+    if (end > start) ApplyRuns({ColourRun{start, end, run.style, run.colour}}, {0}, false);
 }
 
 bool TfrmEdit::eventFilter(QObject* watched, QEvent* event) {

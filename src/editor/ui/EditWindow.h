@@ -126,7 +126,9 @@ private:
     void BuildMenus();
     void ShowText(const TextFileContent& content);
     void ColourWordAtCaret();
-    void ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<int>& blockStarts);
+    void ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<int>& blockStarts,
+                   bool overPlainText);
+    void ColourAllOver(bool plainText);
     bool WriteTo(const std::string& path);
     bool SavesAsUtf8() const;
     std::vector<std::string> LinesAs(bool utf8) const;

@@ -10,6 +10,7 @@
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendEngine.h"
+#include "transfer/SendSession.h"
 #include "transfer/SendState.h"
 
 #include <QEvent>
@@ -189,14 +190,15 @@ void TfrmLibMan::rtLeftChosen(int qtPosition) {
 void TfrmLibMan::btnSendClick() {
     RunCommand(dialogs_, [this] {
         if (!peers_.runSend) return;
-        peers_.runSend([this](SendContext& ctx) {
-            if (!RunAutomation(ctx)) return;
+        peers_.runSend([this](SendContext& ctx, SessionCore& io) -> Task<std::optional<SendResult>> {
+            const bool go = co_await RunAutomation(ctx, io);
+            if (!go) co_return std::nullopt;
             std::optional<DefinitionText> definition = manager_->LoadForSend();
-            if (!definition) return;
+            if (!definition) co_return std::nullopt;
             ctx.send.StackDepth = 0;
             LoadDefinitionText(ctx.send, std::move(*definition));
             MessageLog("\rProcessing Word", Styles::None, Colours::Green, ctx.host.Messages());
-            RunSendEngine(ctx);
+            co_return co_await RunSendEngine(ctx, io);
         });
     });
 }

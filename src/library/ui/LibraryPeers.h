@@ -1,4 +1,6 @@
 #pragma once
+#include "transfer/SendSession.h"
+
 #include <functional>
 #include <string>
 
@@ -10,8 +12,8 @@ struct LibraryPeers {
     // Runs work that needs the send state, the library and the port, at any time: between two
     // lines of a send as well.
     std::function<void(const std::function<void(SendContext&)>&)> withContext;
-    // Runs a send, unless one is running already (then the user is told, nothing runs).
-    std::function<void(const std::function<void(SendContext&)>&)> runSend;
+    // Starts a send, unless one is running already (then the user is told, nothing runs).
+    std::function<void(SendSession::Job)> runSend;
     std::function<std::string()> currentFileName;
     std::function<void(const std::string&)> setCurrentFileName;
     std::function<void()> showWordTypes;  // the word-types window

@@ -18,6 +18,10 @@ public:
         if (!on) timer_.stop();
     }
     bool Enabled() const override { return timer_.isActive(); }
+    void Restart(int intervalMs) override {
+        timer_.setTimerType(intervalMs < 100 ? Qt::PreciseTimer : Qt::CoarseTimer);
+        timer_.start(intervalMs);
+    }
 
 private:
     QTimer timer_;

@@ -58,11 +58,13 @@ void QtRichPane::EndBatch() {
 }
 
 int QtRichPane::FromQtPosition(int qtPos) const {
+    const_cast<QtRichPane*>(this)->Flush();
     const QTextDocument& doc = *edit_.document();
     return qtPos + doc.findBlock(qtPos).blockNumber();
 }
 
 int QtRichPane::ToQtPosition(int pos) const {
+    const_cast<QtRichPane*>(this)->Flush();
     const QTextDocument& doc = *edit_.document();
     int qtLen = QtLength(doc);
     if (pos <= 0) return 0;
@@ -80,17 +82,20 @@ int QtRichPane::ToQtPosition(int pos) const {
 }
 
 int QtRichPane::Length() const {
+    const_cast<QtRichPane*>(this)->Flush();
     const QTextDocument& doc = *edit_.document();
     return QtLength(doc) + doc.blockCount() - 1;
 }
 
 std::string QtRichPane::Text() const {
+    const_cast<QtRichPane*>(this)->Flush();
     QString t = edit_.document()->toPlainText();
     t.replace('\n', "\r\n");
     return FromQt(t);
 }
 
 void QtRichPane::SetCaret(int pos) {
+    Flush();
     SettleCaret();
     QTextCursor c = edit_.textCursor();
     c.setPosition(ToQtPosition(pos));
@@ -98,11 +103,13 @@ void QtRichPane::SetCaret(int pos) {
 }
 
 int QtRichPane::Caret() const {
+    const_cast<QtRichPane*>(this)->Flush();
     SettleCaret();
     return FromQtPosition(edit_.textCursor().position());
 }
 
 void QtRichPane::InsertAtCaret(const std::string& text) {
+    Flush();
     SettleCaret();
     QTextCursor c = edit_.textCursor();
     c.insertText(WithQtBreaks(text));
@@ -110,6 +117,7 @@ void QtRichPane::InsertAtCaret(const std::string& text) {
 }
 
 void QtRichPane::Select(int start, int end) {
+    Flush();
     SettleCaret();
     QTextCursor c = edit_.textCursor();
     c.setPosition(ToQtPosition(start));
@@ -118,6 +126,7 @@ void QtRichPane::Select(int start, int end) {
 }
 
 void QtRichPane::SetSelectionFormat(StyleSet style, ColourValue colour) {
+    Flush();
     SettleCaret();
     QTextCursor c = edit_.textCursor();
     c.mergeCharFormat(FormatOf(style, colour, edit_.palette()));
@@ -128,11 +137,13 @@ void QtRichPane::Focus() {
 }
 
 void QtRichPane::Clear() {
+    held_.clear();
     caretPending_ = false;
     edit_.clear();
 }
 
 void QtRichPane::AppendRuns(const std::vector<StyledRun>& runs) {
+    Flush();
     caretPending_ = false;
     // One edit block: the document lays itself out once, not once per run.
     QTextCursor c(edit_.document());
@@ -149,17 +160,55 @@ void QtRichPane::AppendRuns(const std::vector<StyledRun>& runs) {
 // visible caret move scrolls the pane and lays it out up to the caret.
 void QtRichPane::AppendMessage(const std::string& text, StyleSet style, ColourValue colour,
                                bool withCharBefore) {
+    if (holding_) {
+        held_.push_back({text, style, colour, withCharBefore});
+        if (onHeld_) onHeld_();
+        return;
+    }
     QTextCursor c(edit_.document());
     c.movePosition(QTextCursor::End);
-    const int start = withCharBefore && c.position() > 0 ? c.position() - 1 : c.position();
-    c.insertText(WithQtBreaks(text));
-    c.setPosition(start, QTextCursor::KeepAnchor);
-    c.mergeCharFormat(FormatOf(style, colour, edit_.palette()));
+    Insert(c, text, style, colour, withCharBefore);
+    CaretToEnd(c);
+}
+
+void QtRichPane::Insert(QTextCursor& end, const std::string& text, StyleSet style, ColourValue colour,
+                        bool withCharBefore) {
+    const int start = withCharBefore && end.position() > 0 ? end.position() - 1 : end.position();
+    end.insertText(WithQtBreaks(text));
+    end.setPosition(start, QTextCursor::KeepAnchor);
+    end.mergeCharFormat(FormatOf(style, colour, edit_.palette()));
+    end.movePosition(QTextCursor::End);
+}
+
+void QtRichPane::CaretToEnd(QTextCursor& end) {
     if (batch_ > 0) {
         caretPending_ = true;
         return;
     }
-    c.movePosition(QTextCursor::End);
-    PutCursor(c);
+    PutCursor(end);
     caretPending_ = false;
+}
+
+void QtRichPane::Hold(std::function<void()> held) {
+    onHeld_ = std::move(held);
+    holding_ = true;
+}
+
+void QtRichPane::Release() {
+    Flush();
+    holding_ = false;
+    onHeld_ = nullptr;
+}
+
+void QtRichPane::Flush() {
+    if (held_.empty()) return;
+    std::vector<HeldMessage> messages;
+    messages.swap(held_);
+    QTextCursor c(edit_.document());
+    c.movePosition(QTextCursor::End);
+    c.beginEditBlock();
+    for (const HeldMessage& m : messages)
+        Insert(c, m.text, m.style, m.colour, m.withCharBefore);
+    c.endEditBlock();
+    CaretToEnd(c);
 }

@@ -1,6 +1,10 @@
 #pragma once
 #include "platform/RichPane.h"
 
+#include <functional>
+#include <string>
+#include <vector>
+
 class QTextCursor;
 class QTextEdit;
 
@@ -28,6 +32,14 @@ public:
     void BeginBatch();
     void EndBatch();
 
+    // While held, appended messages wait and go in together at the next Flush (one edit, one
+    // layout, one repaint): a send's window shows them at its own pace. Whatever reads or moves
+    // the pane's text takes them in first. `held` is told of each message that waits.
+    void Hold(std::function<void()> held);
+    void Release(); // takes the waiting messages in and holds no longer
+    void Flush();
+    bool Holding() const { return holding_; }
+
     int ToQtPosition(int pos) const;
     int FromQtPosition(int qtPos) const;
 
@@ -35,8 +47,21 @@ private:
     void PutCursor(const QTextCursor& cursor);
     void SettleCaret() const;
 
+    void Insert(QTextCursor& end, const std::string& text, StyleSet style, ColourValue colour,
+                bool withCharBefore);
+    void CaretToEnd(QTextCursor& end);
+
     int batch_ = 0;
     mutable bool caretPending_ = false;
+    struct HeldMessage {
+        std::string text;
+        StyleSet style;
+        ColourValue colour;
+        bool withCharBefore;
+    };
+    bool holding_ = false;
+    std::vector<HeldMessage> held_;
+    std::function<void()> onHeld_;
 
     QTextEdit& edit_;
 };

@@ -61,14 +61,13 @@ void TfrmTerm::SendFile(const std::string& path) {
 
 void TfrmTerm::SendTextFile() {
     RunCommand(services_.dialogs, [this] {
-        RunSend([this](SendContext& ctx) {
-            TextFileDisplay display{[this] { rtMessages->clear(); }, [this] { PaceSendProgress(); }};
-            std::optional<SendResult> result =
-                ::SendTextFile(ctx, actSimpleMode->isChecked(), sendProgress, display);
-            if (!result) return;
-            if (std::optional<std::string> where = WhereItFailed(*result))
-                MessageLog("\r" + *where, Styles::None, Colours::Red, Messages());
-        });
+        const bool simple = actSimpleMode->isChecked();
+        StartSend(
+            [this, simple](SendContext& ctx, SessionCore& io) {
+                TextFileDisplay display{[this] { messages_->Clear(); }, [this] { PaceSendProgress(); }};
+                return ::SendTextFile(ctx, io, simple, sendProgress, std::move(display));
+            },
+            {}, !simple);
     });
 }
 

@@ -261,6 +261,7 @@ void TfrmTerm::DeviceLost(const std::string& port, const std::string& error) {
     ConnectButtonDown(false);
     lostPort_ = port;
     reconnect_->PortLost();
+    sends_->PortClosed();
     // Told once, outside the serial port's own signal.
     QTimer::singleShot(0, this, [this, message = DeviceLostMessage(port, error)] {
         services_.dialogs.ShowMessage(message);

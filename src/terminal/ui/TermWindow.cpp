@@ -1,5 +1,6 @@
 #include "terminal/ui/TermWindow.h"
 #include "link/LineSettings.h"
+#include "transfer/TextFileSend.h"
 
 #include "platform/CommandGuard.h"
 #include "platform/MessageLog.h"
@@ -58,12 +59,11 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
     BuildPanes();
     BuildBottom();
 
-    ReplyTimer = services_.clock.CreateTimer(10);
-    ReplyTimer->OnTick([this] { ++bench_.flags.ReplyTicks; });
-    // Runs only while writeToCom waits: an idle, connected program has no timer of its own
-    // waking it.
+    // Runs only until the first transmitter-empty event: an idle, connected program has no timer
+    // of its own waking it.
     WriteTimer = services_.clock.CreateTimer(1000);
-    com_ = std::make_unique<ComPort>(services_.serial, services_.pump, services_.dialogs, *WriteTimer);
+    com_ = std::make_unique<ComPort>(services_.serial, services_.dialogs, *WriteTimer);
+    sends_ = std::make_unique<SessionDriver>(services_.clock, *com_);
     com_->show = [this](const std::string& text) {
         if (sessionLog.IsOpen()) sessionLog.Received(text, timeOfDay());
         showText(text);
@@ -101,6 +101,8 @@ TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), servic
         ProgressTimer->SetEnabled(false);
         ShowSendProgress();
     });
+    MessagesTimer = services_.clock.CreateTimer(ProgressShowMs);
+    MessagesTimer->OnTick([this] { ShowMessagesNow(); });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickSendFile = [this](const std::string& filter, int& index, const std::string& folder) {
@@ -467,17 +469,13 @@ void TfrmTerm::FormResize() {
 }
 
 void TfrmTerm::closeEvent(QCloseEvent* event) {
-    if (bench_.send.Running) {
-        // The engine is on the stack below this event: stop it without waiting for the reply,
-        // and close once it has unwound, so nothing it uses is gone under it.
-        bench_.flags.CancelRequested = true;
-        bench_.flags.Closing = true;
+    if (sends_->Running()) {
+        // The send ends now, without waiting for the board; the window closes once it is over.
         closePending_ = true;
         event->ignore();
+        sends_->Close();
         return;
     }
-    // The send has unwound; should the close be refused now, later sends must wait again.
-    bench_.flags.Closing = false;
     if (mayClose && !mayClose()) {
         event->ignore();
         return;
@@ -503,10 +501,6 @@ void TfrmTerm::FocusTerminal() {
     mmoTerm->setFocus(Qt::OtherFocusReason);
 }
 
-void TfrmTerm::SetReplyTimer(bool on) {
-    ReplyTimer->SetEnabled(on);
-}
-
 void TfrmTerm::LibrariesChanged() {
     if (onLibrariesChanged) onLibrariesChanged();
 }
@@ -517,19 +511,48 @@ SendContext TfrmTerm::Sender() {
                        bench_.wordTypes, bench_.flags,   services_.clock, services_.pump,   *this};
 }
 
-bool TfrmTerm::RunSend(const std::function<void(SendContext&)>& send) {
-    SendContext ctx = Sender();
-    bool ran = false;
-    // The state of the last send, told while nothing is running, must not stand for this one.
-    if (!bench_.send.Running) ShowSendStatus({});
-    try {
-        ran = RunOneSend(ctx, [&] { send(ctx); });
-    } catch (...) {
-        CloseIfPending();
-        throw;
+bool TfrmTerm::StartSend(SendSession::Job job, SessionDriver::Finished done, bool endsLoad) {
+    if (!peers_.transfer) throw std::logic_error("The transfer settings window does not exist yet");
+    if (sends_->Running()) {
+        services_.dialogs.ShowMessage("A send is already running");
+        return false;
     }
-    CloseIfPending();
-    return ran;
+    // The state of the last send must not stand for this one.
+    ShowSendStatus({});
+    messages_->Hold([this] { PaceMessages(); });
+    SendEnvironment env{bench_.library,   *com_,           *peers_.transfer, bench_.forth,
+                        bench_.wordTypes, services_.clock, services_.pump,   *this,
+                        CurrentFileName()};
+    bench_.send.Running = true;
+    sends_->Run(std::make_unique<SendSession>(env, std::move(job), endsLoad),
+                [this, done = std::move(done)](const std::optional<SendResult>& result) {
+                    bench_.send.Running = false;
+                    if (done) done(result);
+                    if (result)
+                        if (std::optional<std::string> where = WhereItFailed(*result))
+                            MessageLog("\r" + *where, Styles::None, Colours::Red, Messages());
+                    MessagesTimer->SetEnabled(false);
+                    messages_->Release();
+                    CloseIfPending();
+                });
+    return true;
+}
+
+bool TfrmTerm::SendRunning() const {
+    return sends_->Running();
+}
+
+void TfrmTerm::PaceMessages() {
+    if (services_.clock.NowMs() - lastMessagesShown_ >= ProgressShowMs)
+        ShowMessagesNow();
+    else
+        MessagesTimer->SetEnabled(true);
+}
+
+void TfrmTerm::ShowMessagesNow() {
+    MessagesTimer->SetEnabled(false);
+    lastMessagesShown_ = services_.clock.NowMs();
+    messages_->Flush();
 }
 
 void TfrmTerm::ShowSendStatus(const std::string& text) {
@@ -539,14 +562,14 @@ void TfrmTerm::ShowSendStatus(const std::string& text) {
 }
 
 void TfrmTerm::CloseIfPending() {
-    if (!closePending_ || bench_.send.Running) return;
+    if (!closePending_ || sends_->Running()) return;
     closePending_ = false;
-    // After the command that ran the send has returned to the event loop.
+    // After the send's last step has returned to the event loop.
     QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TfrmTerm::CancelSend1Click() {
-    bench_.flags.CancelRequested = true;
+    sends_->Cancel();
 }
 
 void TfrmTerm::Settings1Click() {

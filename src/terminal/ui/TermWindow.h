@@ -15,6 +15,7 @@
 #include "terminal/ui/TermScreen.h"
 #include "transfer/SendContext.h"
 #include "transfer/SendProgress.h"
+#include "transfer/SessionDriver.h"
 
 #include <QColor>
 #include <QFont>
@@ -77,7 +78,6 @@ public:
     bool DebugOn() const override;
     void SetLibraryGauge(std::int32_t count) override;
     void FocusTerminal() override;
-    void SetReplyTimer(bool on) override;
     void LibrariesChanged() override;
     std::function<void()> onLibrariesChanged; // the library list window's refresh, once it exists
     // Settings other windows keep in the main settings file: given the file once it has been
@@ -85,13 +85,15 @@ public:
     std::function<void(const IniFile&)> onSettingsRead;
     std::function<void(IniFile&)> onSettingsWrite;
 
-    // The context every send of the program works on. Needs the transfer settings window.
+    // The context library loads outside a send work on. Needs the transfer settings window.
     SendContext Sender();
-    // Runs one send (of this or another window's command) on Sender(). A send started while one
-    // runs is refused with "A send is already running" and changes nothing; false then. Errors
-    // of the send reach the caller after the run has unwound. Closing this window during the
-    // send stops it at once; the window closes when the send has unwound.
-    bool RunSend(const std::function<void(SendContext&)>& send);
+    // Starts one send (of this or another window's command) on the event loop and returns. A
+    // send started while one runs is refused with "A send is already running" and changes
+    // nothing; false then. done runs when it is over; a failure is told in the message pane as
+    // "path:line: reason". Closing this window during the send ends it at once; the window
+    // closes when it is over.
+    bool StartSend(SendSession::Job job, SessionDriver::Finished done = {}, bool endsLoad = true);
+    bool SendRunning() const;
     // The second status panel: the state of the send now running or the last one.
     void ShowSendStatus(const std::string& text);
 
@@ -177,6 +179,10 @@ public:
     static constexpr int ProgressShowMs = 200;
     void PaceSendProgress();
     std::unique_ptr<TickTimer> ProgressTimer;
+    // The message pane the same way: a fetch's messages would each lay out and repaint it.
+    void PaceMessages();
+    void ShowMessagesNow();
+    std::unique_ptr<TickTimer> MessagesTimer;
     void LineSent(const SendState& send, std::int32_t line) override;
     void FetchingWord(const std::string& word, std::int32_t depth) override;
 
@@ -270,7 +276,6 @@ public:
     QAction* actScrollback = nullptr;
     QAction* actSendBreak = nullptr;
 
-    std::unique_ptr<TickTimer> ReplyTimer; // reply timer, 10 ms
     std::unique_ptr<TickTimer> WriteTimer; // write timer, 1000 ms
 
 protected:
@@ -323,6 +328,7 @@ private:
     ColourValue paneFontColour_ = Colours::WindowText;
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<ComPort> com_;
+    std::unique_ptr<SessionDriver> sends_;
     std::unique_ptr<Reconnect> reconnect_;
     std::string lostPort_; // the port that went away, as it was named then
     bool settingsRead_ = false;
@@ -335,6 +341,7 @@ private:
     std::unique_ptr<TermScreen> screen_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
     std::int64_t lastProgressShown_ = INT64_MIN / 2;
+    std::int64_t lastMessagesShown_ = INT64_MIN / 2;
     bool PasteWhileOpen(const QString& text);
     void SendTyped(const QString& text);
     void SendPasted(const QString& text);
