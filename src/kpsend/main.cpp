@@ -1,6 +1,7 @@
 // kpsend: sends source files to the board from a script, a Makefile or a CI job, through the
 // same core the terminal window uses, with no windows.
 #include "forth/SourceFile.h"
+#include "kpsend/ManyBoards.h"
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
 #include "link/ComPort.h"
@@ -31,6 +32,7 @@
 #include <QTime>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <poll.h>
@@ -343,8 +345,8 @@ int Run(const SendCommandLine& cl) {
             line.Redraw();
         }
         if (std::optional<std::string> seen = watch.Feed(text); seen && !boardPrinted) {
-            boardPrinted = FailureLine(host.answering.file, host.answering.line,
-                                       "the board printed \"" + *seen + "\"");
+            boardPrinted =
+                FailureLine(host.answering.file, host.answering.line, "the board printed \"" + *seen + "\"");
             sends.Cancel();
         }
     };
@@ -472,6 +474,13 @@ int main(int argc, char* argv[]) {
     // A reader that goes away (`| head`) must not end the send: output just stops.
     signal(SIGPIPE, SIG_IGN);
 
+    if (cl.ports.size() > 1) {
+        for (int fd : interruptPipe)
+            fcntl(fd, F_SETFD, FD_CLOEXEC);
+        const int jobs = cl.jobs.value_or(static_cast<int>(cl.ports.size()));
+        return SendToEachBoard(QCoreApplication::applicationFilePath().toStdString(), args, cl.ports, jobs,
+                               interruptPipe[0]);
+    }
     try {
         return Run(cl);
     } catch (const Failure& f) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -31,6 +32,9 @@ public:
 // gone) are not passed on.
 std::string DeviceLostMessage(const std::string& port, const std::string& error);
 
+// What one write may hand the port: its output queue holds this many bytes.
+constexpr std::size_t SerialQueueBytes = 64000;
+
 // The serial component as the program uses it. Events are delivered on the GUI thread while it
 // processes events, never from another thread. Fixed line settings: no parity, no flow control,
 // DTR and RTS cleared when the port opens, input flushed right after open.
@@ -43,7 +47,17 @@ public:
     virtual int PortNumber() const = 0;
     virtual void SetPortNumber(int number) = 0; // throws SerialError while open
     virtual void Open() = 0;                    // throws SerialError with the device's text
-    virtual void Close() = 0;                   // nothing when closed
+    // One try at bringing back a port that went away, without blocking for long: false while it
+    // is not there (yet). A network port goes on connecting between tries.
+    virtual bool Reopen() {
+        try {
+            Open();
+        } catch (const SerialError&) {
+            return false;
+        }
+        return IsOpen();
+    }
+    virtual void Close() = 0; // nothing when closed
 
     // Stored; applied at once to an open port (SerialError when the device refuses).
     virtual void SetBaudRate(int rate) = 0;

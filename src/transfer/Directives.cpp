@@ -7,8 +7,10 @@
 #include "platform/AsciiText.h"
 #include "platform/Colour.h"
 #include "platform/MessageLog.h"
+#include "platform/WholeFile.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
+#include "transfer/SendEngine.h"
 #include "transfer/SendState.h"
 #include "transfer/SessionCore.h"
 #include "transfer/TransferSettings.h"
@@ -34,12 +36,13 @@ std::string DirectiveKeyword(const std::string& line) {
     return LowerAscii(line.substr(start, i - start));
 }
 
-Task<void> DoDirective(SendContext& ctx, SessionCore& io, const std::string& line) {
+Task<bool> DoDirective(SendContext& ctx, SessionCore& io, const std::string& line) {
     const std::string keyword = DirectiveKeyword(line);
     if (keyword == "library") {
         LoadLibraryFile(ctx, line);
     } else if (keyword == "include") {
         IncludeDirective(ctx, line);
+        co_return true;
     } else if (keyword == "libdir") {
         const std::int32_t sid = SidOption(line);
         for (const std::string& path : LibraryDirFiles(ctx, line)) {
@@ -47,10 +50,12 @@ Task<void> DoDirective(SendContext& ctx, SessionCore& io, const std::string& lin
             co_await io.Yield();
         }
     } else if (keyword == "reload") {
-        ClearLibrary(ctx);
+        ReloadLibrary(ctx);
     } else if (keyword == "send") {
         co_await SendDirective(ctx, io, line);
+        co_return true;
     }
+    co_return false;
 }
 
 void IncludeDirective(SendContext& ctx, const std::string& line) {
@@ -59,6 +64,13 @@ void IncludeDirective(SendContext& ctx, const std::string& line) {
     const std::int32_t sid = SidOption(line);
     const LineOrigin at{ctx.send.SendOrigin.file, ctx.send.SendOrigin.line + ctx.send.SendPos};
     PastDirectiveLine(ctx.send);
+    // An empty file has nothing to send; ending the whole load for it would drop the rest.
+    const SourceRead read = ReadSourceFile(path);
+    if (read.ok && read.lines.empty()) {
+        MessageLogFocus("\rInclude file is empty: " + FileNameText(path), Styles::None, Colours::Red,
+                        ctx.host.Messages());
+        return;
+    }
     if (!PushContext(ctx)) {
         // The load has been ended; the run must not count as sent.
         if (!ctx.send.FailedDirective)
@@ -72,16 +84,31 @@ void IncludeDirective(SendContext& ctx, const std::string& line) {
 }
 
 Task<void> SendDirective(SendContext& ctx, SessionCore& io, const std::string& line) {
-    PastDirectiveLine(ctx.send);
+    const LineOrigin at{ctx.send.SendOrigin.file, ctx.send.SendOrigin.line + ctx.send.SendPos};
     const std::string text = QuotedText(line, '"');
     std::int32_t ms = DelayOption(line);
+    PastDirectiveLine(ctx.send);
     if (ms > MaxSendDelayMs) {
         MessageLog("\rdelay=" + std::to_string(ms) + " is longer than " + std::to_string(MaxSendDelayMs) +
                        " ms; waiting " + std::to_string(MaxSendDelayMs) + " ms",
                    Styles::None, Colours::Red, ctx.host.Messages());
         ms = MaxSendDelayMs;
     }
-    co_await SendRaw(ctx, io, text + "\r\n", ms);
+    co_await SendRaw(ctx, io, text + "\r\n", 0);
+    // The board answers the text as it answers any line; left unread, that answer would be
+    // taken for the answer to the line after the directive.
+    const TargetReply reply = co_await WaitForReply(ctx, io);
+    if (reply == ReplyError) {
+        const std::string word = UnknownWordInReply(io.Received());
+        EndLoad(ctx, "   Send directive refused - aborting\r");
+        throw SendStop{SendOutcome::DirectiveFailed, at,
+                       "the board refused the send directive's text: " + word};
+    }
+    if (reply == ReplyTimeOut) {
+        EndLoad(ctx, "Time out - no response from target\r");
+        throw SendStop{SendOutcome::TimeOut, at, {}};
+    }
+    if (ms > 0) co_await io.Pause(ms);
     co_await SendRaw(ctx, io, "\x06\r\n", 20);
 }
 
@@ -92,9 +119,15 @@ Task<void> SendRaw(SendContext& ctx, SessionCore& io, const std::string& text, s
 }
 
 void ClearLibrary(SendContext& ctx) {
+    ReloadLibrary(ctx);
+    ctx.send.StackDepth = 0;
+}
+
+void ReloadLibrary(SendContext& ctx) {
     EmptyLibrary(ctx.library);
     ctx.host.SetLibraryGauge(0);
-    ctx.send.StackDepth = 0;
+    // The files being sent stay suspended; what the library gave is gone with it.
+    DropDefinitionLevels(ctx.send);
     // The library windows empty their panes and LibraryWordList when told.
     ctx.host.LibrariesChanged();
 }

@@ -20,17 +20,21 @@ std::string DirectiveKeyword(const std::string& line);
 // directive lines whose keyword is none of the five, are left alone. Only the keyword's own
 // action runs, so a path holding "send" or "library" means nothing. Errors (a library file
 // that cannot be read, an option that is no number) are thrown, ending the send. A folder of
-// library files is loaded a file a step, back to the event loop in between.
-Task<void> DoDirective(SendContext& ctx, SessionCore& io, const std::string& line);
+// library files is loaded a file a step, back to the event loop in between. True when the
+// directive took its line (include, send): the line is not sent, and the line now at SendPos
+// must pass this check in its turn.
+Task<bool> DoDirective(SendContext& ctx, SessionCore& io, const std::string& line);
 
 // Moves SendPos past the directive line (unless it equals SendEnd), suspends the list and
-// loads the quoted file with the line's "sid=" number. When the stack is full the load has
-// been ended instead.
+// loads the quoted file with the line's "sid=" number. An empty file is passed over with a
+// message. When the stack is full the load has been ended instead.
 void IncludeDirective(SendContext& ctx, const std::string& line);
 
 // Moves SendPos past the directive line (unless it equals SendEnd), then writes the quoted
-// text with CR LF, pauses "delay=" ms (at most MaxSendDelayMs), writes ACK CR LF and pauses
-// 20 ms. No reply is awaited. The pauses are deadlines a Cancel ends.
+// text with CR LF and waits for the board's answer to it, as to any line; then pauses "delay="
+// ms (at most MaxSendDelayMs), writes ACK CR LF (which the board does not answer) and pauses
+// 20 ms. The pauses are deadlines a Cancel ends. A refused or unanswered text ends the load
+// and throws SendStop.
 Task<void> SendDirective(SendContext& ctx, SessionCore& io, const std::string& line);
 
 // Logs "\rSending: " and the text, writes the text to the port, then pauses ms (none for
@@ -40,3 +44,8 @@ Task<void> SendRaw(SendContext& ctx, SessionCore& io, const std::string& text, s
 // Empties the library: lines, files, index, the stack of the send state, the gauge; the
 // library windows are told through LibrariesChanged.
 void ClearLibrary(SendContext& ctx);
+
+// The reload directive: empties the library as ClearLibrary does, but of the suspended levels
+// drops only those that hold fetched definitions; the files' levels (the file being sent and
+// its includes) stay, so a reload in an included file does not end the including file.
+void ReloadLibrary(SendContext& ctx);

@@ -3,6 +3,8 @@
 #include "platform/IniFile.h"
 #include "transfer/TransferSettings.h"
 
+#include <algorithm>
+
 SendCommandLine ParseSendCommandLine(const std::vector<std::string>& args) {
     SendCommandLine cl;
     bool optionsDone = false;
@@ -31,8 +33,17 @@ SendCommandLine ParseSendCommandLine(const std::vector<std::string>& args) {
             target = true;
         };
         if (arg == "--port") {
-            cl.port = value();
-            if (cl.port->empty()) throw UsageError("--port needs a port name");
+            std::string port = value();
+            if (port.empty()) throw UsageError("--port needs a port name");
+            if (std::find(cl.ports.begin(), cl.ports.end(), port) != cl.ports.end())
+                throw UsageError("--port " + port + " is given twice");
+            cl.ports.push_back(port);
+            if (!cl.port) cl.port = port;
+        } else if (arg == "--jobs") {
+            std::string text = value();
+            std::optional<std::int32_t> n = IniFile::ParseInteger(text);
+            if (!n || *n <= 0) throw UsageError("--jobs needs a positive whole number, not \"" + text + "\"");
+            cl.jobs = *n;
         } else if (arg == "--baud") {
             std::string text = value();
             std::optional<std::int32_t> n = IniFile::ParseInteger(text);
@@ -49,8 +60,8 @@ SendCommandLine ParseSendCommandLine(const std::vector<std::string>& args) {
             std::string text = value();
             std::optional<std::int32_t> n = IniFile::ParseInteger(text);
             if (!n || *n < ReplyTimeoutMin || *n > ReplyTimeoutMax)
-                throw UsageError("--timeout needs milliseconds from " + std::to_string(ReplyTimeoutMin) + " to " +
-                                 std::to_string(ReplyTimeoutMax) + ", not \"" + text + "\"");
+                throw UsageError("--timeout needs milliseconds from " + std::to_string(ReplyTimeoutMin) +
+                                 " to " + std::to_string(ReplyTimeoutMax) + ", not \"" + text + "\"");
             cl.replyTimeoutMs = *n;
         } else if (arg == "--log") {
             cl.logFile = value();
@@ -93,6 +104,11 @@ Options:
                       or a port on another machine: rfc2217://HOST:PORT (telnet with the
                       line settings, as ser2net's telnet(rfc2217) serves it) or
                       socket://HOST:PORT (the bytes alone)
+                      Given more than once, the files go to every board, each board
+                      its own run at the same time; each line of output starts with
+                      its port in brackets ([COM3] ...), and the exit status is the
+                      worst of all (0 only when every board got every file)
+  --jobs N            with several ports: at most N boards at once
   --wait-port SECONDS wait up to this long for a port that is not there yet (a board
                       still booting, a server still starting) before giving up
   --baud N            the baud rate

@@ -7,16 +7,18 @@
 // The command line of kpsend, the command-line sender.
 struct SendCommandLine {
     std::optional<std::string> port; // "COMn", a device path or a network port's URL
+    std::vector<std::string> ports;  // every --port given; more than one sends to each board
+    std::optional<int> jobs;         // how many boards at once (all when not given)
     int waitPortSeconds = 0;         // how long a port that is not there yet is waited for
     std::optional<int> baud;
     bool simple = false;
     std::vector<std::string> libraries; // loaded before the first file, in this order
     std::optional<std::string> settingsFolder;
     bool debug = false;
-    bool quiet = false;                   // the board's text is not written to standard output
-    std::optional<std::string> logFile;   // the session's transcript, as the window's log
-    std::vector<std::string> expectNo;    // texts whose appearance from the board fails the run
-    std::optional<int> replyTimeoutMs;    // instead of the transfer settings' reply time-out
+    bool quiet = false;                 // the board's text is not written to standard output
+    std::optional<std::string> logFile; // the session's transcript, as the window's log
+    std::vector<std::string> expectNo;  // texts whose appearance from the board fails the run
+    std::optional<int> replyTimeoutMs;  // instead of the transfer settings' reply time-out
     bool help = false;
     bool version = false;
     std::vector<std::string> files;

@@ -7,11 +7,10 @@
 #include "platform/MessageLog.h"
 #include "platform/SerialLink.h"
 #include "transfer/Directives.h"
+#include "transfer/FetchGuard.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
 #include "transfer/SessionCore.h"
-
-#include <set>
 
 namespace {
 
@@ -31,24 +30,36 @@ void Log(SendContext& ctx, const std::string& text, StyleSet style, ColourValue 
     MessageLogFocus(text, style, colour, ctx.host.Messages());
 }
 
-// The directive runs first, it may move SendPos or replace the lines; false when that leaves
-// no line to send.
+// The directive runs first, it may move SendPos or replace the lines; a directive that takes
+// its line hands the line now at SendPos to the same check. False when that leaves no line to
+// send.
 Task<bool> SendLineAtPos(SendContext& ctx, SessionCore& io, bool popped) {
     SendState& s = ctx.send;
-    if (!HasLine(s, s.SendPos)) co_return false;
-    s.AtLine = {s.SendOrigin.file, s.SendOrigin.line + s.SendPos};
-    const std::string directive = LineAt(s, s.SendPos);
-    co_await DoDirective(ctx, io, directive);
-    if (ctx.flags.CancelRequested) {
-        // A Cancel during the directive's own pause: no further line goes out.
-        EndLoad(ctx, "Send Cancelled\r");
-        co_return false;
+    for (;;) {
+        if (!HasLine(s, s.SendPos)) co_return false;
+        s.AtLine = {s.SendOrigin.file, s.SendOrigin.line + s.SendPos};
+        const std::string directive = LineAt(s, s.SendPos);
+        const bool took = co_await DoDirective(ctx, io, directive);
+        if (ctx.flags.CancelRequested) {
+            // A Cancel during the directive's own pause: no further line goes out.
+            EndLoad(ctx, "Send Cancelled\r");
+            co_return false;
+        }
+        if (!took) break;
     }
     const std::int32_t n = s.SendPos;
     if (!HasLine(s, n)) co_return false;
     co_await SendSidPrefix(ctx, io);
     const std::string line = LineAt(s, n);
     s.AtLine = {s.SendOrigin.file, s.SendOrigin.line + n};
+    // Refused whole before any of it goes: the board must not get the first part of a line.
+    if (line.size() + 1 > SerialQueueBytes) {
+        EndLoad(ctx, "   Line too long - aborting\r");
+        throw SendStop{SendOutcome::Failed,
+                       {s.SendOrigin.file, s.SendOrigin.line + n},
+                       "line too long (" + std::to_string(line.size()) + " characters, at most " +
+                           std::to_string(SerialQueueBytes - 1) + ")"};
+    }
     WriteForAnswer(ctx, io, line + "\r");
     if (ctx.host.DebugOn()) {
         if (popped) {
@@ -137,7 +148,7 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
         bool& ended;
         ~NextRunEndsItsLoad() { ended = false; }
     } nextRun{s.LoadEnded};
-    std::set<std::string> fetched; // the words whose definitions this run has sent
+    FetchGuard guard;
     s.FailedDirective.reset();
     try {
         for (;;) {
@@ -148,7 +159,18 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
                 co_return result;
             }
             if (ctx.flags.CancelRequested) stop(SendOutcome::Cancelled);
-            const bool sent = co_await SendNextLine(ctx, io);
+            bool sent = false;
+            try {
+                sent = co_await SendNextLine(ctx, io);
+            } catch (const SendStop& at) { // the step has ended the load
+                if (result.outcome == SendOutcome::Sent) {
+                    result.outcome = at.outcome;
+                    result.anyLine = true;
+                    result.lastLine = at.line;
+                    result.detail = at.detail;
+                }
+                continue;
+            }
             if (!sent) {
                 if (ctx.flags.CancelRequested) stop(SendOutcome::Cancelled);
                 break;
@@ -160,7 +182,7 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
             if (reply == ReplyError) {
                 const std::string word = UnknownWordInReply(io.Received());
                 SendOutcome got = SendOutcome::Sent;
-                if (!fetched.insert(word).second) {
+                if (!guard.MayFetch(result.lastLine, word)) {
                     EndLoad(ctx, "   Word still refused after loading - aborting\r");
                     got = SendOutcome::RefusedAgain;
                 } else {
@@ -173,6 +195,8 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
             } else if (reply == ReplyTimeOut) {
                 stop(SendOutcome::TimeOut);
                 EndLoad(ctx, "Time out - no response from target\r");
+            } else {
+                guard.Taken(result.lastLine);
             }
         }
         if (!ctx.com.IsOpen()) {

@@ -32,9 +32,18 @@ struct SendResult {
                           // FileUnreadable: why (lastLine.file is the file)
 };
 
+// Thrown by a step inside a run (a send directive whose text the board refused or did not
+// answer) once it has ended the load: the run stops with this outcome, naming the step's line.
+struct SendStop {
+    SendOutcome outcome;
+    LineOrigin line;
+    std::string detail; // the reason of a DirectiveFailed or a Failed
+};
+
 // Sends SendLines from SendPos on, fetching unknown words from the library, until nothing is
-// left; every run ends with EndLoad. A word refused again after its fetch ends the run: its
-// definition did not help, and fetching it once more would loop for ever.
+// left; every run ends with EndLoad. A line refused again for a word fetched for it, without
+// having been taken in between, ends the run: the definition did not help, and fetching it once
+// more would loop for ever (FetchGuard).
 Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io);
 
 // One step: true when a line was written, false when nothing is left.

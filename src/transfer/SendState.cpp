@@ -49,6 +49,7 @@ bool PushContext(SendContext& ctx) {
     level.SendSid = s.SendSid;
     level.lines = s.SendLines;
     level.origin = s.SendOrigin;
+    level.definition = s.SendDefinition;
     return true;
 }
 
@@ -58,6 +59,7 @@ bool PopContext(SendContext& ctx) {
     const SuspendedContext& level = s.DefinitionStack[static_cast<std::size_t>(s.StackDepth)];
     s.SendLines = level.lines;
     s.SendOrigin = level.origin;
+    s.SendDefinition = level.definition;
     s.SendPos = level.SendPos;
     s.SendEnd = level.SendEnd;
     s.SendSid = level.SendSid;
@@ -65,11 +67,23 @@ bool PopContext(SendContext& ctx) {
     return true;
 }
 
+void DropDefinitionLevels(SendState& s) {
+    std::int32_t kept = 0;
+    for (std::int32_t level = 1; level <= s.StackDepth; ++level) {
+        auto& from = s.DefinitionStack[static_cast<std::size_t>(level)];
+        if (from.definition) continue;
+        ++kept;
+        if (kept != level) s.DefinitionStack[static_cast<std::size_t>(kept)] = std::move(from);
+    }
+    s.StackDepth = kept;
+}
+
 std::string LoadSendFile(SendContext& ctx, const std::string& name, std::int32_t sid) {
     SendState& s = ctx.send;
     RichPane& pane = ctx.host.Messages();
     const std::string path = ResolveAgainst(name, ctx.host.CurrentFileName());
     s.SendLines.clear();
+    s.SendDefinition = false;
     if (auto known = s.FilesRead.find(path); known != s.FilesRead.end()) {
         s.SendLines = known->second;
     } else {
@@ -130,4 +144,5 @@ void LoadDefinitionText(SendState& send, DefinitionText d) {
     send.SendPos = 0;
     send.SendEnd = static_cast<std::int32_t>(send.SendLines.size());
     send.SendSid = d.sid;
+    send.SendDefinition = true;
 }

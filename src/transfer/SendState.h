@@ -23,6 +23,7 @@ struct SuspendedContext {
     std::int32_t SendSid = 0;
     SharedLines lines;
     LineOrigin origin;
+    bool definition = false; // the lines are a definition fetched from the library
 };
 
 // A directive that could not do its work (an include whose file gave no lines, a library the
@@ -39,6 +40,7 @@ struct SendState {
     std::int32_t SendPos = 0;
     std::int32_t SendEnd = 0;
     std::int32_t SendSid = 0;
+    bool SendDefinition = false; // SendLines is a definition fetched from the library
     std::array<SuspendedContext, StackCapacity + 1> DefinitionStack{}; // [0] unused
     std::int32_t StackDepth = 0;
     // True while a run of the engine or the simple sender is on the stack; a second send is
@@ -66,6 +68,9 @@ void BackUpToDefinition(SendContext& ctx);
 bool PushContext(SendContext& ctx);
 // Restores the top level; false when the stack is empty.
 bool PopContext(SendContext& ctx);
+// Drops the suspended levels that hold fetched definitions, keeping the files' levels (the file
+// sent and its includes) in their order: what the library gave is gone with the library.
+void DropDefinitionLevels(SendState& s);
 // Reads the file into SendLines, the name resolved against the folder of CurrentFileName unless
 // absolute (drive, "\\" or "/"), matched ignoring case where the exact name is missing. Logs
 // "\rLoading  " and the name. An empty file ends the load ("Problem with file "); a file that

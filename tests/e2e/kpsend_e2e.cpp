@@ -102,7 +102,8 @@ TEST(Kpsend, TheBoardsTextGoesToStandardOutputAndTheTranscriptToTheLog) {
     TempFolder dir;
     BoardProcess board({"--no-stdin"});
     const std::string file = dir.Write("sum.fs", "2 3 + .\r\n: five 5 ;\r\nfive .\r\n");
-    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), "--log", dir.Path("logs/k.log"), file});
+    SendRun r =
+        Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), "--log", dir.Path("logs/k.log"), file});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("2 3 + . 5 \n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("five . 5 \n"), std::string::npos) << r.out;
@@ -126,15 +127,16 @@ TEST(Kpsend, ExpectNoFailsTheRunWhenTheBoardPrintsTheText) {
     BoardProcess board({"--record", record, "--no-stdin"});
     const std::string file = dir.Write("t.fs", ": check <> if .\" INCORRECT RESULT\" then ;\r\n"
                                                "1 1 + 2 check\r\n1 1 + 3 check\r\n4 .\r\n");
-    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), "--expect-no", "Error", "--expect-no",
-                             "INCORRECT RESULT", file});
+    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), "--expect-no", "Error",
+                             "--expect-no", "INCORRECT RESULT", file});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(file + ":3: the board printed \"INCORRECT RESULT\""), std::string::npos) << r.err;
     EXPECT_NE(r.out.find("1 1 + 3 check INCORRECT RESULT"), std::string::npos) << r.out;
     const std::string bytes = RecordWith(record, ";ss\r");
     EXPECT_EQ(bytes.find("4 ."), std::string::npos) << ::testing::PrintToString(bytes);
 
-    SendRun fine = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), "--expect-no", "nothing like it", file});
+    SendRun fine = Kpsend(
+        dir, {"--port", board.Path(), "--settings", dir.Dir(), "--expect-no", "nothing like it", file});
     EXPECT_EQ(fine.status, 0) << fine.err;
 }
 

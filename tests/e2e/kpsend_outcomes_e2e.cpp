@@ -66,6 +66,135 @@ struct KpsendOutcome : ::testing::Test {
     }
 };
 
+const std::string CoreLibrary = ": dbl 2 * ;\r\n";
+
+TEST_F(KpsendOutcome, TheSendDirectivesTextIsAnsweredBeforeTheNextLineGoes) {
+    dir.Write("lib/core.fth", CoreLibrary);
+    const std::string main = dir.Write(
+        "main.fth", "// #library \"lib/core.fth\"\r\n// #send \"decimal\"\r\n: six 3 dbl ;\r\nsix .\r\n");
+    std::vector<std::string> args = Args({main});
+    args.insert(args.begin(), "--debug"); // shows the board's answers
+    SendRun r = Kpsend(dir, args);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // The answer to ": six 3 dbl ;" is the one that asks for dbl.
+    EXPECT_EQ(Record(), "LOADF\r// #library \"lib/core.fth\"\rdecimal\r\n\x06\r\n: six 3 dbl ;\r"
+                        ": dbl 2 * ;\r: six 3 dbl ;\rsix .\r;ss\r");
+    EXPECT_NE(r.out.find("six . 6 "), std::string::npos) << r.out;
+}
+
+TEST_F(KpsendOutcome, ASendDirectiveWhoseTextTheBoardRefusesFailsTheRun) {
+    const std::string main = dir.Write("main.fth", "1 drop\r\n// #send \"nosuchword\"\r\n2 drop\r\n");
+    SendRun r = Send({main});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(main + ":2: the board refused the send directive's text: nosuchword"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Record(), "LOADF\r1 drop\rnosuchword\r\n;ss\r");
+}
+
+TEST_F(KpsendOutcome, EveryLineOfEveryFilePassesTheDirectiveCheck) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files; // main.fth first
+        std::string wire;
+    };
+    const std::vector<Case> cases = {
+        {"an included file that begins with a library directive",
+         {{"main.fth", "// #include \"inc.fth\"\r\n: six 3 dbl ;\r\n"},
+          {"inc.fth", "// #library \"lib/core.fth\"\r\n1 drop\r\n"},
+          {"lib/core.fth", CoreLibrary}},
+         "LOADF\r// #library \"lib/core.fth\"\r1 drop\r: six 3 dbl ;\r: dbl 2 * ;\r: six 3 dbl ;\r;ss\r"},
+        {"a send directive right after another",
+         {{"main.fth", "// #send \"1 drop\"\r\n// #send \"2 drop\"\r\n3 drop\r\n"}},
+         "LOADF\r1 drop\r\n\x06\r\n2 drop\r\n\x06\r\n3 drop\r;ss\r"},
+        {"an include right after a send directive",
+         {{"main.fth", "// #send \"1 drop\"\r\n// #include \"b.fth\"\r\n3 drop\r\n"},
+          {"b.fth", "2 drop\r\n"}},
+         "LOADF\r1 drop\r\n\x06\r\n2 drop\r3 drop\r;ss\r"},
+        {"an included file that begins with an include",
+         {{"main.fth", "// #include \"a.fth\"\r\n3 drop\r\n"},
+          {"a.fth", "// #include \"b.fth\"\r\n1 drop\r\n"},
+          {"b.fth", "2 drop\r\n"}},
+         "LOADF\r2 drop\r1 drop\r3 drop\r;ss\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fresh();
+        for (const auto& [name, text] : c.files)
+            dir.Write(name, text);
+        SendRun r = Send({dir.Path("main.fth")});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(Record(), c.wire) << Shown(Record());
+        for (const auto& [name, text] : c.files)
+            fs::remove(dir.Path(name));
+    }
+}
+
+TEST_F(KpsendOutcome, AReloadInAnIncludedFileKeepsTheRestOfTheIncludingFile) {
+    const std::string main = dir.Write("main.fth", "// #include \"inc.fth\"\r\n2 drop\r\n3 drop\r\n");
+    dir.Write("inc.fth", "1 drop\r\n// #reload\r\n");
+    SendRun r = Send({main});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Record(), "LOADF\r1 drop\r// #reload\r2 drop\r3 drop\r;ss\r");
+}
+
+TEST_F(KpsendOutcome, AnEmptyIncludeIsPassedOverAndTheLoadGoesOn) {
+    const std::string main = dir.Write("main.fth", "// #include \"empty.fth\"\r\n1 drop\r\n");
+    const std::string empty = dir.Write("empty.fth", "");
+    SendRun r = Send({main});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("Include file is empty: " + empty), std::string::npos) << r.err;
+    EXPECT_EQ(Record(), "LOADF\r1 drop\r;ss\r");
+}
+
+TEST_F(KpsendOutcome, AWordForgottenByAMarkerIsFetchedAgain) {
+    dir.Write("lib.fth", ": lw 7 ;\r\n");
+    const std::string main = dir.Write("main.fth", "// #library \"lib.fth\"\r\nmarker -mk\r\n: first lw ;\r\n"
+                                                   "-mk\r\n: second lw ;\r\nsecond .\r\n");
+    SendRun r = Send({main});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(Record(), "LOADF\r// #library \"lib.fth\"\rmarker -mk\r: first lw ;\r: lw 7 ;\r: first lw ;\r"
+                        "-mk\r: second lw ;\r: lw 7 ;\r: second lw ;\rsecond .\r;ss\r");
+}
+
+TEST_F(KpsendOutcome, AnErrorInsideADirectiveFailsTheRunAtItsLine) {
+    dir.Write("lib.fth", ": lw 7 ;\r\n");
+    dir.Write("b.fth", "5 drop\r\n");
+    dir.Write("bin.fth", std::string("\x7f"
+                                     "ELF\0\0\0\x01\x02",
+                                     9));
+    struct Case {
+        std::string line;
+        std::string named; // what the reason must mention
+    };
+    const std::vector<Case> cases = {
+        {"// #include \"b.fth\" sid=abc", "abc"}, {"// #library \"lib.fth\" sid=99999999999", "99999999999"},
+        {"// #library \"lib.fth\" sid=", ""},     {"// #include \"b.fth\" sid=0x10", "0x10"},
+        {"// #send \"3 drop\" delay=abc", "abc"}, {"// #send \"3 drop\" delay=99999999999", "99999999999"},
+        {"// #send \"3 drop\" delay=", ""},       {"// #send \"3 drop\" delay=0x10", "0x10"},
+        {"// #library \"bin.fth\"", "bin.fth"},   {"// #library \"/dev/zero\"", "/dev/zero"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Fresh();
+        const std::string main = dir.Write("main.fth", "1 drop\r\n" + c.line + "\r\n2 drop\r\n");
+        SendRun r = Send({main});
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        const std::size_t at = r.err.find(main + ":2: ");
+        ASSERT_NE(at, std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.named, at + main.size() + 4), std::string::npos) << r.err;
+        EXPECT_EQ(Record(), "LOADF\r1 drop\r;ss\r") << Shown(Record());
+    }
+}
+
+TEST_F(KpsendOutcome, ALineTooLongForThePortIsRefusedBeforeItGoes) {
+    const std::string main = dir.Write("main.fth", "1 drop\r\n" + std::string(64000, 'x') + "\r\n2 drop\r\n");
+    SendRun r = Send({main});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(main + ":2: line too long (64000 characters, at most "), std::string::npos) << r.err;
+    EXPECT_EQ(Record(), "LOADF\r1 drop\r;ss\r");
+}
+
 TEST_F(KpsendOutcome, ALibraryBeyondTheTextLimitFailsTheRun) {
     // Five files of 15 MB of comment lines: the fifth does not fit beside the other four.
     const std::string line = "\\ " + std::string(1021, 'x') + "\r\n";

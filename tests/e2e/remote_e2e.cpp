@@ -163,6 +163,30 @@ TEST_F(RemoteBoard, RefusedUnknownAndDroppedNameTheUrlAsADeviceWould) {
     EXPECT_FALSE(term().spdConnect->isChecked());
 }
 
+TEST_F(RemoteBoard, AServerThatComesBackIsReconnectedWithTheLineSettings) {
+    MapTo(server->Rfc2217Url());
+    term().actReconnect->trigger(); // the tests' settings have it off
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::string lostUrl = server->Rfc2217Url();
+    server.reset();
+    ASSERT_TRUE(WaitFor([&] { return !serial.IsOpen() && !dialogs.messages.empty(); }, 5000));
+    WaitFor([] { return false; }, 1500); // refused, and refused again
+    EXPECT_FALSE(serial.IsOpen());
+
+    // Back, on another port of this machine; COM99 is mapped to it as a [Ports] entry would be.
+    server = std::make_unique<Ser2net>(home.path().toStdString(), board->Path());
+    MapTo(server->Rfc2217Url());
+    // Named as it was when it went away.
+    const std::string back = "COM99 (" + lostUrl + ") is back";
+    ASSERT_TRUE(WaitFor([&] { return Log().find(back) != std::string::npos; }, 5000)) << Log();
+    EXPECT_TRUE(term().spdConnect->isChecked());
+    EXPECT_TRUE(WaitFor([&] { return DeviceSpeed(board->Path()) == B115200; }, 5000))
+        << DeviceSpeed(board->Path());
+    serial.WriteText("2 3 + .\r");
+    EXPECT_TRUE(WaitFor([&] { return Pane().find("2 3 + . 5 ") != std::string::npos; })) << Pane();
+    EXPECT_EQ(dialogs.messages.size(), 1u) << dialogs.messages.back();
+}
+
 int main(int argc, char** argv) {
     return RunTestsWithQApplication(argc, argv);
 }

@@ -70,8 +70,8 @@ void EndOfLineDelay(SendContext& ctx) {
     RunOn<void>(ctx, [&](SessionCore& io) { return EndOfLineDelay(ctx, io); });
 }
 
-void DoDirective(SendContext& ctx, const std::string& line) {
-    RunOn<void>(ctx, [&](SessionCore& io) { return DoDirective(ctx, io, line); });
+bool DoDirective(SendContext& ctx, const std::string& line) {
+    return RunOn<bool>(ctx, [&](SessionCore& io) { return DoDirective(ctx, io, line); });
 }
 
 void SendRaw(SendContext& ctx, const std::string& text, std::int32_t ms) {

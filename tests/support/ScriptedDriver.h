@@ -42,7 +42,7 @@ SendResult RunSendEngine(SendContext& ctx);
 TargetReply WaitForReply(SendContext& ctx);
 bool RunAutomation(SendContext& ctx);
 void EndOfLineDelay(SendContext& ctx);
-void DoDirective(SendContext& ctx, const std::string& line);
+bool DoDirective(SendContext& ctx, const std::string& line);
 void SendRaw(SendContext& ctx, const std::string& text, std::int32_t ms);
 void SendSidPrefix(SendContext& ctx);
 SendResult SendFileSimple(SendContext& ctx, const SimpleSendHooks& hooks = {});

@@ -47,4 +47,5 @@ void SendFixture::SetLines(std::vector<std::string> lines, std::int32_t sid) {
     send.SendPos = 0;
     send.SendEnd = static_cast<std::int32_t>(send.SendLines.size());
     send.SendSid = sid;
+    send.SendDefinition = false;
 }

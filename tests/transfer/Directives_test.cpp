@@ -1,8 +1,10 @@
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
+#include "support/ScriptedBoard.h"
 #include "support/SendFixture.h"
 #include "support/TempFolder.h"
 #include "transfer/Directives.h"
+#include "transfer/SendEngine.h"
 #include "transfer/TransferSettings.h"
 
 #include <gtest/gtest.h>
@@ -209,6 +211,7 @@ TEST_F(DirectivesTest, IncludeAndSendWithoutAQuotedArgument) {
         ASSERT_TRUE(PopContext(ctx));
         EXPECT_EQ(send.SendPos, 2);
     }
+    ScriptedBoard board(link); // answers the empty text
     SetLines({"// #send reset"});
     DoDirective(ctx, send.SendLines[0]);
     EXPECT_EQ(link.written, "\r\n\x06\r\n");
@@ -235,31 +238,72 @@ TEST_F(DirectivesTest, AnIncludeAtFullDepthEndsTheLoad) {
     EXPECT_EQ(link.written, ";ss\r");
 }
 
-TEST_F(DirectivesTest, ASendDirectiveWritesWithoutHandshakeAndPauses) {
+TEST_F(DirectivesTest, ASendDirectiveWaitsForTheTextsAnswerThenPausesAndAcknowledges) {
+    ScriptedBoard board(link);
+    // The board answers the text after 30 ms and takes the acknowledge line silently.
+    std::vector<std::pair<std::int64_t, std::string>> lines; // as the board got them, and when
+    board.rule = [&](const std::string& line) -> std::optional<std::string> {
+        lines.emplace_back(clock.NowMs(), line);
+        if (line.find('\x06') != std::string::npos) return std::string();
+        clock.SleepMs(30);
+        return std::nullopt;
+    };
     struct Case {
         const char* line;
         std::int64_t ackAt; // when the acknowledge line goes out
-    } cases[] = {{"// #send \"reset\" delay=500", 500}, {"// #send \"reset\"", 0}};
+    } cases[] = {{"// #send \"reset\" delay=500", 530}, {"// #send \"reset\"", 30}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         link.written.clear();
+        lines.clear();
         host.pane = FakeRichPane{};
-        std::vector<std::pair<std::int64_t, std::string>> writes;
-        link.onWrite = [&](const std::string& t) { writes.emplace_back(clock.NowMs(), t); };
         const std::int64_t start = clock.NowMs();
         SetLines({"a", c.line, "b"});
         send.SendPos = 1;
-        DoDirective(ctx, c.line);
-        ASSERT_EQ(writes.size(), 2u);
-        EXPECT_EQ(writes[0].second, "reset\r\n");
-        EXPECT_EQ(writes[0].first, start);
-        EXPECT_EQ(writes[1].second, "\x06\r\n");
-        EXPECT_EQ(writes[1].first, start + c.ackAt);
+        EXPECT_TRUE(DoDirective(ctx, c.line)); // the line is taken: not sent itself
+        EXPECT_EQ(link.written, "reset\r\n\x06\r\n");
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].first, start);
+        EXPECT_EQ(lines[1].first, start + c.ackAt);
         EXPECT_EQ(clock.NowMs(), start + c.ackAt + 20);
         EXPECT_EQ(send.SendPos, 2); // the engine goes on with the line after it
-        EXPECT_EQ(Messages(), "\rSending: reset\r\rSending: \x06\r"); // the pane breaks CR LF once
+        EXPECT_NE(Messages().find("\rSending: reset\r"), std::string::npos);
         EXPECT_TRUE(Styled("Sending: reset", Styles::None, Colours::WindowText));
-        link.onWrite = nullptr;
+    }
+}
+
+TEST_F(DirectivesTest, ASendDirectiveWhoseTextIsRefusedOrUnansweredEndsTheLoad) {
+    ScriptedBoard board(link);
+    struct Case {
+        std::optional<std::string> answer;
+        SendOutcome outcome;
+        std::string detail;
+    } cases[] = {
+        {std::string("nosuch Undefined word nosuch\x05"), SendOutcome::DirectiveFailed,
+         "the board refused the send directive's text: nosuch"},
+        {std::string(), SendOutcome::TimeOut, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        board.rule = [&](const std::string& line) {
+            return line.find("nosuch") != std::string::npos ? c.answer : std::string();
+        };
+        link.written.clear();
+        SetLines({"a", "// #send \"nosuch\"", "b"});
+        send.SendOrigin = {"/src/main.fth", 0};
+        send.SendPos = 1;
+        try {
+            DoDirective(ctx, send.SendLines[1]);
+            ADD_FAILURE() << "no SendStop";
+        } catch (const SendStop& stop) {
+            EXPECT_EQ(stop.outcome, c.outcome);
+            EXPECT_EQ(stop.line.file, "/src/main.fth");
+            EXPECT_EQ(stop.line.line, 1);
+            EXPECT_EQ(stop.detail, c.detail);
+        }
+        EXPECT_EQ(link.written, "nosuch\r\n;ss\r"); // no acknowledge line; the load is over
+        EXPECT_EQ(send.SendPos, send.SendEnd);
+        send.LoadEnded = false;
     }
 }
 
@@ -316,19 +360,32 @@ TEST_F(DirectivesTest, LibdirWithAPatternLoadsItsFolderWithTheSid) {
     EXPECT_EQ(host.pane.Length(), 0); // no match, no message
 }
 
-TEST_F(DirectivesTest, ReloadEmptiesTheLibraryAndDropsTheStack) {
+TEST_F(DirectivesTest, ReloadEmptiesTheLibraryAndDropsTheFetchedDefinitionsLevels) {
     dir.Write("src/core.fth", ": c ;\r\n");
     DoDirective(ctx, "// #library \"core.fth\"");
     EXPECT_EQ(host.gauge, std::vector<std::int32_t>{1}); // shown at once, not at the next line sent
-    SetLines({": a", "x", "// #reload"});
+    // Suspended: the file, a definition fetched for it, and an included file; the reload is in
+    // a file the last one included.
+    SetLines({": a", "x"});
+    send.SendOrigin = {"/src/main.fth", 0};
     send.SendPos = 2;
     ASSERT_TRUE(PushContext(ctx));
+    LoadDefinitionText(send, DefinitionText{{": w", "y ;"}, {"/lib/w.fth", 7}, 0});
     send.SendPos = 2;
+    ASSERT_TRUE(PushContext(ctx));
+    SetLines({"z", "// #reload"});
+    send.SendOrigin = {"/src/inc.fth", 0};
+    send.SendPos = 1;
+    ASSERT_TRUE(PushContext(ctx));
+    SetLines({"// #reload", "q"});
+    send.SendPos = 0;
     DoDirective(ctx, "// #reload");
     EXPECT_EQ(library.IndexCount(), 0);
     EXPECT_TRUE(library.LoadedLibraries.empty());
-    EXPECT_EQ(send.StackDepth, 0);
-    EXPECT_EQ(send.SendPos, 2);
+    ASSERT_EQ(send.StackDepth, 2);
+    EXPECT_EQ(send.DefinitionStack[1].origin.file, "/src/main.fth");
+    EXPECT_EQ(send.DefinitionStack[2].origin.file, "/src/inc.fth");
+    EXPECT_EQ(send.SendPos, 0); // the reload line itself goes next
     EXPECT_EQ(host.gauge.back(), 0);
 }
 

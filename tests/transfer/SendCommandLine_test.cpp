@@ -18,6 +18,11 @@ TEST(SendCommandLineTest, ReadsEveryOptionAndKeepsTheFilesInOrder) {
     EXPECT_TRUE(ParseSendCommandLine({"--simple", "x"}).simple);
     EXPECT_TRUE(ParseSendCommandLine({"--help"}).help);
     EXPECT_TRUE(ParseSendCommandLine({"--version"}).version);
+
+    SendCommandLine many =
+        ParseSendCommandLine({"--port", "COM3", "--port=rfc2217://pi:3000", "--jobs", "2", "f"});
+    EXPECT_EQ(many.ports, (std::vector<std::string>{"COM3", "rfc2217://pi:3000"}));
+    EXPECT_EQ(many.jobs, 2);
 }
 
 TEST(SendCommandLineTest, RefusesWhatItCannotUse) {
@@ -31,6 +36,9 @@ TEST(SendCommandLineTest, RefusesWhatItCannotUse) {
         {{"--debug=1", "f"}, "takes no value"},
         {{"--what", "f"}, "unknown option --what"},
         {{"--simple", "--lib", "l", "f"}, "--lib"},
+        {{"--port", "COM3", "--port", "COM3", "f"}, "COM3 is given twice"},
+        {{"--jobs", "0", "f"}, "--jobs"},
+        {{"--jobs", "x", "f"}, "--jobs"},
     };
     for (const auto& [args, text] : cases) {
         try {

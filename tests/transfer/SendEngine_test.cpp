@@ -191,6 +191,17 @@ TEST_F(SendEngineTest, CancelDuringAWaitTakesEffectAtTheNextStep) {
     EXPECT_EQ(Count("Processing complete"), 0u);
 }
 
+TEST_F(SendEngineTest, ALineTheQueueCannotHoldFailsTheRunBeforeAnyOfItGoes) {
+    const std::string fits(SerialQueueBytes - 1, 'x'), over(SerialQueueBytes, 'y');
+    SetLines({fits, over, "z"});
+    send.SendOrigin = {"/src/a.fth", 0};
+    SendResult r = RunSendEngine(ctx);
+    EXPECT_EQ(r.outcome, SendOutcome::Failed);
+    EXPECT_EQ(r.lastLine.line, 1);
+    EXPECT_EQ(r.detail, "line too long (64000 characters, at most 63999)");
+    EXPECT_EQ(link.written, fits + "\r;ss\r");
+}
+
 TEST_F(SendEngineTest, TimeOutEndsTheRunAfterOneSecond) {
     board.rule = [](const std::string& line) -> std::optional<std::string> {
         return line == "b" ? std::optional<std::string>("") : std::nullopt;
@@ -248,6 +259,7 @@ TEST_F(SendEngineTest, AWordRefusedAgainAfterItsFetchEndsTheRun) {
         Lines library;
         Lines file;
         LineOrigin refused; // the line the board refused last
+        std::size_t fetches;
     };
     const Case cases[] = {
         // In the library, but the line fails for another reason every time.
@@ -258,8 +270,10 @@ TEST_F(SendEngineTest, AWordRefusedAgainAfterItsFetchEndsTheRun) {
          },
          {": sq dup * ;"},
          {"1 .", "sq .", "2 ."},
-         {"/src/a.fth", 11}},
-        // The definition refuses its own word: without the rule it would fill the stack.
+         {"/src/a.fth", 11},
+         1},
+        // The definition refuses its own word: without the rule it would fill the stack. Its
+        // own line may fetch once; refused again for the same word, it ends the run.
         {"self",
          [](const std::string& l) -> std::optional<std::string> {
              if (l != ";ss") return std::string("Undefined word again\x05");
@@ -267,7 +281,8 @@ TEST_F(SendEngineTest, AWordRefusedAgainAfterItsFetchEndsTheRun) {
          },
          {": again again ;"},
          {"again"},
-         {"/lib/w.fth", 0}},
+         {"/lib/w.fth", 0},
+         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,7 +302,7 @@ TEST_F(SendEngineTest, AWordRefusedAgainAfterItsFetchEndsTheRun) {
         EXPECT_TRUE(r.anyLine);
         EXPECT_EQ(r.lastLine.file, c.refused.file);
         EXPECT_EQ(r.lastLine.line, c.refused.line);
-        EXPECT_EQ(Count("Searching library for "), 1u); // one fetch, then no more
+        EXPECT_EQ(Count("Searching library for "), c.fetches); // then no more
         EXPECT_LT(board.lines.size(), 10u);
         EXPECT_EQ(Count("\r ****   Word still refused after loading - aborting\r ****"), 1u);
         EXPECT_TRUE(Styled("\r ****   Word still refused after loading - aborting\r ****", Styles::Bold,

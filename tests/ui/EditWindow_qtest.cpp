@@ -423,7 +423,7 @@ private slots:
             std::string where;
         };
         for (const Case& c : {Case{0, path + ":1: 'abc' is not a valid integer value"},
-                              Case{1, path + ":2: Output queue full"}}) {
+                              Case{1, path + ":2: line too long (64000 characters, at most 63999)"}}) {
             f.t.serial.written.clear();
             f.t.term().rtMessages->clear();
             PutCaret(e.rtEdit, c.line);

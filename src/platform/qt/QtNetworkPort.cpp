@@ -18,13 +18,34 @@ QtNetworkPort::~QtNetworkPort() {
 }
 
 bool QtNetworkPort::Open(std::string& error) {
-    received_.clear();
-    socket_.connectToHost(QString::fromStdString(url_.host), url_.port);
+    StartConnecting();
     if (!socket_.waitForConnected(ConnectTimeoutMs)) {
         error = socket_.errorString().toStdString();
         socket_.abort();
         return false;
     }
+    Connected();
+    return true;
+}
+
+void QtNetworkPort::StartConnecting() {
+    received_.clear();
+    socket_.connectToHost(QString::fromStdString(url_.host), url_.port);
+}
+
+QtNetworkPort::Connecting QtNetworkPort::Progress() const {
+    switch (socket_.state()) {
+    case QAbstractSocket::ConnectedState:
+        return Connecting::Connected;
+    case QAbstractSocket::HostLookupState:
+    case QAbstractSocket::ConnectingState:
+        return Connecting::Underway;
+    default:
+        return Connecting::Failed;
+    }
+}
+
+void QtNetworkPort::Connected() {
     // Every line waits for the board's answer: Nagle's delay would come on top of each one.
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     open_ = true;
@@ -35,7 +56,8 @@ bool QtNetworkPort::Open(std::string& error) {
         telnet_->SetNoFlowControlRtsOff();
         SendOutput();
     }
-    return true;
+    // What came while the connection was made without us (a reconnect's) is read now.
+    if (open_ && socket_.bytesAvailable() > 0) QTimer::singleShot(0, this, [this] { OnReadyRead(); });
 }
 
 void QtNetworkPort::Close() {
@@ -92,10 +114,10 @@ bool QtNetworkPort::WaitWritten(int ms) {
 
 void QtNetworkPort::SendOutput() {
     const std::string out = telnet_->TakeOutput();
-
     if (!out.empty()) {
         socket_.write(out.data(), static_cast<qint64>(out.size()));
         socket_.flush();
+        if (!telnet_) return; // the write found the connection gone
     }
     if (std::optional<std::int64_t> next = telnet_->NextDeadline())
         confirmTimer_.start(static_cast<int>(std::max<std::int64_t>(0, *next - Now())));

@@ -23,6 +23,11 @@ public:
 
     // Connects; false with the reason in `error` when no connection came about.
     bool Open(std::string& error);
+    // The same in two steps that do not wait: the connection is made while the events run.
+    enum class Connecting { Underway, Connected, Failed };
+    void StartConnecting();
+    Connecting Progress() const;
+    void Connected(); // once Progress says so: the port is open from here on
     void Close();
     bool IsOpen() const { return open_; }
 

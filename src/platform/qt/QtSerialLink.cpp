@@ -70,13 +70,56 @@ void QtSerialLink::ApplyLineSettings() {
         throw SerialError("Invalid stop bits");
 }
 
-void QtSerialLink::Open() {
-    if (IsOpen()) return;
-    std::string name = device_.empty() ? "COM" + std::to_string(number_) : device_;
+std::string QtSerialLink::DeviceToOpen(std::string& name) {
+    name = device_.empty() ? "COM" + std::to_string(number_) : device_;
     std::string device = device_;
     if (device.empty())
         for (const PortEntry& p : ListPorts())
             if (p.number == number_) device = p.device;
+    return device;
+}
+
+bool QtSerialLink::Reopen() {
+    if (IsOpen()) return true;
+    std::string name;
+    const std::string device = DeviceToOpen(name);
+    std::optional<PortUrl> url = IsPortUrl(device) ? ParsePortUrl(device) : std::nullopt;
+    if (!url) {
+        reopening_.reset();
+        return SerialLink::Reopen();
+    }
+    // A host that is down takes seconds to say so: the connection is made between the tries,
+    // and the window goes on meanwhile.
+    if (reopening_ && reopeningDevice_ != device) reopening_.reset();
+    if (!reopening_) {
+        reopening_ = MakeNetworkPort(*url, device);
+        reopeningDevice_ = device;
+        reopening_->StartConnecting();
+    }
+    switch (reopening_->Progress()) {
+    case QtNetworkPort::Connecting::Underway:
+        return false;
+    case QtNetworkPort::Connecting::Failed:
+        reopening_.release()->deleteLater();
+        return false;
+    case QtNetworkPort::Connecting::Connected:
+        break;
+    }
+    std::unique_ptr<QtNetworkPort> net = std::move(reopening_);
+    net->Connected();
+    try {
+        Adopt(std::move(net), device);
+    } catch (const SerialError&) {
+        return false;
+    }
+    return IsOpen();
+}
+
+void QtSerialLink::Open() {
+    if (IsOpen()) return;
+    reopening_.reset();
+    std::string name;
+    const std::string device = DeviceToOpen(name);
     if (device.empty()) throw SerialError(name + " does not exist");
     if (IsPortUrl(device)) {
         OpenNetwork(name, device);
@@ -114,12 +157,8 @@ std::string QtSerialLink::OpenPortName() const {
                                            : openDevice_;
 }
 
-void QtSerialLink::OpenNetwork(const std::string& name, const std::string& device) {
-    std::optional<PortUrl> url = ParsePortUrl(device);
-    if (!url) throw SerialError("Cannot open " + PortLabel(name, device) + ": not a HOST:PORT address");
-    // The previous connection may still be telling its end; it goes when the events next run.
-    if (net_) net_.release()->deleteLater();
-    auto net = std::make_unique<QtNetworkPort>(*url);
+std::unique_ptr<QtNetworkPort> QtSerialLink::MakeNetworkPort(const PortUrl& url, const std::string& device) {
+    auto net = std::make_unique<QtNetworkPort>(url);
     net->received = [this] { RaiseRxChar(); };
     net->written = [this] { RaiseTxEmpty(); };
     if (device != toldFor_) told_.clear();
@@ -128,8 +167,22 @@ void QtSerialLink::OpenNetwork(const std::string& name, const std::string& devic
         if (told_.insert(text).second) RaiseNotice(OpenPortName() + ": " + text);
     };
     net->lost = [this](const std::string& error) { Lost(error); };
+    return net;
+}
+
+void QtSerialLink::OpenNetwork(const std::string& name, const std::string& device) {
+    std::optional<PortUrl> url = ParsePortUrl(device);
+    if (!url) throw SerialError("Cannot open " + PortLabel(name, device) + ": not a HOST:PORT address");
+    std::unique_ptr<QtNetworkPort> net = MakeNetworkPort(*url, device);
     std::string error;
     if (!net->Open(error)) throw SerialError("Cannot open " + PortLabel(name, device) + ": " + error);
+    Adopt(std::move(net), device);
+}
+
+// An open network connection becomes the port, with the line settings and DTR cleared.
+void QtSerialLink::Adopt(std::unique_ptr<QtNetworkPort> net, const std::string& device) {
+    // The previous connection may still be telling its end; it goes when the events next run.
+    if (net_) net_.release()->deleteLater();
     openDevice_ = device;
     lost_ = false;
     net_ = std::move(net);

@@ -23,6 +23,7 @@ public:
     int PortNumber() const override { return number_; }
     void SetPortNumber(int number) override;
     void Open() override;
+    bool Reopen() override;
     void Close() override;
     void SetBaudRate(int rate) override;
     void SetDataBits(int bits) override;
@@ -41,12 +42,15 @@ public:
     // Waits (without events) until what is queued has left, at most `ms`; false when it has not.
     bool WaitWritten(int ms);
 
-    static constexpr qint64 QueueSize = 64000;
+    static constexpr qint64 QueueSize = static_cast<qint64>(SerialQueueBytes);
 
 private:
     void OnError(QSerialPort::SerialPortError error);
     void ApplyLineSettings();
     void OpenNetwork(const std::string& name, const std::string& device);
+    std::string DeviceToOpen(std::string& name);
+    std::unique_ptr<QtNetworkPort> MakeNetworkPort(const PortUrl& url, const std::string& device);
+    void Adopt(std::unique_ptr<QtNetworkPort> net, const std::string& device);
     std::string OpenPortName() const;
     void Lost(const std::string& error);
 
@@ -56,6 +60,8 @@ private:
     std::unique_ptr<QtNetworkPort> net_; // set while the open port is a network one
     std::set<std::string> told_;         // notices given about toldFor_, said once however often it opens
     std::string toldFor_;
+    std::unique_ptr<QtNetworkPort> reopening_; // a reconnect's connection still being made
+    std::string reopeningDevice_;
     int number_ = 0;
     std::string device_;
     std::string openDevice_; // what the open port is

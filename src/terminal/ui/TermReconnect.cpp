@@ -20,14 +20,7 @@ void TfrmTerm::WatchPort() {
 }
 
 bool TfrmTerm::TryReopen() {
-    SerialLink& link = services_.serial;
-    if (link.IsOpen()) return true;
-    try {
-        link.Open();
-    } catch (const std::exception&) {
-        return false; // still away; the next second tries again
-    }
-    return link.IsOpen();
+    return services_.serial.Reopen(); // still away: the next second tries again
 }
 
 void TfrmTerm::PortBack() {
