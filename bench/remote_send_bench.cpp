@@ -1,6 +1,7 @@
 // What the network path costs: the same file sent by kpsend to the simulated board through its
 // pseudo-terminal, through ser2net's raw TCP port and through its telnet port with RFC 2217,
-// each once a round, in one run; ser2net with its defaults and with chardelay off.
+// each once a round, in one run; ser2net with its defaults and with chardelay off. Then the
+// file to eight boards at once (one kpsend, eight ports) against one board alone.
 //   remote_send_bench [LINES] [ROUNDS]
 #include "BenchSupport.h"
 #include "support/BoardProcess.h"
@@ -51,7 +52,8 @@ int main(int argc, char* argv[]) {
             // ser2net lets the device go a moment after the last connection ended; a connection
             // in that moment is told the device is in use.
             for (int attempt = 0; attempt < 5; ++attempt) {
-                u = RunMeasured({KPSEND_PATH, "--settings", folder, "--port", port, "--baud", "115200", file});
+                u = RunMeasured(
+                    {KPSEND_PATH, "--settings", folder, "--port", port, "--baud", "115200", file});
                 if (u.status == 0) break;
                 ++retries;
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -70,6 +72,32 @@ int main(int argc, char* argv[]) {
         std::printf("  %-32s %7.3f s  %8.0f lines/s  %5.2fx local\n", name.c_str(), wall, count / wall,
                     wall / local);
     }
-    if (retries) std::printf("  (%d runs repeated: the device was still held from the run before)\n", retries);
+    if (retries)
+        std::printf("  (%d runs repeated: the device was still held from the run before)\n", retries);
+
+    constexpr int Boards = 8;
+    std::vector<std::unique_ptr<BoardProcess>> many;
+    std::vector<std::string> all{KPSEND_PATH, "--settings", folder, "--baud", "115200"};
+    for (int i = 0; i < Boards; ++i) {
+        many.push_back(std::make_unique<BoardProcess>(std::vector<std::string>{"--no-stdin"}));
+        all.insert(all.end(), {"--port", many.back()->Path()});
+    }
+    all.push_back(file);
+    std::vector<double> one, eight;
+    for (int round = 0; round < rounds; ++round) {
+        ChildUsage a = RunMeasured(
+            {KPSEND_PATH, "--settings", folder, "--port", many[0]->Path(), "--baud", "115200", file});
+        ChildUsage b = RunMeasured(all);
+        if (a.status != 0 || b.status != 0) {
+            std::fprintf(stderr, "several boards: kpsend ended with %d / %d\n", a.status, b.status);
+            return 2;
+        }
+        one.push_back(a.wall);
+        eight.push_back(b.wall);
+    }
+    std::printf("%d lines to %d kpboards at once (local ptys, one kpsend) against one board, medians of %d\n",
+                count, Boards, rounds);
+    std::printf("  one board     %7.3f s\n  %d boards      %7.3f s  %5.2fx one board's time\n", Median(one),
+                Boards, Median(eight), Median(eight) / Median(one));
     return 0;
 }

@@ -39,16 +39,6 @@ std::vector<std::string> Definitions(int count) {
     return lines;
 }
 
-bool Connect(TfrmTerm& term, QtSerialLink& serial, const char* port) {
-    if (serial.IsOpen()) term.spdConnectClick();
-    term.cboPort->setCurrentIndex(term.cboPort->findText(port));
-    emit term.cboPort->activated(term.cboPort->currentIndex());
-    term.cboBaudRate->setCurrentIndex(term.cboBaudRate->findText("115200"));
-    emit term.cboBaudRate->activated(term.cboBaudRate->currentIndex());
-    term.spdConnectClick();
-    return serial.IsOpen();
-}
-
 // Runs the send in the window on the event loop, as the program does, until it is over.
 void Send(TfrmTerm& term, const std::vector<std::string>& lines, SendOutcome& outcome) {
     bool done = false;
@@ -95,7 +85,7 @@ int main(int argc, char** argv) {
     double bare = 0, engine = 0;
     std::vector<double> ratios;
     SendOutcome outcome = SendOutcome::Sent;
-    if (!Connect(term, serial, "COM99")) return 2;
+    if (!ConnectWindow(term, serial, "COM99")) return 2;
     // One line first: the program's first write is the only one that waits for the
     // transmitter-empty event, so the measured runs start as every later run does.
     Send(term, {"1 drop"}, outcome);
@@ -116,7 +106,7 @@ int main(int argc, char** argv) {
 
     // Waiting: a board that answers each line after 50 ms; once as the program runs, once with
     // the terminal pane's display of the replies left out, to tell the engine's share.
-    if (!Connect(term, serial, "COM98")) return 2;
+    if (!ConnectWindow(term, serial, "COM98")) return 2;
     const int slowCount = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
     const std::vector<std::string> few = Definitions(slowCount);
     double waitSeconds = 0, waitCpu[2] = {0, 0};

@@ -354,7 +354,7 @@ int Run(const SendCommandLine& cl) {
         std::cerr << "kpsend: the connection to " << port << " was lost: " << error << "\n";
         sends.PortClosed();
     });
-    SendContext ctx{send, library, com, transfer, forth, wordTypes, flags, clock, pump, host};
+    SendContext ctx{send, library, com, transfer, forth, wordTypes, flags, clock, host};
 
     // The next send, here or in the window, must know which SID number the board was told last.
     auto keepSid = [&] {
@@ -405,7 +405,7 @@ int Run(const SendCommandLine& cl) {
         line.Start();
         std::optional<SendResult> result;
         if (interrupted) break;
-        SendEnvironment env{library, com, transfer, forth, wordTypes, clock, pump, host, file};
+        SendEnvironment env{library, com, transfer, forth, wordTypes, clock, host, file};
         const bool simple = cl.simple;
         QEventLoop loop;
         sends.Run(std::make_unique<SendSession>(

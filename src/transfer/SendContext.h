@@ -3,7 +3,6 @@
 #include "forth/WordTypes.h"
 #include "library/LibraryHost.h"
 #include "platform/Clock.h"
-#include "platform/EventPump.h"
 #include "platform/RichPane.h"
 #include "transfer/SendControl.h"
 
@@ -47,7 +46,6 @@ struct SendContext {
     const WordTypeTable& wordTypes;
     SendControl& flags;
     Clock& clock;
-    EventPump& pump;
     SendHost& host;
 
     // A library load inside this send: a full library text ends the send's load.

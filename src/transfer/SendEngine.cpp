@@ -143,11 +143,6 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
     auto stop = [&result](SendOutcome why) {
         if (result.outcome == SendOutcome::Sent) result.outcome = why;
     };
-    // However the run is left, the next one ends its own load.
-    struct NextRunEndsItsLoad {
-        bool& ended;
-        ~NextRunEndsItsLoad() { ended = false; }
-    } nextRun{s.LoadEnded};
     FetchGuard guard;
     s.FailedDirective.reset();
     try {
@@ -156,6 +151,7 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
                 stop(SendOutcome::PortLost);
                 EndLoadWithoutPort(ctx);
                 ctx.host.FocusTerminal();
+                s.LoadEnded = false; // a next run on this state ends its own load
                 co_return result;
             }
             if (ctx.flags.CancelRequested) stop(SendOutcome::Cancelled);
@@ -218,5 +214,6 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
         result.detail = s.FailedDirective->reason;
     }
     ctx.host.FocusTerminal();
+    s.LoadEnded = false; // a next run on this state ends its own load; an error leaves it for the guard
     co_return result;
 }

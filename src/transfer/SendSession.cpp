@@ -7,8 +7,7 @@ SendSession::SendSession(const SendEnvironment& env, Job job, bool endsLoad)
     : host_(env.host, env.currentFile),
       core_([&clock = env.clock] { return clock.NowMs(); }), ctx_{state_,       env.library, env.com,
                                                                   env.transfer, env.forth,   env.wordTypes,
-                                                                  control_,     env.clock,   env.pump,
-                                                                  host_},
+                                                                  control_,     env.clock,   host_},
       job_(std::move(job)), endsLoad_(endsLoad) {}
 
 SendSession::~SendSession() = default;

@@ -24,7 +24,6 @@ struct SendEnvironment {
     ForthValues& forth;
     const WordTypeTable& wordTypes;
     Clock& clock;
-    EventPump& pump;
     SendHost& host;
     std::string currentFile;
 };

@@ -15,14 +15,14 @@ std::map<const SendContext*, ScriptedDriver*>& Kept() {
 
 template <class T, class Make> T RunOn(SendContext& ctx, Make make) {
     auto it = Kept().find(&ctx);
-    if (it != Kept().end()) return it->second->Run(make(it->second->io));
-    ScriptedDriver d(ctx);
-    return d.Run(make(d.io));
+    if (it == Kept().end()) throw std::logic_error("no scripted driver for this context");
+    return it->second->Run(make(it->second->io));
 }
 } // namespace
 
-ScriptedDriver::ScriptedDriver(SendContext& ctx)
-    : io([&clock = ctx.clock] { return clock.NowMs(); }), ctx_(ctx), timer_(ctx.clock.CreateTimer(1000)) {
+ScriptedDriver::ScriptedDriver(SendContext& ctx, EventPump& pump)
+    : io([&clock = ctx.clock] { return clock.NowMs(); }), ctx_(ctx), pump_(pump),
+      timer_(ctx.clock.CreateTimer(1000)) {
     timer_->OnTick([this] {
         timer_->SetEnabled(false);
         armed_.reset();
@@ -51,7 +51,7 @@ void ScriptedDriver::Step() {
         timer_->Restart(static_cast<int>(std::max<std::int64_t>(0, *due - ctx_.clock.NowMs())));
     }
     if (!io.Waiting()) throw std::logic_error("a step stopped without waiting for anything");
-    ctx_.pump.ProcessOnce();
+    pump_.ProcessOnce();
 }
 
 SendResult RunSendEngine(SendContext& ctx) {

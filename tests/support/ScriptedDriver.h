@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/EventPump.h"
 #include "transfer/Directives.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
@@ -14,7 +15,7 @@
 // The step works on ctx as it stands (the fixture's send state), so a test sees what it left.
 class ScriptedDriver {
 public:
-    explicit ScriptedDriver(SendContext& ctx);
+    ScriptedDriver(SendContext& ctx, EventPump& pump);
     ~ScriptedDriver();
     ScriptedDriver(const ScriptedDriver&) = delete;
     ScriptedDriver& operator=(const ScriptedDriver&) = delete;
@@ -33,11 +34,12 @@ private:
     // driver would.
     void Step();
     SendContext& ctx_;
+    EventPump& pump_;
     std::unique_ptr<TickTimer> timer_;
     std::optional<std::int64_t> armed_;
 };
 
-// The steps of a send, each run to its end by a driver of its own.
+// The steps of a send, each run to its end by the driver kept for ctx.
 SendResult RunSendEngine(SendContext& ctx);
 TargetReply WaitForReply(SendContext& ctx);
 bool RunAutomation(SendContext& ctx);

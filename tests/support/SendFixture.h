@@ -54,9 +54,9 @@ struct SendFixture {
     SendState send;
     Library library;
     FakeSendHost host;
-    SendContext ctx{send, library, com, transfer, forth, wordTypes, flags, clock, pump, host};
+    SendContext ctx{send, library, com, transfer, forth, wordTypes, flags, clock, host};
     // Runs the steps the tests call on the fake clock; it keeps what the board has said.
-    ScriptedDriver driver{ctx};
+    ScriptedDriver driver{ctx, pump};
 
     // The message pane's text with its CR LF breaks written back as "\r", as the messages are.
     std::string Messages() const;

@@ -401,7 +401,8 @@ TEST_F(SendEngineTest, ProgressHooksSeeEveryLineAndEveryFetch) {
         std::vector<std::string> sent, fetched;
     };
     Recorder recorder;
-    SendContext c{send, library, com, transfer, forth, wordTypes, flags, clock, pump, recorder};
+    SendContext c{send, library, com, transfer, forth, wordTypes, flags, clock, recorder};
+    ScriptedDriver driverOfC{c, pump};
     board.checkWords = true;
     AddLibrary("/lib/m.fth", {": sq dup * ;"});
     SetLines({"1 .", "2 sq ."});

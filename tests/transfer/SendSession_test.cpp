@@ -18,7 +18,7 @@ struct SessionTest : ::testing::Test, SendFixture {
     bool done = false;
 
     bool Start(SendSession::Job job, const std::string& currentFile = "/src/main.fth") {
-        SendEnvironment env{library, com, transfer, forth, wordTypes, clock, pump, host, currentFile};
+        SendEnvironment env{library, com, transfer, forth, wordTypes, clock, host, currentFile};
         done = false;
         result.reset();
         return sends.Run(std::make_unique<SendSession>(env, std::move(job)),
@@ -199,7 +199,7 @@ TEST_F(SessionTest, TwoSessionsRunSideBySide) {
         return std::nullopt;
     };
     std::optional<SendResult> result2;
-    SendEnvironment env2{library, com2, transfer, forth, wordTypes, clock, pump, host, "/src/two.fth"};
+    SendEnvironment env2{library, com2, transfer, forth, wordTypes, clock, host, "/src/two.fth"};
     ASSERT_TRUE(Start(EngineJob({"a", "b", "c"})));
     ASSERT_TRUE(sends2.Run(std::make_unique<SendSession>(env2, EngineJob({"x", "y", "z"})),
                            [&](const std::optional<SendResult>& r) { result2 = r; }));

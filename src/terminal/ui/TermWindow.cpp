@@ -507,8 +507,8 @@ void TfrmTerm::LibrariesChanged() {
 
 SendContext TfrmTerm::Sender() {
     if (!peers_.transfer) throw std::logic_error("The transfer settings window does not exist yet");
-    return SendContext{bench_.send,      bench_.library, *com_,           *peers_.transfer, bench_.forth,
-                       bench_.wordTypes, bench_.flags,   services_.clock, services_.pump,   *this};
+    return SendContext{bench_.send,  bench_.library,  *com_, *peers_.transfer, bench_.forth, bench_.wordTypes,
+                       bench_.flags, services_.clock, *this};
 }
 
 bool TfrmTerm::StartSend(SendSession::Job job, SessionDriver::Finished done, bool endsLoad) {
@@ -520,9 +520,8 @@ bool TfrmTerm::StartSend(SendSession::Job job, SessionDriver::Finished done, boo
     // The state of the last send must not stand for this one.
     ShowSendStatus({});
     messages_->Hold([this] { PaceMessages(); });
-    SendEnvironment env{bench_.library,   *com_,           *peers_.transfer, bench_.forth,
-                        bench_.wordTypes, services_.clock, services_.pump,   *this,
-                        CurrentFileName()};
+    SendEnvironment env{bench_.library,  *com_, *peers_.transfer, bench_.forth, bench_.wordTypes,
+                        services_.clock, *this, CurrentFileName()};
     bench_.send.Running = true;
     sends_->Run(std::make_unique<SendSession>(env, std::move(job), endsLoad),
                 [this, done = std::move(done)](const std::optional<SendResult>& result) {
