@@ -337,8 +337,11 @@ int main(int argc, char** argv) {
         // The painting that follows the echo's arrival in the pane.
         // The end of the pane only: the whole text of a full scrollback would cost more than
         // what is being measured.
-        const QTextBlock last = term.mmoTerm->document()->lastBlock();
-        if ((last.previous().text() + last.text()).contains(waiting->key)) {
+        QString tail;
+        QTextBlock b = term.mmoTerm->document()->lastBlock();
+        for (int i = 0; i < 8 && b.isValid(); ++i, b = b.previous())
+            tail += b.text();
+        if (tail.contains(waiting->key)) {
             waiting->painted = NowNs();
             waiting = nullptr;
         }
