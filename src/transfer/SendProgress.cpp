@@ -54,14 +54,13 @@ void SendProgress::Fetching(const std::string& word, std::int32_t depth) {
     depth_ = depth;
 }
 
-void SendProgress::Finish(SendOutcome outcome, bool failed) {
+void SendProgress::Finish(SendOutcome outcome) {
     running_ = false;
     outcome_ = outcome;
-    failed_ = failed;
 }
 
 std::string SendProgress::StatusText() const {
-    if (!running_) return failed_ ? "Failed" : OutcomeStatus(outcome_);
+    if (!running_) return OutcomeStatus(outcome_);
     if (!fetching_.empty()) return "Fetching " + fetching_ + " (depth " + std::to_string(depth_) + ")";
     return "Sending " + BaseName(path_) + " " + std::to_string(sent_) + "/" + std::to_string(total_);
 }

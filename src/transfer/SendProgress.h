@@ -25,7 +25,7 @@ public:
     void Start(const std::string& path, std::int32_t lines);
     void FileLineSent(std::int32_t line0);
     void Fetching(const std::string& word, std::int32_t depth);
-    void Finish(SendOutcome outcome, bool failed = false); // failed: "Failed" whatever the outcome
+    void Finish(SendOutcome outcome);
 
     bool Running() const { return running_; }
     std::int32_t Sent() const { return sent_; }
@@ -41,5 +41,4 @@ private:
     std::string fetching_;
     std::int32_t depth_ = 0;
     SendOutcome outcome_ = SendOutcome::Sent;
-    bool failed_ = false;
 };

@@ -226,14 +226,13 @@ TEST(SendProgressTest, CountsTheFilesOwnLinesAndTellsTheState) {
         {SendOutcome::Sent, "Sent"},           {SendOutcome::Cancelled, "Cancelled"},
         {SendOutcome::TimeOut, "Time-out"},    {SendOutcome::WordNotInLibrary, "Failed"},
         {SendOutcome::StackFull, "Failed"},    {SendOutcome::PortLost, "Failed"},
-        {SendOutcome::RefusedAgain, "Failed"},
+        {SendOutcome::RefusedAgain, "Failed"}, {SendOutcome::FileUnreadable, "Failed"},
+        {SendOutcome::Failed, "Failed"},
     };
     for (const auto& [outcome, text] : ends) {
         p.Finish(outcome);
         EXPECT_FALSE(p.Running());
         EXPECT_EQ(p.StatusText(), text);
     }
-    p.Finish(SendOutcome::Sent, true); // a file that could not be read
-    EXPECT_EQ(p.StatusText(), "Failed");
     EXPECT_EQ(FailureLine("/a/b.fth", 6, "no reply"), "/a/b.fth:7: no reply");
 }
