@@ -1,7 +1,5 @@
 #include "platform/AsciiText.h"
 
-#include "platform/IniFile.h"
-
 std::string UpperAscii(std::string_view text) {
     std::string out(text);
     for (char& c : out)
@@ -54,8 +52,27 @@ std::string TrimSpaces(std::string_view text) {
 ConversionError::ConversionError(const std::string& text)
     : std::runtime_error("'" + text + "' is not a valid integer value") {}
 
+std::optional<std::int32_t> ParseWholeNumber(std::string_view text) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    if (i == text.size()) return std::nullopt;
+    std::int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+        if (value > 2147483648LL) return std::nullopt;
+    }
+    if (negative) value = -value;
+    if (value > 2147483647LL) return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
 std::int32_t ConvertInteger(const std::string& text) {
-    auto n = IniFile::ParseInteger(text);
+    auto n = ParseWholeNumber(text);
     if (!n) throw ConversionError(text);
     return *n;
 }

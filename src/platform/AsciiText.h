@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -29,6 +30,9 @@ std::string TrimBlanks(std::string_view text);
 std::string TrimLeadingBlanks(std::string_view text);
 // Without spaces and tabs at both ends, as settings files are read.
 std::string TrimSpaces(std::string_view text);
+
+// A decimal whole number within 32 bits, an optional sign first; nothing for any other text.
+std::optional<std::int32_t> ParseWholeNumber(std::string_view text);
 
 // A number field whose text is no whole number. The operation that needed the number stops,
 // and its message names the text.

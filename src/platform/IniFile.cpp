@@ -101,22 +101,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
 }
 
 std::optional<std::int32_t> IniFile::ParseInteger(const std::string& text) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) {
-        negative = text[i] == '-';
-        ++i;
-    }
-    if (i == text.size()) return std::nullopt;
-    std::int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
-        value = value * 10 + (text[i] - '0');
-        if (value > 2147483648LL) return std::nullopt;
-    }
-    if (negative) value = -value;
-    if (value > 2147483647LL) return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    return ParseWholeNumber(text);
 }
 
 std::int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,

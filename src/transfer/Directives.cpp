@@ -10,7 +10,7 @@
 #include "platform/WholeFile.h"
 #include "transfer/Handshake.h"
 #include "transfer/SendContext.h"
-#include "transfer/SendEngine.h"
+#include "transfer/SendResult.h"
 #include "transfer/SendState.h"
 #include "transfer/SessionCore.h"
 #include "transfer/TransferSettings.h"

@@ -85,3 +85,14 @@ Task<TargetReply> WaitForReply(SendContext& ctx, SessionCore& io) {
 Task<void> EndOfLineDelay(SendContext& ctx, SessionCore& io) {
     if (ctx.transfer.EolDelOn()) co_await io.Pause(ctx.transfer.EolDelMs());
 }
+
+std::string UnknownWordInReply(const std::string& reply) {
+    const std::size_t enq = reply.find(Enq);
+    if (enq == std::string::npos) return {};
+    std::size_t start = enq;
+    while (start > 0) {
+        --start;
+        if (reply[start] == ' ') break;
+    }
+    return TrimBlanks(std::string_view(reply).substr(start, enq - start));
+}

@@ -38,3 +38,7 @@ void WriteForAnswer(SendContext& ctx, SessionCore& io, const std::string& text);
 // The automation file type of a file name: the last three characters of its extension (with the
 // dot), upper-cased; empty when the name has no extension.
 std::string AutomationFileType(const std::string& fileName);
+
+// The word the target rejected: the text between the last space before the first ENQ and the
+// ENQ, without control characters or blanks at its ends.
+std::string UnknownWordInReply(const std::string& reply);

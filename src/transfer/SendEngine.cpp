@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr char Enq = 5;
-
 // A position names a line only when it lies inside both the list and its recorded end: a failed
 // include or file open can leave SendPos and SendEnd beyond the lines there are.
 bool HasLine(const SendState& s, std::int32_t pos) {
@@ -86,17 +84,6 @@ void EndLoadWithoutPort(SendContext& ctx) {
 }
 
 } // namespace
-
-std::string UnknownWordInReply(const std::string& reply) {
-    const std::size_t enq = reply.find(Enq);
-    if (enq == std::string::npos) return {};
-    std::size_t start = enq;
-    while (start > 0) {
-        --start;
-        if (reply[start] == ' ') break;
-    }
-    return TrimBlanks(std::string_view(reply).substr(start, enq - start));
-}
 
 Task<void> SendSidPrefix(SendContext& ctx, SessionCore& io) {
     if (ctx.send.SendSid == ctx.forth.CurrentSid) co_return;

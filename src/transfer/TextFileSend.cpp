@@ -48,6 +48,8 @@ std::string Reason(const SendResult& r) {
 std::optional<std::string> WhereItFailed(const SendResult& result) {
     if (!EndsEarly(result.outcome)) return std::nullopt;
     if (result.outcome == SendOutcome::FileUnreadable) return result.lastLine.file + ": " + Reason(result);
+    // An error before any line (a setting that is no number) still says what it was.
+    if (result.outcome == SendOutcome::Failed && result.lastLine.file.empty()) return result.detail;
     if (!result.anyLine && result.outcome != SendOutcome::DirectiveFailed) return std::nullopt;
     return FailureLine(result.lastLine.file, result.lastLine.line, Reason(result));
 }

@@ -119,6 +119,17 @@ TEST_F(SessionTest, AnErrorEndsTheSendAsFailedAndTheNextSendKnowsNothingOfIt) {
     EXPECT_EQ(link.written, "3 .\r;ss\r");
 }
 
+// A setting that is no number stops the send before its first line; the failure says why.
+TEST_F(SessionTest, AnErrorBeforeTheFirstLineIsToldAsItIs) {
+    transfer.values.Wait[3] = "5OO";
+    ASSERT_TRUE(Start(FileJob("/src/main.fth")));
+    Finish();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->outcome, SendOutcome::Failed);
+    EXPECT_EQ(WhereItFailed(*result), "'5OO' is not a valid integer value");
+    EXPECT_EQ(link.written, ";ss\r"); // nothing of the file; the load is ended once
+}
+
 // A send directive's pause is a deadline: at most a minute, and Cancel ends it at once.
 TEST_F(SessionTest, AHugeDelayIsCutToAMinuteAndCancelEndsIt) {
     ASSERT_TRUE(Start(EngineJob({"// #send \"reset\" delay=1000000000", "1 ."})));

@@ -635,6 +635,23 @@ private slots:
         QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": sent ;", ";ss"}));
         QVERIFY(f.t.term().rtMessages->toPlainText().contains("Processing complete"));
 
+        // One send at a time: a file dropped meanwhile is refused and does not become current.
+        const std::string third = f.Path("third.fth");
+        WriteBytes(third, ": third ;\r\n");
+        board.lines.clear();
+        board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line == ": sent ;") {
+                data.setUrls({QUrl::fromLocalFile(QString::fromStdString(third))});
+                drop(f.t.term().rtMessages->viewport());
+            }
+            return std::nullopt;
+        };
+        f.t.term().ReSendTextFile1Click();
+        f.t.Settle();
+        QCOMPARE(f.t.dialogs.messages, (std::vector<std::string>{"A send is already running"}));
+        QCOMPARE(f.t.term().CurrentFileName(), other);
+        QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", ": sent ;", ";ss"}));
+
         // Text, not a file: the pane takes it as it always has.
         QMimeData text;
         text.setText("dup");

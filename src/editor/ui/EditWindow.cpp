@@ -144,6 +144,7 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
     });
     rtEdit->setContextMenuPolicy(Qt::CustomContextMenu);
     setCentralWidget(rtEdit);
+    rtEdit->setFocus(); // keys typed in a window just shown go to the text
 
     findBar = new QToolBar("Find", this);
     findBar->setObjectName("findBar");
@@ -605,6 +606,7 @@ void TfrmEdit::New1Click() {
     format_ = TextFileFormat{};
     standIns_ = {};
     UpdateTitle();
+    rtEdit->setFocus();
 }
 
 void TfrmEdit::Font1Click() {

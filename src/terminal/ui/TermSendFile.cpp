@@ -55,7 +55,7 @@ void TfrmTerm::ReSendTextFile1Click() {
 
 void TfrmTerm::SendFile(const std::string& path) {
     // While a send runs the current file stays the one being sent; Send Text File refuses.
-    if (!bench_.send.Running) SetCurrentFileName(path);
+    if (!SendRunning()) SetCurrentFileName(path);
     SendTextFile();
 }
 

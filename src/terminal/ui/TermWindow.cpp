@@ -46,7 +46,7 @@ void ShowAndRaise(QWidget* window) {
     window->activateWindow();
 }
 
-TfrmTerm::TfrmTerm(Workbench& bench, Services& services) : bench_(bench), services_(services) {
+TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(shared)), services_(services) {
     setObjectName("frmTerm");
     setWindowTitle(QString("Kelpo Terminal-3 for KP Forth -- ") + MakerAddress);
     QFont dialogFont("MS Sans Serif", 8);

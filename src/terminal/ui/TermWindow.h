@@ -1,5 +1,7 @@
 #pragma once
-#include "app/Workbench.h"
+#include "forth/ForthValues.h"
+#include "forth/WordTypes.h"
+#include "library/LibraryIndex.h"
 #include "link/ComPort.h"
 #include "link/Reconnect.h"
 #include "platform/Clock.h"
@@ -14,7 +16,9 @@
 #include "terminal/TypedHistory.h"
 #include "terminal/ui/TermScreen.h"
 #include "transfer/SendContext.h"
+#include "transfer/SendControl.h"
 #include "transfer/SendProgress.h"
+#include "transfer/SendState.h"
 #include "transfer/SessionDriver.h"
 
 #include <QColor>
@@ -47,6 +51,18 @@ class TAboutBox;
 class TermFindBar;
 class IniFile;
 
+// The program-wide state the terminal window works with; the program owns it.
+struct TermShared {
+    Library& library;
+    ForthValues& forth;
+    const WordTypeTable& wordTypes;
+    SendControl& flags;
+    SendState& send;                   // library loads outside a send work on it; Running while a send runs
+    const std::string& settingsFolder; // ends in a separator; where the three files live
+    bool& FirstActivation;
+    std::string SettingsPath(const std::string& name) const { return settingsFolder + name; }
+};
+
 // The other windows the terminal window shows; set once they exist (all seven are created
 // before the event loop runs).
 struct TermPeers {
@@ -62,7 +78,7 @@ struct TermPeers {
 class TfrmTerm : public QMainWindow, public SendHost {
     Q_OBJECT
 public:
-    TfrmTerm(Workbench& bench, Services& services);
+    TfrmTerm(TermShared shared, Services& services);
     ~TfrmTerm() override;
 
     void SetPeers(const TermPeers& peers) { peers_ = peers; }
@@ -320,7 +336,7 @@ private:
     void Say(const std::string& text);
     void SetScrollbackLines(int lines);
 
-    Workbench& bench_;
+    TermShared bench_;
     Services& services_;
     TermPeers peers_;
     // The pane's colours as the settings file names them, so that a system colour stays one.
