@@ -58,7 +58,11 @@ Program::Program(Workbench& bench, Services& services) {
     FileDrop::Install(frmTerm->rtMessages->viewport(), sendDropped);
     TfrmEdit* edit = frmEdit.get();
     edit->KeepRecentIn(bench.SettingsPath(SettingsFiles::Main));
-    frmTerm->mayClose = [edit] { return edit->MayDiscardChanges(); };
+    // Word-type edits are asked about at the program's end too, not only when their window closes.
+    TfrmWordTypes* wordTypes = frmWordTypes.get();
+    frmTerm->mayClose = [edit, wordTypes] {
+        return edit->MayDiscardChanges() && wordTypes->MayDiscardChanges();
+    };
     // A "path:line:" line in the message pane opens that line in the editor.
     new ErrorLinks(*frmTerm->rtMessages, [edit](const std::string& path, int line) {
         ShowAndRaise(edit);
@@ -73,7 +77,6 @@ Program::Program(Workbench& bench, Services& services) {
     LibraryPeers libraryPeers;
     libraryPeers.currentFileName = frmEdit->links.currentFileName;
     libraryPeers.setCurrentFileName = frmEdit->links.setCurrentFileName;
-    TfrmWordTypes* wordTypes = frmWordTypes.get();
     libraryPeers.showWordTypes = [wordTypes] { ShowAndRaise(wordTypes); };
     libraryPeers.refreshManager = [libMan] { libMan->RefreshLibraryManager(); };
     libraryPeers.libraryCleared = [libMan] { libMan->Manager().LibraryCleared(); };
@@ -108,7 +111,9 @@ Program::Program(Workbench& bench, Services& services) {
     // The library the user loaded comes back at the next start.
     frmTerm->onSettingsRead = [libList, libMan](const IniFile& ini) {
         libMan->ReadSettings(ini);
-        libList->Restore(ReadRememberedLoads(ini));
+        std::vector<std::string> passedOver;
+        const std::vector<RememberedLoad> loads = ReadRememberedLoads(ini, &passedOver);
+        libList->Restore(loads, passedOver);
     };
     frmTerm->onSettingsWrite = [libList, libMan](IniFile& ini) {
         libMan->WriteSettings(ini);

@@ -92,7 +92,12 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32
         return;
     }
     SourceRead read = ReadSourceFile(path);
-    if (!read.ok) throw LibraryReadError("Cant read library file " + FileNameText(path) + ": " + read.error);
+    if (!read.ok) {
+        if (!ctx.readFailed)
+            throw LibraryReadError("Cant read library file " + FileNameText(path) + ": " + read.error);
+        ctx.readFailed(path, read.error);
+        return;
+    }
 
     const auto fileNumber = static_cast<std::int32_t>(library.LoadedLibraries.size());
     const auto firstLine = static_cast<std::int32_t>(library.LibraryLines.size());

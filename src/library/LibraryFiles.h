@@ -16,7 +16,7 @@ public:
 
 // text: directive form, the quoted path and optionally "sid=N". Loads and indexes the file
 // unless it is loaded already and unchanged; logs why not otherwise. Throws LibraryReadError
-// and ConversionError (a bad "sid=").
+// (unless ctx.readFailed takes it) and ConversionError (a bad "sid=").
 void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text);
 
 // The same for a path already resolved.

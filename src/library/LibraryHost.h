@@ -32,4 +32,7 @@ struct LibraryLoad {
     std::function<void(const std::string& reason, const std::string& failure)> endLoad;
     // The file that holds the directive being obeyed; empty outside a send.
     std::string directiveFile;
+    // When set, a file that exists but cannot be read is handed to it with the reason, and the
+    // load goes on with the next file of a folder, instead of stopping with LibraryReadError.
+    std::function<void(const std::string& path, const std::string& reason)> readFailed = nullptr;
 };

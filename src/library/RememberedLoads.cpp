@@ -10,33 +10,46 @@ const char* const Section = "Library";
 const char* const FileTag = "file ";
 const char* const FolderTag = "folder ";
 
+constexpr std::int32_t MaxEntries = 10000;
+
 bool StartsWith(const std::string& text, const std::string& head) {
     return text.compare(0, head.size(), head) == 0;
 }
 
+// The keys read: Load1 up to Count, and on while the next key is there.
+std::int32_t EntryCount(const IniFile& ini) {
+    std::int32_t count = std::clamp(ini.ReadInteger(Section, "Count", 0), 0, MaxEntries);
+    while (count < MaxEntries && ini.Find(Section, "Load" + std::to_string(count + 1)))
+        ++count;
+    return count;
+}
+
 } // namespace
 
-std::vector<RememberedLoad> ReadRememberedLoads(const IniFile& ini) {
+std::vector<RememberedLoad> ReadRememberedLoads(const IniFile& ini, std::vector<std::string>* passedOver) {
     std::vector<RememberedLoad> loads;
-    const std::int32_t count = std::clamp(ini.ReadInteger(Section, "Count", 0), 0, 10000);
+    const std::int32_t count = EntryCount(ini);
     for (std::int32_t i = 1; i <= count; ++i) {
-        const std::string value = ini.ReadString(Section, "Load" + std::to_string(i), "");
+        const std::string key = "Load" + std::to_string(i);
+        const std::string value = ini.ReadString(Section, key, "");
         if (StartsWith(value, FileTag) && value.size() > std::string(FileTag).size())
             loads.push_back({RememberedLoad::Kind::File, value.substr(std::string(FileTag).size())});
         else if (StartsWith(value, FolderTag) && value.size() > std::string(FolderTag).size())
             loads.push_back({RememberedLoad::Kind::Folder, value.substr(std::string(FolderTag).size())});
+        else if (passedOver && !value.empty())
+            passedOver->push_back(key + "=" + value);
     }
     return loads;
 }
 
 void WriteRememberedLoads(IniFile& ini, const std::vector<RememberedLoad>& loads) {
-    const std::int32_t before = std::max(ini.ReadInteger(Section, "Count", 0), 0);
+    const std::int32_t before = EntryCount(ini);
     ini.WriteInteger(Section, "Count", static_cast<std::int64_t>(loads.size()));
     std::int32_t i = 0;
     for (const RememberedLoad& load : loads)
         ini.WriteString(Section, "Load" + std::to_string(++i),
                         (load.kind == RememberedLoad::Kind::File ? FileTag : FolderTag) + load.path);
-    for (++i; i <= before && i <= 10000; ++i)
+    for (++i; i <= before; ++i)
         if (ini.Find(Section, "Load" + std::to_string(i)))
             ini.WriteString(Section, "Load" + std::to_string(i), "");
 }

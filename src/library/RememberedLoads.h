@@ -14,8 +14,12 @@ struct RememberedLoad {
 };
 
 // The [Library] section of the main settings: Count, then Load1 .. LoadN as "file PATH" or
-// "folder PATTERN". Entries that read as neither are passed over.
-std::vector<RememberedLoad> ReadRememberedLoads(const IniFile& ini);
+// "folder PATTERN". A hand-edited section may hold more entries than its Count says, or a Count
+// that is no number: the entries run on as long as their keys follow one another. Entries that
+// read as neither are passed over; `passedOver`, when given, receives each as "LoadN=text" so
+// that the user can be told (an emptied entry is no entry and is not reported).
+std::vector<RememberedLoad> ReadRememberedLoads(const IniFile& ini,
+                                                std::vector<std::string>* passedOver = nullptr);
 // Replaces the section's entries; keys of a longer list written before are emptied.
 void WriteRememberedLoads(IniFile& ini, const std::vector<RememberedLoad>& loads);
 

@@ -92,6 +92,18 @@ TEST(KpsendBoards, OneBoardMissingFailsTheRunButNotTheOthers) {
         EXPECT_NE(b.Record(i).find("3 sq .\r"), std::string::npos) << i;
 }
 
+TEST(KpsendBoards, OneJobAtATimeSendsToTheBoardsInTurn) {
+    Boards b(2);
+    const std::string first = "[" + b.boards[0]->Path() + "] ", second = "[" + b.boards[1]->Path() + "] ";
+    const Result r = Kpsend(b, {b.boards[0]->Path(), b.boards[1]->Path()}, {"--jobs", "1"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    // The second board's run starts only once the first has printed its last line.
+    const std::size_t firstDone = r.out.find(first + "Processing complete");
+    ASSERT_NE(firstDone, std::string::npos) << r.out;
+    EXPECT_GT(r.out.find(second), firstDone) << r.out;
+    EXPECT_NE(r.out.find(second + "Processing complete"), std::string::npos) << r.out;
+}
+
 int main(int argc, char** argv) {
     return RunTestsWithQApplication(argc, argv);
 }

@@ -1,3 +1,4 @@
+#include "library/RememberedLoads.h"
 #include "library/ui/ChoicePane.h"
 #include "platform/IniFile.h"
 #include "support/FileBytes.h"
@@ -17,6 +18,9 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <filesystem>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 
@@ -355,6 +359,48 @@ private slots:
         t.term().FormActivate();
         QVERIFY(t.bench.library.LoadedLibraries.empty());
         QVERIFY(t.dialogs.messages.empty());
+    }
+
+    // What the start finds in place of a remembered library never stops it with a box: a file
+    // that cannot be read is named and forgotten, one inside a folder named and passed over
+    // while the folder's other files load, and entries that mean nothing are named.
+    void aRememberedLibraryThatCannotBeReadIsNamedNotShownInABox() {
+        TempFolder dir;
+        const std::string binary = dir.Write("binary.fth", std::string(": half\0way ;\r\n", 14));
+        std::filesystem::create_directories(dir.Path("lib"));
+        dir.Write("lib/a.fs", ": from-a 1 ;\r\n");
+        const std::string broken = dir.Write("lib/b.fs", std::string("\0\0", 2));
+        dir.Write("lib/c.fs", ": from-c 1 ;\r\n");
+#ifndef _WIN32
+        const std::string special = dir.Path("fifo.fth"); // opening it would wait for a writer
+        QCOMPARE(::mkfifo(special.c_str(), 0600), 0);
+#else
+        const std::string special = dir.Write("nul.fth", std::string(1, '\0'));
+#endif
+        const std::string settings = "[Library]\r\nCount=2\r\nLoad1=file " + binary + "\r\nLoad2=folder " +
+                                     dir.Path("lib/*.fs") + "\r\nLoad3=file " + special +
+                                     "\r\nLoad4=nonsense\r\n";
+        std::string after;
+        {
+            TestProgram t({}, {{"KelpoTED.ini", settings}});
+            t.term().show();
+            t.term().FormActivate();
+            QVERIFY2(t.dialogs.messages.empty(),
+                     t.dialogs.messages.empty() ? "" : t.dialogs.messages.front().c_str());
+            TSearchResult found;
+            QVERIFY(FindWord(t.bench.library, "from-a", found));
+            QVERIFY(FindWord(t.bench.library, "from-c", found)); // after the unreadable one
+            const std::string shown = Messages(t);
+            QCOMPARE(Count(shown, "Library unreadable, no longer loaded at start: " + binary), 1);
+            QCOMPARE(Count(shown, "Library file unreadable, skipped: " + broken), 1);
+            QCOMPARE(Count(shown, "Library unreadable, no longer loaded at start: " + special), 1);
+            QCOMPARE(Count(shown, "Library setting not understood, passed over: Load4=nonsense"), 1);
+            t.term().close();
+            after = ReadBytes(t.bench.SettingsPath("KelpoTED.ini"));
+        }
+        const IniFile written = IniFile::Parse(after);
+        QCOMPARE(ReadRememberedLoads(written),
+                 (std::vector<RememberedLoad>{{RememberedLoad::Kind::Folder, dir.Path("lib/*.fs")}}));
     }
 
     // The word pane grows to its longest word, up to a third of the window, and its width comes

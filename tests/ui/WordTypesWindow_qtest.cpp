@@ -5,6 +5,7 @@
 #include "support/FileBytes.h"
 #include "support/TestProgram.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,6 +158,75 @@ private slots:
         QCOMPARE(w.stgWordTypes->item(3, 2)->text(), QString("x")); // hiding keeps the grid
     }
 
+    // Tab goes from cell to cell, so the grid must not hold the keyboard: Ctrl+Tab leads out
+    // of it to the Save button, and Ctrl+S saves from anywhere in the window.
+    void theKeyboardAloneReachesSave() {
+        FakeDialogs dialogs;
+        WordTypeTable table;
+        std::string path = WriteStandardFile();
+        TfrmWordTypes w(table, {path, path}, dialogs);
+        w.show();
+        QApplication::setActiveWindow(&w);
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        w.stgWordTypes->setFocus();
+        TypeInto(*w.stgWordTypes, 0, 1, "def");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier); // from the editor
+        QVERIFY(!w.stgWordTypes->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(QApplication::focusWidget() != w.stgWordTypes);
+        for (int i = 0; i < 5 && QApplication::focusWidget() != w.ToolButton2; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), w.ToolButton2);
+        QTest::keyClick(w.ToolButton2, Qt::Key_Space);
+        QVERIFY(!w.WordTypesChanged);
+        QVERIFY(ReadBytes(path).find("\r\ndef\r\n") != std::string::npos);
+        QTest::keyClick(w.ToolButton2, Qt::Key_Tab, Qt::ShiftModifier | Qt::ControlModifier);
+
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the first editor
+        TypeInto(*w.stgWordTypes, 0, 1, "xyz");
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::Save);
+        QTRY_VERIFY(!w.WordTypesChanged); // a shortcut presses its button visibly, a moment later
+        QVERIFY(ReadBytes(path).find("\r\nxyz\r\n") != std::string::npos);
+        QVERIFY(dialogs.messages.empty());
+    }
+
+    // A Type that is no number would end the table at its row from then on: such a grid is
+    // not saved, and closing keeps the window with the edit open.
+    void aTypeThatIsNoNumberIsNotSaved() {
+        FakeDialogs dialogs;
+        WordTypeTable table;
+        std::string path = WriteStandardFile();
+        TfrmWordTypes w(table, {path, path}, dialogs);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        int changes = 0;
+        w.onTableChanged = [&] { ++changes; };
+        TypeInto(*w.stgWordTypes, 2, 0, "3x");
+        w.ToolButton2->click();
+        QCOMPARE(dialogs.messages,
+                 std::vector<std::string>{"Not saved: the Type of row 3, \"3x\", is no number"});
+        QCOMPARE(ReadBytes(path), StandardFile());
+        QVERIFY(table.FindCommentBegin("(")); // the rows below it stay in the table
+        QCOMPARE(changes, 0);
+        dialogs.answers = {true};
+        w.close();
+        QVERIFY(w.isVisible());
+        QVERIFY(w.WordTypesChanged);
+    }
+
+    // Edits left in the window are asked about when the program ends, not lost with it.
+    void theProgramsEndAsksAboutUnsavedWordTypes() {
+        TestProgram t;
+        TfrmWordTypes& w = *t.program->frmWordTypes;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        TypeInto(*w.stgWordTypes, 17, 1, "code");
+        t.term().show();
+        t.dialogs.answers = {true};
+        t.term().close();
+        QCOMPARE(t.dialogs.questions, std::vector<std::string>{"Data Changed - Save?"});
+        QVERIFY(ReadBytes(t.bench.SettingsPath("KPwordTypes.txt")).find("\r\ncode\r\n") != std::string::npos);
+    }
+
     void pickingAColourFillsTheCellAndCountsAsAChange() {
         FakeDialogs dialogs;
         WordTypeTable table;
@@ -240,6 +310,10 @@ private slots:
         QVERIFY(dialogs.messages[0].find(path + ":6: ") != std::string::npos);
         QVERIFY(dialogs.messages[0].find("\"three\"") != std::string::npos);
         QCOMPARE(w.stgWordTypes->item(2, 0)->text(), QString("three"));
+        w.ToolButton2->click(); // such a cell is put right before anything is saved
+        QCOMPARE(dialogs.messages.size(), std::size_t(2));
+        QVERIFY(dialogs.questions.empty());
+        w.stgWordTypes->item(2, 0)->setText("3");
 
         dialogs.answers = {false};
         w.ToolButton2->click();

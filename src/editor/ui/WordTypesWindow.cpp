@@ -3,6 +3,7 @@
 
 #include "platform/ColourName.h"
 #include "platform/CommandGuard.h"
+#include "platform/IniFile.h"
 #include "platform/WholeFile.h"
 #include "platform/qt/Latin1.h"
 #include "platform/qt/QtColours.h"
@@ -15,6 +16,8 @@
 #include <QColorDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -52,6 +55,18 @@ public:
             });
         }
         return editor;
+    }
+
+protected:
+    // Ctrl+Tab is left to the grid, which leaves itself with it; the editor's text is kept.
+    bool eventFilter(QObject* editor, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+                (key->modifiers() & Qt::ControlModifier))
+                return false;
+        }
+        return QStyledItemDelegate::eventFilter(editor, event);
     }
 
 private:
@@ -105,6 +120,24 @@ private:
     }
 };
 
+// Tab moves from cell to cell, so Ctrl+Tab is the keyboard's way out of the grid to the
+// window's other controls, as in the text panes.
+class CellGrid : public QTableWidget {
+public:
+    using QTableWidget::QTableWidget;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool tab = event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab;
+        if (tab && (event->modifiers() & Qt::ControlModifier)) {
+            QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab &&
+                                        !(event->modifiers() & Qt::ShiftModifier));
+            return;
+        }
+        QTableWidget::keyPressEvent(event);
+    }
+};
+
 void SetText(QTableWidget& table, int row, int column, const std::string& text) {
     QTableWidgetItem* item = table.item(row, column);
     if (!item) {
@@ -133,10 +166,11 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
     ToolButton2 = button("ToolButton2", QStyle::SP_DialogSaveButton, "Save");
     connect(ToolButton1, &QToolButton::clicked, this, [this] { ToolButton1Click(); });
     connect(ToolButton2, &QToolButton::clicked, this, [this] { ToolButton2Click(); });
+    ToolButton2->setShortcut(QKeySequence::Save);
 
     // Row 0 of the grid is the horizontal header: fixed, never edited, and its borders resize
     // the columns. There is no fixed column.
-    stgWordTypes = new QTableWidget(this);
+    stgWordTypes = new CellGrid(this);
     stgWordTypes->setObjectName("stgWordTypes");
     stgWordTypes->setAccessibleName("Word types");
     stgWordTypes->verticalHeader()->hide();
@@ -272,11 +306,20 @@ void TfrmWordTypes::ToolButton2Click() {
 }
 
 bool TfrmWordTypes::Save() {
+    const WordTypeGrid grid = Grid();
+    // A "Type" cell that is no number would end the table at its row, from this save on and at
+    // every start after it: one typing slip would take every word type below it away.
+    for (int r = 1; grid.ColCount() > 0 && r < grid.RowCount() && WordTypeTable::IsEntry(r); ++r)
+        if (!IniFile::ParseInteger(grid.Cell(0, r))) {
+            dialogs_.ShowMessage("Not saved: the Type of row " + std::to_string(r) + ", \"" +
+                                 grid.Cell(0, r) + "\", is no number");
+            return false;
+        }
     // A grid that holds only part of an existing file would replace all of it.
     if (!load_.ok && !load_.missing && !dialogs_.AskYesNo(ReplaceQuestion())) return false;
     bool saved = false;
-    RunCommand(dialogs_, [this, &saved] {
-        SaveWordTypes(Grid(), files_.save, load_.byteOrderMark);
+    RunCommand(dialogs_, [this, &grid, &saved] {
+        SaveWordTypes(grid, files_.save, load_.byteOrderMark);
         WordTypesChanged = false;
         saved = true;
     });
@@ -288,7 +331,7 @@ bool TfrmWordTypes::Save() {
         // The table follows the saved file as the next start would read it, so a "Type" cell
         // that is no number ends it there as it would then.
         WordTypeGrid read;
-        LoadWordTypesText(read, table_, WordTypesText(Grid()));
+        LoadWordTypesText(read, table_, WordTypesText(grid));
         statusBar()->showMessage(ToQt("Saved " + FileNameText(files_.save)));
         if (onTableChanged) onTableChanged();
     }
@@ -316,9 +359,13 @@ void TfrmWordTypes::stgWordTypesSetEditText() {
     WordTypesChanged = true;
 }
 
+bool TfrmWordTypes::MayDiscardChanges() {
+    return !WordTypesChanged || !dialogs_.AskYesNo("Data Changed - Save?") || Save();
+}
+
 // Closing hides the window. A failed save keeps it open, so the edits are not lost from view.
 void TfrmWordTypes::closeEvent(QCloseEvent* event) {
-    if (WordTypesChanged && dialogs_.AskYesNo("Data Changed - Save?") && !Save()) {
+    if (!MayDiscardChanges()) {
         event->ignore();
         return;
     }

@@ -30,6 +30,10 @@ public:
     void stgWordTypesClick();
     void stgWordTypesSetEditText();
 
+    // Edits not saved: asks "Data Changed - Save?" and saves on Yes. False when that save
+    // failed, so that the edits are not closed away.
+    bool MayDiscardChanges();
+
     // The grid's texts, row 0 being the heading.
     WordTypeGrid Grid() const;
 

@@ -190,28 +190,44 @@ void TfrmLibList::ToolButton2Click() {
     });
 }
 
-void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads) {
+void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads,
+                          const std::vector<std::string>& passedOver) {
     Remembered.clear();
+    auto log = [this](const char* what, const std::string& text) {
+        if (!peers_.withContext) return;
+        peers_.withContext([&](SendContext& ctx) {
+            MessageLog(what, Styles::Bold, Colours::Red, ctx.host.Messages());
+            MessageLog(text, Styles::None, Colours::WindowText, ctx.host.Messages());
+        });
+    };
+    for (const std::string& entry : passedOver)
+        log(RememberedNotUnderstoodMessage, entry);
     for (const RememberedLoad& load : loads) {
         const bool file = load.kind == RememberedLoad::Kind::File;
         const QFileInfo place(PathToQt(file ? load.path : FolderPart(load.path)));
-        if (file ? !place.isFile() : !place.isDir()) {
-            if (peers_.withContext)
-                peers_.withContext([&](SendContext& ctx) {
-                    MessageLog(RememberedGoneMessage, Styles::Bold, Colours::Red, ctx.host.Messages());
-                    MessageLog(FileNameText(load.path), Styles::None, Colours::WindowText,
-                               ctx.host.Messages());
-                });
+        if (file ? !place.exists() || place.isDir() : !place.isDir()) {
+            log(RememberedGoneMessage, FileNameText(load.path));
             continue;
         }
-        Remember(Remembered, load);
+        // At start nobody asked for this load: a file that cannot be read is told of in the
+        // message pane, not in a box for each, and the rest of the library still loads.
+        bool unreadable = false;
         RunCommand(dialogs_, [&] {
             Load([&](SendContext& ctx) {
+                LibraryLoad at = ctx;
+                at.readFailed = [&](const std::string& path, const std::string& reason) {
+                    unreadable = true;
+                    MessageLog(file ? RememberedUnreadableMessage : UnreadableSkippedMessage, Styles::Bold,
+                               Colours::Red, ctx.host.Messages());
+                    MessageLog(FileNameText(path) + ": " + reason, Styles::None, Colours::WindowText,
+                               ctx.host.Messages());
+                };
                 if (file)
-                    LoadLibraryFile(ctx, "\"" + load.path + "\"");
+                    LoadLibraryFile(at, "\"" + load.path + "\"");
                 else
-                    LoadLibraryDir(ctx, "\"" + load.path + "\"");
+                    LoadLibraryDir(at, "\"" + load.path + "\"");
             });
         });
+        if (!(file && unreadable)) Remember(Remembered, load);
     }
 }

@@ -19,6 +19,9 @@ struct SendState;
 
 inline const char* const SendRunningMessage = "A send is running - cancel it first";
 inline const char* const RememberedGoneMessage = "\rLibrary gone, no longer loaded at start: ";
+inline const char* const RememberedUnreadableMessage = "\rLibrary unreadable, no longer loaded at start: ";
+inline const char* const UnreadableSkippedMessage = "\rLibrary file unreadable, skipped: ";
+inline const char* const RememberedNotUnderstoodMessage = "\rLibrary setting not understood, passed over: ";
 
 // frmLibList, "Current Library List": the loaded library files, one line each (the line's
 // position is the file's number), and the commands that load files or empty the library.
@@ -46,9 +49,11 @@ public:
     std::function<std::optional<std::string>(const std::string& filter)> dlgOpen;
     std::function<std::optional<std::string>(const std::string& startFolder)> chooseFolder;
 
-    // Loads the remembered files and folders again, at start; one that is gone is named in the
-    // message pane and forgotten.
-    void Restore(const std::vector<RememberedLoad>& loads);
+    // Loads the remembered files and folders again, at start. One that is gone, or a file that
+    // cannot be read, is named in the message pane and forgotten; an unreadable file of a
+    // folder is named and passed over. Entries of the settings that were not understood
+    // (passedOver) are named too.
+    void Restore(const std::vector<RememberedLoad>& loads, const std::vector<std::string>& passedOver = {});
     // What the add buttons loaded since the last "Remove Files", for the next start.
     std::vector<RememberedLoad> Remembered;
 
