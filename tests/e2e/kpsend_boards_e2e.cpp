@@ -97,11 +97,15 @@ TEST(KpsendBoards, OneJobAtATimeSendsToTheBoardsInTurn) {
     const std::string first = "[" + b.boards[0]->Path() + "] ", second = "[" + b.boards[1]->Path() + "] ";
     const Result r = Kpsend(b, {b.boards[0]->Path(), b.boards[1]->Path()}, {"--jobs", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
-    // The second board's run starts only once the first has printed its last line.
-    const std::size_t firstDone = r.out.find(first + "Processing complete");
-    ASSERT_NE(firstDone, std::string::npos) << r.out;
-    EXPECT_GT(r.out.find(second), firstDone) << r.out;
-    EXPECT_NE(r.out.find(second + "Processing complete"), std::string::npos) << r.out;
+    // The second board's run starts only once the first has printed its last line: its board
+    // text on standard output, its messages on standard error.
+    const std::size_t firstDone = r.err.find(first + "Processing complete");
+    ASSERT_NE(firstDone, std::string::npos) << r.err;
+    EXPECT_GT(r.err.find(second), firstDone) << r.err;
+    EXPECT_NE(r.err.find(second + "Processing complete"), std::string::npos) << r.err;
+    const std::size_t firstAnswered = r.out.rfind(first);
+    ASSERT_NE(firstAnswered, std::string::npos) << r.out;
+    EXPECT_GT(r.out.find(second), firstAnswered) << r.out;
 }
 
 int main(int argc, char** argv) {
