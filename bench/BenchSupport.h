@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cerrno>
@@ -200,15 +201,17 @@ inline void PrintPlatform() {
     std::printf("platform: %s\n", PlatformText().c_str());
 }
 
-// Lets the event loop run until `done` or the time is up; false on time-out.
+// Lets the event loop run until `done` or the time is up; false on time-out. Sleeps while no
+// event comes, so that the CPU measured is the program's, not this loop's.
 inline bool RunEventsUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
-    }
-    return true;
+    bool late = false;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [&late] { late = true; });
+    limit.start(ms);
+    while (!done() && !late)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    return done();
 }
 
 // Shows the window as the program does and waits until the window system has put it on screen.
@@ -230,14 +233,13 @@ inline bool ConnectWindow(TfrmTerm& term, SerialLink& serial, const char* port) 
     return serial.IsOpen();
 }
 
-// Runs a window command that sends and lets the event loop run until the send is over, whether
-// the command returns at once or only when it has finished. Wall seconds from the command to the
-// end of the send.
+// Runs a window command that starts a send and lets the event loop run until the send is over.
+// Wall seconds from the command to the end of the send.
 inline double TimeWindowSend(TfrmTerm& term, const std::function<void()>& command) {
     QElapsedTimer t;
     t.start();
     command();
-    RunEventsUntil([&term] { return !term.sendProgress.Running(); }, 600000);
+    RunEventsUntil([&term] { return !term.SendRunning(); }, 600000);
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 

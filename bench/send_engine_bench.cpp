@@ -1,6 +1,6 @@
 // Send rate and waiting cost of the send engine, through the terminal window over a
 // pseudo-terminal, beside a bare client that does the same handshake in the same run.
-//   send_engine_bench [lines [slow-lines]]    (run with QT_QPA_PLATFORM=offscreen or under X)
+//   send_engine_bench [lines [slow-lines]]    (run under X with a window manager for the figures)
 // A child process plays a board that echoes each line and answers it with ACK, at once or after
 // 50 ms; its CPU is not the program's.
 #include "BenchSupport.h"
@@ -13,11 +13,9 @@
 #include "transfer/SendSession.h"
 
 #include <QApplication>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -39,12 +37,17 @@ std::vector<std::string> Definitions(int count) {
     return lines;
 }
 
-// Runs the send in the window on the event loop, as the program does, until it is over.
+// Runs the send in the window on the event loop, as the program does, until it is over, with
+// the progress bar and status panel following it as they do for a file.
 void Send(TfrmTerm& term, const std::vector<std::string>& lines, SendOutcome& outcome) {
     bool done = false;
+    const std::string path = "/bench/lines.fth";
+    term.sendProgress.Start(path, static_cast<std::int32_t>(lines.size()));
+    term.ShowSendProgress();
     term.StartSend(
-        [&lines](SendContext& ctx, SessionCore& io) -> Task<std::optional<SendResult>> {
+        [&lines, path](SendContext& ctx, SessionCore& io) -> Task<std::optional<SendResult>> {
             ctx.send.SendLines = lines;
+            ctx.send.SendOrigin = LineOrigin{path, 0};
             ctx.send.SendPos = 0;
             ctx.send.SendEnd = static_cast<std::int32_t>(lines.size());
             ctx.send.SendSid = ctx.forth.CurrentSid;
@@ -53,6 +56,8 @@ void Send(TfrmTerm& term, const std::vector<std::string>& lines, SendOutcome& ou
         [&](const std::optional<SendResult>& r) {
             done = true;
             outcome = r ? r->outcome : SendOutcome::PortLost;
+            term.sendProgress.Finish(outcome);
+            term.ShowSendProgress();
             if (r && outcome != SendOutcome::Sent)
                 std::fprintf(stderr, "stopped at line %d\n", r->lastLine.line);
         });
@@ -76,9 +81,8 @@ int main(int argc, char** argv) {
                          home.path().toStdString() + "/");
     TfrmTerm& term = running.term;
     QtSerialLink& serial = running.serial;
-    term.show();
-    QTimer::singleShot(300, &app, [] { QCoreApplication::exit(0); });
-    QApplication::exec();
+    PrintPlatform();
+    if (!ShowOnScreen(term)) return 2;
 
     // Five rounds each, alternating, as the machine is shared: the best of each, and the median of
     // the rounds' ratios.

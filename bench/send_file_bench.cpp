@@ -77,14 +77,16 @@ int main(int argc, char* argv[]) {
     }
     window.ReSend(one); // the first write of a run waits for the transmitter; later ones do not
 
-    std::vector<double> bare, shown, ratio, kpsendWall, kpsendFixed, kpsendRatio;
+    std::vector<double> bare, shown, ratio, shownCpu, kpsendWall, kpsendFixed, kpsendRatio, kpsendStreamCpu;
     for (int round = 0; round < Rounds; ++round) {
         double b = BareSeconds(board.slave, lines);
+        double cpu0 = CpuSeconds();
         double w = window.ReSend(file);
         if (b > 0 && w > 0) {
             bare.push_back(b);
             shown.push_back(w);
             ratio.push_back(w / b);
+            shownCpu.push_back(CpuSeconds() - cpu0);
         }
         if (check) continue;
         ChildUsage fixed = Kpsend(board.slave, folder, one);
@@ -93,19 +95,20 @@ int main(int argc, char* argv[]) {
             kpsendFixed.push_back(fixed.wall);
             kpsendWall.push_back(all.wall);
             kpsendRatio.push_back(all.wall / b);
+            kpsendStreamCpu.push_back(all.Cpu());
         }
     }
     std::printf("%d lines to a board answering at once, medians of %d rounds:\n", count, Rounds);
     std::printf("  bare client                 %8.1f ms\n", Median(bare) * 1e3);
-    std::printf("  window Re-Send (shown)      %8.1f ms  %.2fx the bare client\n", Median(shown) * 1e3,
-                Median(ratio));
+    std::printf("  window Re-Send (shown)      %8.1f ms  %.2fx the bare client, CPU %.0f ms\n",
+                Median(shown) * 1e3, Median(ratio), Median(shownCpu) * 1e3);
     if (check) {
         const bool ok = !ratio.empty() && Median(ratio) <= 1.2;
         std::printf("check: window within 1.2x of the bare client: %s\n", ok ? "yes" : "NO");
         return ok ? 0 : 1;
     }
-    std::printf("  kpsend, whole run           %8.1f ms  %.2fx the bare client\n", Median(kpsendWall) * 1e3,
-                Median(kpsendRatio));
+    std::printf("  kpsend, whole run           %8.1f ms  %.2fx the bare client, CPU %.0f ms\n",
+                Median(kpsendWall) * 1e3, Median(kpsendRatio), Median(kpsendStreamCpu) * 1e3);
     std::printf("  kpsend, 1-line run          %8.1f ms  (start, port open and close, exit)\n",
                 Median(kpsendFixed) * 1e3);
 

@@ -45,9 +45,16 @@ Task<bool> DoDirective(SendContext& ctx, SessionCore& io, const std::string& lin
         co_return true;
     } else if (keyword == "libdir") {
         const std::int32_t sid = SidOption(line);
+        // A pass of the event loop after each of thousands of small files would cost more than
+        // the files; a step ends after a few milliseconds or a number of files instead.
+        std::int64_t stepStart = ctx.clock.NowMs();
+        std::size_t inStep = 0;
         for (const std::string& path : LibraryDirFiles(ctx, line)) {
             LoadLibraryPath(ctx, path, sid);
+            if (++inStep < LibDirStepFiles && ctx.clock.NowMs() - stepStart < LibDirStepMs) continue;
             co_await io.Yield();
+            stepStart = ctx.clock.NowMs();
+            inStep = 0;
         }
     } else if (keyword == "reload") {
         ReloadLibrary(ctx);

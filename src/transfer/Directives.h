@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,10 +21,13 @@ std::string DirectiveKeyword(const std::string& line);
 // directive lines whose keyword is none of the five, are left alone. Only the keyword's own
 // action runs, so a path holding "send" or "library" means nothing. Errors (a library file
 // that cannot be read, an option that is no number) are thrown, ending the send. A folder of
-// library files is loaded a file a step, back to the event loop in between. True when the
+// library files is loaded in steps, back to the event loop in between. True when the
 // directive took its line (include, send): the line is not sent, and the line now at SendPos
 // must pass this check in its turn.
 Task<bool> DoDirective(SendContext& ctx, SessionCore& io, const std::string& line);
+// A "// #libdir" load goes back to the event loop after this many files or milliseconds.
+constexpr std::size_t LibDirStepFiles = 256;
+constexpr std::int64_t LibDirStepMs = 15;
 
 // Moves SendPos past the directive line (unless it equals SendEnd), suspends the list and
 // loads the quoted file with the line's "sid=" number. An empty file is passed over with a

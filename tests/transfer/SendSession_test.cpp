@@ -2,6 +2,7 @@
 #include "support/SendFixture.h"
 #include "support/SendJobs.h"
 #include "support/TempFolder.h"
+#include "transfer/Directives.h"
 #include "transfer/SendSession.h"
 #include "transfer/SessionDriver.h"
 #include "transfer/TextFileSend.h"
@@ -176,12 +177,13 @@ TEST_F(SessionTest, WaitingForASlowBoardWakesTheProgramOnlyForItsAnswer) {
     EXPECT_LE(pump.calls - before, 20u * 4u);
 }
 
-// A folder of library files loads a file a step: the driver gets back to the event loop between
-// two files, so the windows go on answering.
-TEST_F(SessionTest, AFolderOfLibrariesLoadsAFileAStep) {
+// A folder of library files loads in steps: the driver gets back to the event loop between
+// them, so the windows go on answering, but not after every file of a large folder.
+TEST_F(SessionTest, AFolderOfLibrariesLoadsInSteps) {
     TempFolder dir;
-    for (const char* name : {"a.fth", "b.fth", "c.fth"})
-        dir.Write(name, std::string(": w") + name[0] + " ;\r\n");
+    const std::size_t files = 2 * LibDirStepFiles + 1;
+    for (std::size_t i = 0; i < files; ++i)
+        dir.Write("l" + std::to_string(1000 + i) + ".fth", ": w" + std::to_string(i) + " ;\r\n");
     const std::string main = dir.Write("main.fth", "// #libdir\r\n1 .\r\n");
     ASSERT_TRUE(Start(FileJob(main), main));
     std::vector<std::size_t> loaded;
@@ -189,10 +191,12 @@ TEST_F(SessionTest, AFolderOfLibrariesLoadsAFileAStep) {
         loaded.push_back(library.LoadedLibraries.size());
         pump.ProcessOnce();
     }
-    EXPECT_EQ(library.LoadedLibraries.size(), 3u);
-    // Each file was loaded in a step of its own.
-    EXPECT_NE(std::find(loaded.begin(), loaded.end(), 1u), loaded.end());
-    EXPECT_NE(std::find(loaded.begin(), loaded.end(), 2u), loaded.end());
+    EXPECT_EQ(library.LoadedLibraries.size(), files);
+    // Simulated time stands still, so the steps are as long as their number of files allows.
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), LibDirStepFiles), loaded.end());
+    EXPECT_NE(std::find(loaded.begin(), loaded.end(), 2 * LibDirStepFiles), loaded.end());
+    for (std::size_t i = 1; i < loaded.size(); ++i)
+        EXPECT_LE(loaded[i] - loaded[i - 1], LibDirStepFiles);
     EXPECT_EQ(result->outcome, SendOutcome::Sent);
 }
 

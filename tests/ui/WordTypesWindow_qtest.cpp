@@ -66,6 +66,15 @@ class WordTypesWindowTest : public QObject {
         QTest::keyClicks(editor, keys);
     }
 
+    // A window on the standard file, its boxes answered from a script.
+    struct OnStandardFile {
+        FakeDialogs dialogs;
+        WordTypeTable table;
+        std::string path;
+        TfrmWordTypes w;
+        explicit OnStandardFile(std::string file) : path(std::move(file)), w(table, {path, path}, dialogs) {}
+    };
+
     static void ClickCell(QTableWidget& grid, int row, int column) {
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {},
                           grid.visualItemRect(grid.item(row, column)).center());
@@ -161,10 +170,9 @@ private slots:
     // Tab goes from cell to cell, so the grid must not hold the keyboard: Ctrl+Tab leads out
     // of it to the Save button, and Ctrl+S saves from anywhere in the window.
     void theKeyboardAloneReachesSave() {
-        FakeDialogs dialogs;
-        WordTypeTable table;
-        std::string path = WriteStandardFile();
-        TfrmWordTypes w(table, {path, path}, dialogs);
+        OnStandardFile on(WriteStandardFile());
+        TfrmWordTypes& w = on.w;
+        const std::string& path = on.path;
         w.show();
         QApplication::setActiveWindow(&w);
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -186,16 +194,15 @@ private slots:
         QTest::keySequence(QApplication::focusWidget(), QKeySequence::Save);
         QTRY_VERIFY(!w.WordTypesChanged); // a shortcut presses its button visibly, a moment later
         QVERIFY(ReadBytes(path).find("\r\nxyz\r\n") != std::string::npos);
-        QVERIFY(dialogs.messages.empty());
+        QVERIFY(on.dialogs.messages.empty());
     }
 
     // A Type that is no number would end the table at its row from then on: such a grid is
     // not saved, and closing keeps the window with the edit open.
     void aTypeThatIsNoNumberIsNotSaved() {
-        FakeDialogs dialogs;
-        WordTypeTable table;
-        std::string path = WriteStandardFile();
-        TfrmWordTypes w(table, {path, path}, dialogs);
+        OnStandardFile on(WriteStandardFile());
+        TfrmWordTypes& w = on.w;
+        FakeDialogs& dialogs = on.dialogs;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         int changes = 0;
@@ -204,8 +211,8 @@ private slots:
         w.ToolButton2->click();
         QCOMPARE(dialogs.messages,
                  std::vector<std::string>{"Not saved: the Type of row 3, \"3x\", is no number"});
-        QCOMPARE(ReadBytes(path), StandardFile());
-        QVERIFY(table.FindCommentBegin("(")); // the rows below it stay in the table
+        QCOMPARE(ReadBytes(on.path), StandardFile());
+        QVERIFY(on.table.FindCommentBegin("(")); // the rows below it stay in the table
         QCOMPARE(changes, 0);
         dialogs.answers = {true};
         w.close();

@@ -94,15 +94,12 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
             if (!termBatch_.Pending())
                 timer->SetEnabled(false);
             else if (services_.clock.NowMs() - lastTermFlush_ >= FlushSpellMs())
-                FlushTerm(FlushChunk);
+                ShowAllWaiting();
         });
     ProgressTimer = services_.clock.CreateTimer(ProgressShowMs);
-    ProgressTimer->OnTick([this] {
-        ProgressTimer->SetEnabled(false);
-        ShowSendProgress();
-    });
+    ProgressTimer->OnTick([this] { ShowAllWaiting(); });
     MessagesTimer = services_.clock.CreateTimer(ProgressShowMs);
-    MessagesTimer->OnTick([this] { ShowMessagesNow(); });
+    MessagesTimer->OnTick([this] { ShowAllWaiting(); });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickSendFile = [this](const std::string& filter, int& index, const std::string& folder) {
@@ -546,6 +543,14 @@ void TfrmTerm::PaceMessages() {
         ShowMessagesNow();
     else
         MessagesTimer->SetEnabled(true);
+}
+
+// The pane, the progress and the messages each wait for their own tick; whichever comes first
+// takes the others along, so that the window lays out and repaints once for all of them.
+void TfrmTerm::ShowAllWaiting() {
+    FlushTerm(FlushChunk); // a flood's backlog a piece a tick; the pane's timer goes on meanwhile
+    if (ProgressTimer->Enabled()) ShowSendProgress();
+    if (MessagesTimer->Enabled()) ShowMessagesNow();
 }
 
 void TfrmTerm::ShowMessagesNow() {

@@ -198,6 +198,7 @@ public:
     // The message pane the same way: a fetch's messages would each lay out and repaint it.
     void PaceMessages();
     void ShowMessagesNow();
+    void ShowAllWaiting();
     std::unique_ptr<TickTimer> MessagesTimer;
     void LineSent(const SendState& send, std::int32_t line) override;
     void FetchingWord(const std::string& word, std::int32_t depth) override;
