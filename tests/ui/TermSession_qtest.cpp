@@ -285,30 +285,44 @@ private slots:
     void thePortIsRememberedByNameThenDevice_data() {
         QTest::addColumn<QString>("entries");
         QTest::addColumn<QString>("chosen");
+        QTest::addColumn<QString>("keptName");
+        QTest::addColumn<QString>("keptDevice");
         QTest::newRow("name wins over the position") << "Port=1\r\nPortName=COM3\r\n"
-                                                     << "COM3";
+                                                     << "COM3"
+                                                     << "COM3"
+                                                     << "";
         QTest::newRow("device when the name is gone")
             << "Port=1\r\nPortName=COM9\r\nPortDevice=/dev/serial/by-id/usb-Board-if00\r\n"
-            << "COM2";
-        QTest::newRow("the position when neither is listed")
+            << "COM2"
+            << "COM2"
+            << "/dev/serial/by-id/usb-Board-if00";
+        // Unplugged at start: no other device takes its place, and it is not forgotten.
+        QTest::newRow("none, and kept, when neither is listed")
             << "Port=3\r\nPortName=COM9\r\nPortDevice=/dev/ttyUSB7\r\n"
-            << "COM3";
+            << "<none>"
+            << "COM9"
+            << "/dev/ttyUSB7";
+        QTest::newRow("the position for a file of an older version") << "Port=3\r\n"
+                                                                     << "COM3"
+                                                                     << "COM3"
+                                                                     << "";
     }
     void thePortIsRememberedByNameThenDevice() {
         QFETCH(QString, entries);
         QFETCH(QString, chosen);
+        QFETCH(QString, keptName);
+        QFETCH(QString, keptDevice);
         TestProgram t(Ports(), {{"KelpoTED.ini", "[Comms]\r\n" + entries.toStdString()}});
         TfrmTerm& w = t.term();
         w.ApplySettingsOnce();
         QCOMPARE(w.cboPort->currentText(), chosen);
-        QCOMPARE(t.serial.number, chosen.mid(3).toInt());
+        QCOMPARE(t.serial.number, chosen.startsWith("COM") ? chosen.mid(3).toInt() : 0);
         w.close();
         const IniFile written = IniFile::Load(t.bench.SettingsPath("KelpoTED.ini"));
-        QCOMPARE(QString::fromStdString(written.ReadString("Comms", "PortName", "")), chosen);
+        QCOMPARE(QString::fromStdString(written.ReadString("Comms", "PortName", "")), keptName);
         QCOMPARE(written.ReadInteger("Comms", "Port", -1), w.cboPort->currentIndex()); // older versions
-        if (chosen == "COM2")
-            QCOMPARE(written.ReadString("Comms", "PortDevice", ""),
-                     std::string("/dev/serial/by-id/usb-Board-if00"));
+        if (!keptDevice.isEmpty())
+            QCOMPARE(QString::fromStdString(written.ReadString("Comms", "PortDevice", "")), keptDevice);
     }
 
     // A reply that takes 1.2 s ends the send with a time-out under the default, not under 1500 ms.

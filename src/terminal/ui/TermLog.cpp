@@ -140,6 +140,9 @@ int TfrmTerm::ChoosePortEntry(int storedPort, const TermOptions& o) const {
     if (!o.PortDevice.empty())
         for (int i = 1; i < cboPort->count(); ++i)
             if (FromQt(cboPort->itemData(i, Qt::UserRole).toString()) == o.PortDevice) return i;
+    // The remembered board is not here: whatever now stands at its old place is another device,
+    // and pressing connect must not open it. Only a file that names no port goes by the place.
+    if (!o.PortName.empty() || !o.PortDevice.empty()) return 0;
     return storedPort >= 0 && storedPort < cboPort->count() ? storedPort : -1;
 }
 
@@ -166,9 +169,11 @@ void TfrmTerm::ApplyTermOptions(const TermOptions& o, const std::string& storedF
 
 TermOptions TfrmTerm::CurrentTermOptions() const {
     TermOptions o = options;
-    const int port = cboPort->currentIndex();
-    o.PortName = port > 0 ? FromQt(cboPort->itemText(port)) : std::string();
-    o.PortDevice = port > 0 ? FromQt(cboPort->itemData(port, Qt::UserRole).toString()) : std::string();
+    // With no port chosen (the board unplugged at start) the remembered one is kept for next time.
+    if (const int port = cboPort->currentIndex(); port > 0) {
+        o.PortName = FromQt(cboPort->itemText(port));
+        o.PortDevice = FromQt(cboPort->itemData(port, Qt::UserRole).toString());
+    }
     o.FontSize = mmoTerm->font().pointSize() > 0 ? mmoTerm->font().pointSize() : o.FontSize;
     o.MessagesHeight = Splitter1->sizes().value(1);
     o.Timestamps = actTimestamps->isChecked();
