@@ -30,6 +30,7 @@
 #include <QSocketNotifier>
 #include <QSysInfo>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -334,7 +335,13 @@ int main(int argc, char** argv) {
     watch.onPaint = [&] {
         if (!waiting) return;
         // The painting that follows the echo's arrival in the pane.
-        if (term.mmoTerm->toPlainText().right(400).contains(waiting->key)) {
+        // The end of the pane only: the whole text of a full scrollback would cost more than
+        // what is being measured.
+        QString tail;
+        QTextBlock b = term.mmoTerm->document()->lastBlock();
+        for (int i = 0; i < 8 && b.isValid(); ++i, b = b.previous())
+            tail += b.text();
+        if (tail.contains(waiting->key)) {
             waiting->painted = NowNs();
             waiting = nullptr;
         }

@@ -58,8 +58,10 @@ const std::vector<Definition>& DefinitionReader::Read(const std::string& line, s
         std::string_view first;
         Words peek(line);
         peek.Next(first);
-        if (table_.KeywordEntryOf(first) != WordTypeTable::NoEntry || SameIgnoringCase(first, ":NONAME"))
+        if (table_.KeywordEntryOf(first) != WordTypeTable::NoEntry || SameIgnoringCase(first, ":NONAME")) {
             bodyEnd_.clear();
+            bodyClosedOn_ = number - 1;
+        }
     }
     while (words.Next(w)) {
         if (const int comment = table_.CommentBeginEntryOf(w); comment != WordTypeTable::NoEntry) {
@@ -75,7 +77,10 @@ const std::vector<Definition>& DefinitionReader::Read(const std::string& line, s
             continue;
         }
         if (!bodyEnd_.empty()) {
-            if (SameIgnoringCase(w, bodyEnd_)) bodyEnd_.clear();
+            if (SameIgnoringCase(w, bodyEnd_)) {
+                bodyEnd_.clear();
+                bodyClosedOn_ = number;
+            }
             continue;
         }
         if (structureLine_ >= 0 && table_.HoldsEndMarker(structureEntry_, w)) {

@@ -32,10 +32,17 @@ public:
     // The definitions of line `number`; the views point into `line` and the table.
     const std::vector<Definition>& Read(const std::string& line, std::int32_t number);
 
+    // Whether a colon definition is still open after the last line read, and the line on which
+    // the last one closed (-1 before any did): the line holding its end word, or the line
+    // before a definer in the first column that ended it.
+    bool BodyOpen() const { return !bodyEnd_.empty(); }
+    std::int32_t BodyClosedOn() const { return bodyClosedOn_; }
+
 private:
     const WordTypeTable& table_;
     std::vector<Definition> found_;
     std::string bodyEnd_; // upper-cased; empty outside a colon definition
+    std::int32_t bodyClosedOn_ = -1;
     std::int32_t structureLine_ = -1;
     int structureEntry_ = WordTypeTable::NoEntry;
 };

@@ -14,6 +14,8 @@
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
 #include "terminal/MainSettings.h"
+#include "terminal/SessionLog.h"
+#include "transfer/BoardWatch.h"
 #include "transfer/ConsolePane.h"
 #include "transfer/SendCommandLine.h"
 #include "transfer/SendContext.h"
@@ -27,6 +29,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QTime>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
@@ -129,7 +132,7 @@ private:
 class ConsoleHost : public SendHost {
 public:
     ConsoleHost(SendProgress& progress, ProgressLine& line)
-        : pane(std::cout), progress_(progress), line_(line) {
+        : pane(std::cerr), progress_(progress), line_(line) {
         pane.beforeWrite = [this] { line_.Erase(); };
         pane.afterWrite = [this] { line_.Redraw(); };
     }
@@ -140,6 +143,7 @@ public:
     void FocusTerminal() override {}
     void LibrariesChanged() override {}
     void LineSent(const SendState& send, std::int32_t line) override {
+        answering = {send.SendOrigin.file, send.SendOrigin.line + line};
         ProgressLineSent(progress_, send, line);
         line_.Changed();
     }
@@ -152,6 +156,7 @@ public:
     std::string currentFile;
     bool debug = false;
     bool interrupted = false; // Ctrl+C or SIGTERM
+    LineOrigin answering;     // the line the board's text is the answer to
 
 private:
     SendProgress& progress_;
@@ -233,6 +238,12 @@ int Run(const SendCommandLine& cl) {
     const std::string mainPath = folder + SettingsFiles::Main;
     MainSettingsValues mainSettings = ReadMainSettings(loadIni(mainPath));
     StoredTransferSettings transfer(ReadTransferSettings(loadIni(folder + SettingsFiles::Transfer)));
+    if (cl.replyTimeoutMs) transfer.values.ReplyTimeout = std::to_string(*cl.replyTimeoutMs);
+    SessionLog log;
+    if (cl.logFile) {
+        std::string problem;
+        if (!log.Open(*cl.logFile, &problem)) throw Failure{SendExit::Usage, problem};
+    }
     WordTypeGrid grid;
     WordTypeTable wordTypes;
     const std::string programFolder =
@@ -301,6 +312,44 @@ int Run(const SendCommandLine& cl) {
     std::unique_ptr<TickTimer> timer2 = clock.CreateTimer(1000);
     ComPort com(serial, dialogs, *timer2);
     SessionDriver sends(clock, com);
+    auto timeOfDay = [] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); };
+    BoardWatch watch(cl.expectNo);
+    com.sent = [&](const std::string& text) {
+        log.Sent(text, timeOfDay());
+        watch.Sent(text);
+    };
+    // The board's text on standard output as it comes, reading like the terminal: the handshake
+    // characters out, every line end one LF.
+    char ack = 6, enq = 5;
+    try {
+        ack = static_cast<char>(transfer.EolChar());
+        enq = static_cast<char>(transfer.OnErrorChar());
+    } catch (const ConversionError&) {
+    }
+    std::optional<std::string> boardPrinted; // the first watched text the board printed, and where
+    bool afterCr = false;
+    com.show = [&](const std::string& text) {
+        log.Received(text, timeOfDay());
+        if (!cl.quiet) {
+            std::string out;
+            for (char c : WithoutHandshake(text, ack, enq)) {
+                if (c == '\n' && afterCr) {
+                    afterCr = false;
+                    continue;
+                }
+                afterCr = c == '\r';
+                out += afterCr ? '\n' : c;
+            }
+            line.Erase();
+            std::cout << out << std::flush;
+            line.Redraw();
+        }
+        if (std::optional<std::string> seen = watch.Feed(text); seen && !boardPrinted) {
+            boardPrinted =
+                FailureLine(host.answering.file, host.answering.line, "the board printed \"" + *seen + "\"");
+            sends.Cancel();
+        }
+    };
     serial.OnDeviceLost([&sends](const std::string& port, const std::string& error) {
         std::cerr << "kpsend: the connection to " << port << " was lost: " << error << "\n";
         sends.PortClosed();
@@ -374,6 +423,11 @@ int Run(const SendCommandLine& cl) {
         host.pane.Flush();
         if (!result) {
             status = SendExit::NoAnswer;
+            break;
+        }
+        if (boardPrinted) {
+            std::cerr << *boardPrinted << "\n";
+            status = interrupted ? signalStatus : SendExit::Refused;
             break;
         }
         if (std::optional<std::string> where = WhereItFailed(*result)) std::cerr << *where << "\n";

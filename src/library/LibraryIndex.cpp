@@ -49,9 +49,20 @@ namespace {
 void IndexRange(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber, std::int64_t first,
                 std::int64_t end, std::int32_t sid, bool& stopRequested, Dialogs& dialogs) {
     DefinitionReader reader(wordTypes);
+    // A colon definition's end is known only once the reading reaches it; a ";" inside a string
+    // or a comment, or in a word such as ";code", ends nothing.
+    std::int32_t open = -1; // the entry whose colon definition is still open
     for (std::int64_t k = first < 0 ? 0 : first; k < end; ++k) {
         const auto line = static_cast<std::int32_t>(k);
-        for (const Definition& d : reader.Read(library.LibraryLines[static_cast<std::size_t>(k)], line)) {
+        const std::int32_t closedBefore = reader.BodyClosedOn();
+        const std::vector<Definition>& found =
+            reader.Read(library.LibraryLines[static_cast<std::size_t>(k)], line);
+        if (open >= 0 && reader.BodyClosedOn() != closedBefore) {
+            library.LibraryIndex[static_cast<std::size_t>(open)].EndLine = reader.BodyClosedOn();
+            open = -1;
+        }
+        for (std::size_t i = 0; i < found.size(); ++i) {
+            const Definition& d = found[i];
             const TwordTypes& keyword = wordTypes.Entry(d.entry);
             TLibIndex entry{UpperName(std::string(d.name)),
                             d.structureLine >= 0 ? std::string(d.structureEnd) : keyword.endMarker,
@@ -59,9 +70,20 @@ void IndexRange(Library& library, const WordTypeTable& wordTypes, std::int32_t f
                             fileNumber,
                             keyword.typeNumber,
                             sid};
+            const bool colon = !keyword.endMarker.empty() && keyword.endMarker.front() == ';';
+            // Only the line's last colon definition can stay open past it.
+            const bool last = i + 1 == found.size() ||
+                              std::none_of(found.begin() + static_cast<std::ptrdiff_t>(i) + 1, found.end(),
+                                           [&](const Definition& later) {
+                                               const std::string& e = wordTypes.Entry(later.entry).endMarker;
+                                               return !e.empty() && e.front() == ';';
+                                           });
+            if (colon && (!last || !reader.BodyOpen())) entry.EndLine = line;
             if (!AddIndexEntry(library, std::move(entry))) {
                 dialogs.ShowMessage(IndexFullMessage);
                 stopRequested = true;
+            } else if (colon && last && reader.BodyOpen()) {
+                open = library.IndexCount() - 1;
             }
         }
         if (stopRequested) return;
@@ -133,10 +155,13 @@ DefinitionText DefinitionOf(const Library& library, const TSearchResult& found) 
     if (entry.Ends == EndOfLineMarker) {
         d.lines.push_back(library.LibraryLines[static_cast<std::size_t>(found.Line)]);
     } else {
+        const bool known = entry.EndLine >= found.Line && entry.EndLine < lineCount;
         for (std::int64_t k = found.Line; k < lineCount; ++k) {
             const std::string& line = library.LibraryLines[static_cast<std::size_t>(k)];
             d.lines.push_back(line);
-            if (!entry.Ends.empty() && line.find(entry.Ends) != std::string::npos) break;
+            if (known ? k == entry.EndLine
+                      : !entry.Ends.empty() && line.find(entry.Ends) != std::string::npos)
+                break;
         }
     }
     const auto file = static_cast<std::size_t>(entry.FileIndex);

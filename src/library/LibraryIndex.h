@@ -21,6 +21,9 @@ struct TLibIndex {
     std::int32_t FileIndex = 0;
     std::int32_t WordType = 0;
     std::int32_t Sid = 0;
+    // The last line of a colon definition as indexing read it, its end word outside strings
+    // and comments; -1 when not known (then the first line holding Ends ends it).
+    std::int32_t EndLine = -1;
 };
 
 struct TSearchResult {

@@ -11,16 +11,45 @@ void PaneBatch::Show(const std::string& text, const View& pane) {
     ShowTextPlan plan = PlanShowText(text, afterCr_);
     afterCr_ = plan.endsInCr;
     std::size_t erase = std::min(plan.erase, c.text.size());
+    breaks_ -= static_cast<std::size_t>(
+        std::count(c.text.end() - static_cast<std::ptrdiff_t>(erase), c.text.end(), '\n'));
     c.text.resize(c.text.size() - erase);
-    c.erase = std::min(c.erase + (plan.erase - erase), pane.length());
+    if (!c.replaceAll) c.erase = std::min(c.erase + (plan.erase - erase), pane.length());
     // The pane breaks lines itself: the CR of each completed CR LF goes.
     for (char ch : plan.insert)
-        if (ch != '\r') c.text += ch;
+        if (ch != '\r') {
+            c.text += ch;
+            if (ch == '\n') ++breaks_;
+        }
+    // A tenth more before cutting, so that a flood costs one cut per many pieces.
+    if (keepLines_ > 0 && breaks_ > keepLines_ + keepLines_ / 10) {
+        std::size_t drop = breaks_ - keepLines_, at = 0;
+        for (std::size_t n = 0; n < drop; ++n)
+            at = c.text.find('\n', at) + 1;
+        c.text.erase(0, at);
+        breaks_ = keepLines_;
+        c.replaceAll = true;
+        c.erase = 0;
+    }
 }
 
-PaneBatch::Change PaneBatch::Take() {
-    Change out = std::move(change_);
-    change_ = Change{};
-    pending_ = false;
+PaneBatch::Change PaneBatch::Take(std::size_t most) {
+    if (most == 0 || change_.text.size() <= most) {
+        Change out = std::move(change_);
+        change_ = Change{};
+        pending_ = false;
+        breaks_ = 0;
+        return out;
+    }
+    // Cut after a line end in the last quarter of the piece, else where the size says.
+    std::size_t cut = most;
+    if (std::size_t nl = change_.text.rfind('\n', most - 1);
+        nl != std::string::npos && nl + 1 >= most - most / 4)
+        cut = nl + 1;
+    Change out{change_.replaceAll, change_.erase, change_.text.substr(0, cut)};
+    change_.text.erase(0, cut);
+    change_.replaceAll = false;
+    change_.erase = 0;
+    breaks_ -= static_cast<std::size_t>(std::count(out.text.begin(), out.text.end(), '\n'));
     return out;
 }

@@ -8,8 +8,20 @@ BoardWatch::BoardWatch(std::vector<std::string> texts) : texts_(std::move(texts)
         longest_ = std::max(longest_, t.size());
 }
 
-std::optional<std::string> BoardWatch::Feed(const std::string& piece) {
+void BoardWatch::Sent(const std::string& text) {
+    echo_ = text;
+    while (!echo_.empty() && (echo_.back() == '\r' || echo_.back() == '\n'))
+        echo_.pop_back();
+}
+
+std::optional<std::string> BoardWatch::Feed(const std::string& received) {
     if (texts_.empty()) return std::nullopt;
+    std::size_t echoed = 0;
+    while (echoed < received.size() && echoed < echo_.size() && received[echoed] == echo_[echoed])
+        ++echoed;
+    // Only the front of the echo may still be missing: anything else ends the wait for it.
+    echo_ = echoed < received.size() ? std::string() : echo_.substr(echoed);
+    const std::string piece = received.substr(echoed);
     const std::string seen = tail_ + piece;
     // A match must end inside the new piece: one wholly in the tail was told before.
     std::optional<std::string> found;

@@ -112,7 +112,7 @@ Task<void> SendDirective(SendContext& ctx, SessionCore& io, const std::string& l
                        "the board refused the send directive's text: " + word};
     }
     if (reply == ReplyTimeOut) {
-        EndLoad(ctx, "Time out - no responce form target\r");
+        EndLoad(ctx, "Time out - no response from target\r");
         throw SendStop{SendOutcome::TimeOut, at, {}};
     }
     if (ms > 0) co_await io.Pause(ms);

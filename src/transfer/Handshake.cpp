@@ -76,7 +76,7 @@ Task<TargetReply> WaitForReply(SendContext& ctx, SessionCore& io) {
     if (end == SessionCore::WaitEnd::Deadline) reply = ReplyTimeOut;
     if (ctx.host.DebugOn()) {
         std::string type = reply == ReplyNone ? "" : "Type " + std::to_string(static_cast<int>(reply));
-        MessageLogFocus("\r" + type + " Recieved [" + buffer + "]", Styles::None, Colours::Blue,
+        MessageLogFocus("\r" + type + " Received [" + buffer + "]", Styles::None, Colours::Blue,
                         ctx.host.Messages());
     }
     co_return reply;

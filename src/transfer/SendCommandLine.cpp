@@ -1,6 +1,7 @@
 #include "transfer/SendCommandLine.h"
 
 #include "platform/IniFile.h"
+#include "transfer/TransferSettings.h"
 
 #include <algorithm>
 
@@ -55,6 +56,21 @@ SendCommandLine ParseSendCommandLine(const std::vector<std::string>& args) {
                 throw UsageError("--wait-port needs a number of seconds from 0 to 86400, not \"" + text +
                                  "\"");
             cl.waitPortSeconds = *n;
+        } else if (arg == "--timeout") {
+            std::string text = value();
+            std::optional<std::int32_t> n = IniFile::ParseInteger(text);
+            if (!n || *n < ReplyTimeoutMin || *n > ReplyTimeoutMax)
+                throw UsageError("--timeout needs milliseconds from " + std::to_string(ReplyTimeoutMin) +
+                                 " to " + std::to_string(ReplyTimeoutMax) + ", not \"" + text + "\"");
+            cl.replyTimeoutMs = *n;
+        } else if (arg == "--log") {
+            cl.logFile = value();
+            if (cl.logFile->empty()) throw UsageError("--log needs a file name");
+        } else if (arg == "--expect-no") {
+            cl.expectNo.push_back(value());
+            if (cl.expectNo.back().empty()) throw UsageError("--expect-no needs a text");
+        } else if (arg == "--quiet") {
+            flag(cl.quiet);
         } else if (arg == "--lib") {
             cl.libraries.push_back(value());
         } else if (arg == "--settings") {
@@ -102,6 +118,13 @@ Options:
   --settings DIR      the folder of KelpoTED.ini, KelpoTerm.ini and KPwordTypes.txt
                       (default: the terminal program's own settings folder)
   --debug             the per-line trace
+  --timeout MS        how long the board may take to answer a line (100 to 600000 ms;
+                      default: the transfer settings' reply time-out, 1000 ms)
+  --quiet             leave the board's text out of standard output
+  --log FILE          append the session's transcript to FILE, as the window's session
+                      log writes it: each line with its time, > sent, < received
+  --expect-no TEXT    fail the run (exit status 1) when the board prints TEXT, naming
+                      the line it answered; may be given more than once
   --help              this text
   --version           the version of kpsend
 
@@ -113,14 +136,18 @@ back, with the SID number the board was told last.
 A settings file that cannot be read (a folder, a FIFO, a file over 16 MB, word types that do
 not parse) is named on standard error and the run goes on with that file's defaults.
 
-The message pane's text goes to standard output, one message per line; when standard error
-is a terminal it shows a progress line (file, lines sent / lines, rate).
+What the board says goes to standard output as it arrives, without the handshake
+characters and with the echo of every line sent, so that it reads like the terminal. The
+program's own messages (the message pane's text, one message per line) go to standard
+error; when standard error is a terminal it also shows a progress line (file, lines sent /
+lines, rate).
 
 Exit status:
   0    every file was sent to its end
   1    the board refused a line (also again after its word's definition was sent), a word is
-       in no library, a directive failed, or a file could not be read when its turn came
-       ("FILE:LINE: reason" or "FILE: reason" on stderr)
+       in no library, a directive failed, a file could not be read when its turn came
+       ("FILE:LINE: reason" or "FILE: reason" on stderr), or the board printed a text given
+       with --expect-no ("FILE:LINE: the board printed "TEXT"")
   2    the board stopped answering, or the port was lost ("FILE:LINE: reason" on stderr)
   3    bad usage, unreadable settings or file, or the port could not be opened
   130  interrupted by Ctrl+C, 143 by SIGTERM: the run ended as Cancel ends it (the loading

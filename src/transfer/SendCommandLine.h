@@ -15,6 +15,10 @@ struct SendCommandLine {
     std::vector<std::string> libraries; // loaded before the first file, in this order
     std::optional<std::string> settingsFolder;
     bool debug = false;
+    bool quiet = false;                 // the board's text is not written to standard output
+    std::optional<std::string> logFile; // the session's transcript, as the window's log
+    std::vector<std::string> expectNo;  // texts whose appearance from the board fails the run
+    std::optional<int> replyTimeoutMs;  // instead of the transfer settings' reply time-out
     bool help = false;
     bool version = false;
     std::vector<std::string> files;

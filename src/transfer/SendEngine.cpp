@@ -105,14 +105,14 @@ Task<bool> SendNextLine(SendContext& ctx, SessionCore& io) {
 }
 
 SendOutcome ResolveUnknownWord(SendContext& ctx, const std::string& word) {
-    Log(ctx, "\rSearcing library for ", Styles::None, Colours::WindowText);
+    Log(ctx, "\rSearching library for ", Styles::None, Colours::WindowText);
     Log(ctx, word, Styles::Bold, Colours::WindowText);
     ctx.host.FetchingWord(word, ctx.send.StackDepth);
     TSearchResult found;
     // A refusal without a word names nothing to fetch; the library's nameless entries (a definer
     // that ends its line) are no answer to it.
     if (word.empty() || !FindWord(ctx.library, word, found)) {
-        EndLoad(ctx, "   Word not in library - aboring\r");
+        EndLoad(ctx, "   Word not in library - aborting\r");
         return SendOutcome::WordNotInLibrary;
     }
     if (!PushContext(ctx)) return SendOutcome::StackFull;
@@ -177,7 +177,7 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
                 }
             } else if (reply == ReplyTimeOut) {
                 stop(SendOutcome::TimeOut);
-                EndLoad(ctx, "Time out - no responce form target\r");
+                EndLoad(ctx, "Time out - no response from target\r");
             } else {
                 guard.Taken(result.lastLine);
             }
@@ -186,7 +186,9 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
             stop(SendOutcome::PortLost);
             EndLoadWithoutPort(ctx);
         } else {
-            EndLoad(ctx, "\rProcessing complete");
+            // Red and framed either way: only the words may tell a failure from the end.
+            const bool failed = result.outcome != SendOutcome::Sent || s.FailedDirective;
+            EndLoad(ctx, failed ? "\rProcessing stopped" : "\rProcessing complete");
         }
     } catch (const SerialError&) {
         if (ctx.com.IsOpen()) throw; // a write the open port refused: the command's error

@@ -56,7 +56,7 @@ Task<SendResult> SendFileSimple(SendContext& ctx, SessionCore& io, SimpleSendHoo
             const bool timedOut = end == SessionCore::WaitEnd::Deadline;
             const bool cancel = ctx.flags.CancelRequested;
             if (!timedOut && !cancel) continue;
-            Log(ctx, timedOut ? "\rTime out waiting for traget" : "\r Cancel recieved", Styles::Bold,
+            Log(ctx, timedOut ? "\rTime out waiting for target" : "\r Cancel received", Styles::Bold,
                 Colours::Red);
             if (eol) {
                 stopped = true;
@@ -69,7 +69,7 @@ Task<SendResult> SendFileSimple(SendContext& ctx, SessionCore& io, SimpleSendHoo
             // Without an end-of-line character every line runs into its time-out and the file
             // goes on; a Cancel still ends it, only nothing closes the transfer.
             if (cancel) {
-                if (timedOut) Log(ctx, "\r Cancel recieved", Styles::Bold, Colours::Red);
+                if (timedOut) Log(ctx, "\r Cancel received", Styles::Bold, Colours::Red);
                 stopped = true;
                 result.outcome = SendOutcome::Cancelled;
                 break;

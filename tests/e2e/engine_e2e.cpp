@@ -90,7 +90,7 @@ TEST_F(EngineOverPty, FileWithLibrariesIncludeAndSendDirectiveReachesTheBoardWho
     const std::string log = Log();
     for (const char* part :
          {"Sent to Target --- LOADF", "Loading library ", "lib/maths.fth", "lib/shapes.fth", "part2.fth",
-          "Searcing library for cube", "Searcing library for sq",
+          "Searching library for cube", "Searching library for sq",
           // the include holds level 1
           "Stack Depth= 2", "Stack Depth= 3", "Sending: 2 SID !", "Sending: 7 answer .",
           " ****\nProcessing complete ****"})

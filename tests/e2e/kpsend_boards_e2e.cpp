@@ -71,11 +71,15 @@ TEST(KpsendBoards, EveryBoardGetsTheFilesWithItsLinesMarked) {
     for (int i = 0; i < 3; ++i) {
         // Refused at sq, sq fetched, the line again: each board its own run.
         EXPECT_EQ(b.Record(i), "LOADF\r3 sq .\r: sq ( n -- n*n ) dup * ;\r3 sq .\r;ss\r") << i;
-        EXPECT_NE(r.out.find(prefixes[static_cast<std::size_t>(i)] + "Processing complete"),
-                  std::string::npos)
+        // The board's answers on standard output, the program's messages on standard error.
+        EXPECT_NE(r.out.find(prefixes[static_cast<std::size_t>(i)] + "3 sq . 9 "), std::string::npos)
             << r.out;
+        EXPECT_NE(r.err.find(prefixes[static_cast<std::size_t>(i)] + "Processing complete"),
+                  std::string::npos)
+            << r.err;
     }
     EXPECT_TRUE(EachLineMarked(r.out, prefixes)) << r.out;
+    EXPECT_TRUE(EachLineMarked(r.err, prefixes)) << r.err;
 }
 
 TEST(KpsendBoards, OneBoardMissingFailsTheRunButNotTheOthers) {
@@ -93,11 +97,15 @@ TEST(KpsendBoards, OneJobAtATimeSendsToTheBoardsInTurn) {
     const std::string first = "[" + b.boards[0]->Path() + "] ", second = "[" + b.boards[1]->Path() + "] ";
     const Result r = Kpsend(b, {b.boards[0]->Path(), b.boards[1]->Path()}, {"--jobs", "1"});
     EXPECT_EQ(r.status, 0) << r.err;
-    // The second board's run starts only once the first has printed its last line.
-    const std::size_t firstDone = r.out.find(first + "Processing complete");
-    ASSERT_NE(firstDone, std::string::npos) << r.out;
-    EXPECT_GT(r.out.find(second), firstDone) << r.out;
-    EXPECT_NE(r.out.find(second + "Processing complete"), std::string::npos) << r.out;
+    // The second board's run starts only once the first has printed its last line: its board
+    // text on standard output, its messages on standard error.
+    const std::size_t firstDone = r.err.find(first + "Processing complete");
+    ASSERT_NE(firstDone, std::string::npos) << r.err;
+    EXPECT_GT(r.err.find(second), firstDone) << r.err;
+    EXPECT_NE(r.err.find(second + "Processing complete"), std::string::npos) << r.err;
+    const std::size_t firstAnswered = r.out.rfind(first);
+    ASSERT_NE(firstAnswered, std::string::npos) << r.out;
+    EXPECT_GT(r.out.find(second), firstAnswered) << r.out;
 }
 
 int main(int argc, char** argv) {

@@ -25,15 +25,15 @@ TEST(Kpsend, FileWithLibraryWordsIsSentAndRuns) {
     SendRun r = Kpsend(
         dir, {"--debug", "--port", board.Path(), "--settings", dir.Path("settings"), "--lib", lib, file});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("Processing complete"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Processing File: "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Processing complete"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Processing File: "), std::string::npos) << r.err;
     // quad is fetched, which fetches double; the definition is resent from its definer line.
     const std::string expected = "LOADF\r\\ uses the library\r: sixteen 4 quad ;\r: quad double double ;\r"
                                  ": double ( n -- 2n ) dup + ;\r: quad double double ;\r"
                                  ": sixteen 4 quad ;\rsixteen .\r;ss\r";
     std::string bytes = RecordWith(record, "sixteen .\r;ss\r");
     EXPECT_NE(bytes.find(expected), std::string::npos) << ::testing::PrintToString(bytes);
-    EXPECT_NE(r.out.find("16 "), std::string::npos) << r.out; // the board ran it, as the debug trace shows
+    EXPECT_NE(r.out.find("16 "), std::string::npos) << r.out; // the board ran it, as its own text shows
     // Only the SID entry may be written back; nothing else of the file changes.
     EXPECT_EQ(ReadBytes(dir.Path("settings/KelpoTED.ini")), "[SID]\r\ndefault=0\r\n[Comms]\r\nBaud=6\r\n");
 }
@@ -45,7 +45,7 @@ TEST(Kpsend, WordInNoLibraryExitsOneAndNamesTheLine) {
     SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(file + ":2: word not in library: nosuchword"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("Word not in library"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Word not in library"), std::string::npos) << r.err;
 }
 
 TEST(Kpsend, LongOutputBeforeTheAcknowledgementIsNoTimeOut) {
@@ -55,7 +55,7 @@ TEST(Kpsend, LongOutputBeforeTheAcknowledgementIsNoTimeOut) {
                                                        std::string(2400, ' ') + " 7 ;\r\nbig .\r\n");
     SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("Processing complete"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Processing complete"), std::string::npos) << r.err;
 }
 
 TEST(Kpsend, AWordStillRefusedAfterItsFetchExitsOneAndNamesTheLine) {
@@ -66,7 +66,7 @@ TEST(Kpsend, AWordStillRefusedAfterItsFetchExitsOneAndNamesTheLine) {
     SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), "--lib", lib, file}, 10000);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(file + ":2: word still refused after loading: sq"), std::string::npos) << r.err;
-    EXPECT_NE(r.out.find("Word still refused after loading - aborting"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Word still refused after loading - aborting"), std::string::npos) << r.err;
 }
 
 TEST(Kpsend, AnIncludeThatCannotBeReadExitsOneAndNamesItsLine) {
@@ -77,8 +77,8 @@ TEST(Kpsend, AnIncludeThatCannotBeReadExitsOneAndNamesItsLine) {
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(file + ":2: cannot read include " + dir.Path("gone.fth") + ": "), std::string::npos)
         << r.err;
-    EXPECT_NE(r.out.find("Cant open file"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Processing complete"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Cant open file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Processing stopped"), std::string::npos) << r.err;
 }
 
 TEST(Kpsend, UnreadableSettingsFilesAreNamedAndTheRunGoesOnWithDefaults) {
@@ -90,10 +90,69 @@ TEST(Kpsend, UnreadableSettingsFilesAreNamedAndTheRunGoesOnWithDefaults) {
     const std::string file = dir.Write("a.fth", "1 .\r\n");
     SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Path("settings"), file});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("Processing complete"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Processing complete"), std::string::npos) << r.err;
     for (const char* name : {"KelpoTED.ini", "KPwordTypes.txt", "KelpoTerm.ini"})
         EXPECT_NE(r.err.find(dir.Path(std::string("settings/") + name)), std::string::npos) << name << r.err;
     EXPECT_NE(r.err.find("kpsend: The word types could not be loaded.\n"), std::string::npos) << r.err;
+}
+
+// Standard output reads like the terminal: the echo and the board's answers, no handshake
+// characters; the program's own messages are on standard error, and --log keeps both directions.
+TEST(Kpsend, TheBoardsTextGoesToStandardOutputAndTheTranscriptToTheLog) {
+    TempFolder dir;
+    BoardProcess board({"--no-stdin"});
+    const std::string file = dir.Write("sum.fs", "2 3 + .\r\n: five 5 ;\r\nfive .\r\n");
+    SendRun r =
+        Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), "--log", dir.Path("logs/k.log"), file});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("2 3 + . 5 \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("five . 5 \n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find_first_of("\x05\x06\r"), std::string::npos) << ::testing::PrintToString(r.out);
+    EXPECT_EQ(r.out.find("Processing"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Processing complete"), std::string::npos) << r.err;
+    const std::string log = ReadBytes(dir.Path("logs/k.log"));
+    for (const char* part : {" > 2 3 + .\n", " < 2 3 + . 5 <ACK>\n", " > five .\n", " > ;ss\n"})
+        EXPECT_NE(log.find(part), std::string::npos) << part << "\n" << log;
+    EXPECT_EQ(log.substr(12, 3), " > ") << log; // "HH:MM:SS.mmm > "
+
+    SendRun quiet = Kpsend(dir, {"--quiet", "--port", board.Path(), "--settings", dir.Dir(), file});
+    EXPECT_EQ(quiet.status, 0) << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+}
+
+// A CI job fails on the board's own verdict, naming the line it answered, and sends no more.
+TEST(Kpsend, ExpectNoFailsTheRunWhenTheBoardPrintsTheText) {
+    TempFolder dir;
+    const std::string record = dir.Path("record");
+    BoardProcess board({"--record", record, "--no-stdin"});
+    const std::string file = dir.Write("t.fs", ": check <> if .\" INCORRECT RESULT\" then ;\r\n"
+                                               "1 1 + 2 check\r\n1 1 + 3 check\r\n4 .\r\n");
+    SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), "--expect-no", "Error",
+                             "--expect-no", "INCORRECT RESULT", file});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(file + ":3: the board printed \"INCORRECT RESULT\""), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("1 1 + 3 check INCORRECT RESULT"), std::string::npos) << r.out;
+    const std::string bytes = RecordWith(record, ";ss\r");
+    EXPECT_EQ(bytes.find("4 ."), std::string::npos) << ::testing::PrintToString(bytes);
+
+    SendRun fine = Kpsend(
+        dir, {"--port", board.Path(), "--settings", dir.Dir(), "--expect-no", "nothing like it", file});
+    EXPECT_EQ(fine.status, 0) << fine.err;
+}
+
+// A line the board takes 1.5 s over: a time-out under the default, fine with --timeout.
+TEST(Kpsend, TheReplyTimeOutComesFromTheSettingsOrTimeout) {
+    TempFolder dir;
+    BoardProcess board({"--no-stdin"});
+    const std::string file = dir.Write("slow.fs", "1500 ms\r\n1 .\r\n");
+    SendRun byDefault = Kpsend(dir, {"--quiet", "--port", board.Path(), "--settings", dir.Dir(), file});
+    EXPECT_EQ(byDefault.status, 2) << byDefault.err;
+    SendRun patient =
+        Kpsend(dir, {"--quiet", "--timeout", "3000", "--port", board.Path(), "--settings", dir.Dir(), file});
+    EXPECT_EQ(patient.status, 0) << patient.err;
+    dir.Write("KelpoTerm.ini", "[Transfer]\r\nReplyTimeout=2500\r\n");
+    SendRun fromSettings = Kpsend(dir, {"--quiet", "--port", board.Path(), "--settings", dir.Dir(), file});
+    EXPECT_EQ(fromSettings.status, 0) << fromSettings.err;
 }
 
 TEST(Kpsend, BoardThatStopsAnsweringExitsTwo) {
@@ -155,7 +214,7 @@ TEST(Kpsend, SimpleModeSendsEveryLine) {
     const std::string file = dir.Write("s.fth", "1 .\n2 .\r3 .\r\n");
     SendRun r = Kpsend(dir, {"--simple", "--port", board.Path(), "--settings", dir.Dir(), file});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("File transfer complete"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("File transfer complete"), std::string::npos) << r.err;
     std::string bytes = RecordWith(record, "3 .\r\x06\r");
     EXPECT_NE(bytes.find("LOADF\r1 .\r2 .\r3 .\r\x06\r"), std::string::npos)
         << ::testing::PrintToString(bytes);
@@ -198,7 +257,7 @@ TEST(Kpsend, CtrlCEndsTheRunAsCancelDoesAndExits130) {
     SendRun r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), file}, 30000,
                        [&] { return ReadBytes(record).find("3 .\r") != std::string::npos; });
     EXPECT_EQ(r.status, 130) << r.out << r.err;
-    EXPECT_NE(r.out.find("Send Cancelled"), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Send Cancelled"), std::string::npos) << r.err;
     std::string bytes = RecordWith(record, "3 .\r;ss\r");
     EXPECT_NE(bytes.find("3 .\r;ss\r"), std::string::npos) << ::testing::PrintToString(bytes);
     EXPECT_EQ(bytes.find("4 ."), std::string::npos) << ::testing::PrintToString(bytes);

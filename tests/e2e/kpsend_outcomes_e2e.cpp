@@ -143,7 +143,7 @@ TEST_F(KpsendOutcome, AnEmptyIncludeIsPassedOverAndTheLoadGoesOn) {
     const std::string empty = dir.Write("empty.fth", "");
     SendRun r = Send({main});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("Include file is empty: " + empty), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Include file is empty: " + empty), std::string::npos) << r.err;
     EXPECT_EQ(Record(), "LOADF\r1 drop\r;ss\r");
 }
 
@@ -318,8 +318,13 @@ TEST_F(KpsendOutcome, AClosedStandardOutputDoesNotStopTheSend) {
     std::vector<std::string> args = Args({main});
     args.insert(args.begin(), "--debug"); // plenty of output
     KpsendProcess p(dir, args, true);
+    // The board's echo comes a piece at a time: the first ten bytes, however they come.
     char head[10];
-    ASSERT_EQ(read(p.Stdout(), head, sizeof head), static_cast<ssize_t>(sizeof head));
+    for (std::size_t got = 0; got < sizeof head;) {
+        const ssize_t n = read(p.Stdout(), head + got, sizeof head - got);
+        ASSERT_GT(n, 0);
+        got += static_cast<std::size_t>(n);
+    }
     p.ClosePipe(); // as `| head -c 10` does
     SendRun r = p.Wait();
     EXPECT_EQ(r.signal, 0);

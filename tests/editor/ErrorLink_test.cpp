@@ -8,7 +8,7 @@ TEST(ParseSourceLocation, TableOfCases) {
         std::optional<SourceLocation> expected;
     };
     const std::vector<Case> cases = {
-        {"/home/me/blink.fth:12: Time out - no responce form target",
+        {"/home/me/blink.fth:12: Time out - no response from target",
          SourceLocation{"/home/me/blink.fth", 12}},
         {"C:\\forth\\lib.fth:3: Word not in library", SourceLocation{"C:\\forth\\lib.fth", 3}},
         {"/a b/c.fth:1: x: 2: y", SourceLocation{"/a b/c.fth", 1}},

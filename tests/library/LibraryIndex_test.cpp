@@ -245,6 +245,34 @@ TEST_F(LibraryIndexTest, TheShippedWordTypesIndexWhatForthDefines) {
     }
 }
 
+// A ";" in a comment, a string or a longer word ends no definition: a fetch cut off there
+// would leave the board compiling the lines that follow.
+TEST_F(LibraryIndexTest, AFetchEndsAtTheEndWordNotAtASemicolonInsideText) {
+    WordTypeGrid grid;
+    ASSERT_TRUE(LoadWordTypes(grid, wordTypes, KELPO_SOURCE_DIR "/data/KPwordTypes.txt"));
+    const std::vector<std::string> lines = {": doc ( -- )",
+                                            "  \\ stops here; not the end",
+                                            "  .\" a;b\" [char] ; emit ( ; )",
+                                            "  1 ;code-like drop ;",
+                                            ": two 1 ; : three",
+                                            "  3 ;",
+                                            ": open-at-the-end"};
+    AddFile("/lib/semi.fth", lines);
+    struct Fetch {
+        const char* word;
+        std::size_t first, count;
+    } fetches[] = {{"doc", 0, 4}, {"two", 4, 1}, {"three", 4, 2}, {"open-at-the-end", 6, 1}};
+    for (const Fetch& f : fetches) {
+        SCOPED_TRACE(f.word);
+        TSearchResult r;
+        ASSERT_TRUE(FindWord(library, f.word, r));
+        LoadDefinition(library, r, send);
+        const auto from = lines.begin() + static_cast<std::ptrdiff_t>(f.first);
+        EXPECT_EQ(send.SendLines,
+                  std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(f.count)));
+    }
+}
+
 TEST_F(LibraryIndexTest, AFullIndexRefusesFurtherDefinersAndCancels) {
     std::vector<std::string> lines(IndexCapacity - 1, "variable x");
     AddFile("/lib/big.fth", std::move(lines));

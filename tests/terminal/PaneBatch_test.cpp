@@ -58,3 +58,32 @@ TEST(PaneBatch, EraseReachesIntoThePaneOnlyPastThePendingText) {
     EXPECT_EQ(c.text, "");
     EXPECT_FALSE(batch.Pending());
 }
+
+// A flooding board: what waits is held to the newest lines the pane keeps, and goes into the
+// pane in pieces that end at line ends and add up to the whole.
+TEST(PaneBatch, AFloodKeepsTheNewestLinesAndGoesInPieces) {
+    std::string pane = "old\n";
+    PaneBatch batch;
+    batch.KeepLines(10);
+    for (int i = 0; i < 30; ++i)
+        batch.Show("line " + std::to_string(i) + "\r\n", ViewOf(pane));
+    batch.Show("part", ViewOf(pane));
+    std::string shown;
+    bool first = true;
+    while (batch.Pending()) {
+        PaneBatch::Change c = batch.Take(20);
+        EXPECT_EQ(c.replaceAll, first); // the pane's own text goes once, with the first piece
+        EXPECT_TRUE(c.text.size() <= 20u);
+        if (batch.Pending()) {
+            EXPECT_EQ(c.text.back(), '\n');
+        }
+        first = false;
+        shown += c.text;
+    }
+    // At most a tenth more than the lines kept, the newest, and the unfinished one.
+    EXPECT_TRUE(shown.ends_with("line 29\npart")) << shown;
+    const auto lines = std::count(shown.begin(), shown.end(), '\n');
+    EXPECT_GE(lines, 10);
+    EXPECT_LE(lines, 11);
+    EXPECT_EQ(shown.find("line 0\n"), std::string::npos);
+}

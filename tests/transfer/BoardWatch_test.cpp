@@ -16,6 +16,19 @@ TEST(BoardWatch, FindsAWatchedTextOnceAlsoSplitAcrossReads) {
     EXPECT_FALSE(BoardWatch({}).Feed("anything"));
 }
 
+// tester.fs prints "INCORRECT RESULT" from a definition whose own line holds the text.
+TEST(BoardWatch, TheEchoOfALineSentIsNotWhatTheBoardPrinted) {
+    BoardWatch w({"INCORRECT RESULT"});
+    w.Sent(": error .\" INCORRECT RESULT\" ;\r");
+    EXPECT_FALSE(w.Feed(": error .\" INCORRECT"));
+    EXPECT_FALSE(w.Feed(" RESULT\" ; \x06\r\n")); // the rest of the echo, then the answer
+    w.Sent("1 error\r");
+    EXPECT_EQ(w.Feed("1 error INCORRECT RESULT\x06"), "INCORRECT RESULT");
+    // A board that does not echo: its text counts from the first character.
+    w.Sent("2 error\r");
+    EXPECT_EQ(w.Feed("INCORRECT RESULT"), "INCORRECT RESULT");
+}
+
 TEST(BoardWatch, TheConsoleShowsTheBoardsTextWithoutItsHandshake) {
     EXPECT_EQ(WithoutHandshake("2 3 + . 5  ok\x06\r\nfoo ?\x05", 6, 5), "2 3 + . 5  ok\r\nfoo ?");
 }

@@ -76,7 +76,7 @@ TEST_F(HandshakeTest, DebugTraceIsOneBlueMessageWithTheBufferAsReceived) {
     host.debug = true;
     Arrive({"ok", "\x06"});
     ASSERT_EQ(WaitForReply(ctx), ReplyAcknowledged);
-    const std::string expected = "\rType 1 Recieved [ok\x06]";
+    const std::string expected = "\rType 1 Received [ok\x06]";
     std::string text = host.pane.Text();
     ASSERT_GE(text.size(), 1u);
     EXPECT_EQ(text, "\r\n" + expected.substr(1)); // the pane holds a line break as CR LF
@@ -88,7 +88,7 @@ TEST_F(HandshakeTest, DebugTraceIsOneBlueMessageWithTheBufferAsReceived) {
     transfer.values.EolChar = "62";
     Arrive({">"});
     ASSERT_EQ(WaitForReply(ctx), ReplyNone);
-    EXPECT_EQ(host.pane.Text(), "\r\n Recieved [>]"); // no type text for none
+    EXPECT_EQ(host.pane.Text(), "\r\n Received [>]"); // no type text for none
 }
 
 TEST_F(HandshakeTest, AnAcknowledgeThatComesWithTheDeadlineIsATimeOut) {

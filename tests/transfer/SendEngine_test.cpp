@@ -87,7 +87,7 @@ TEST_F(SendEngineTest, FetchedDefinitionGoesFirstThenTheFileResumesAtItsDefinerL
     expected.insert(expected.end(), file.begin() + 3, file.end());
     expected.push_back(";ss");
     EXPECT_EQ(Sent(), expected);
-    EXPECT_NE(Messages().find("\rSearcing library for cube\rFound in /lib/maths.fth+2026-12-23 10:00:00\t"
+    EXPECT_NE(Messages().find("\rSearching library for cube\rFound in /lib/maths.fth+2026-12-23 10:00:00\t"
                               "Stack Depth= 1"),
               std::string::npos)
         << Messages();
@@ -141,7 +141,7 @@ TEST_F(SendEngineTest, DebugTraceOfAnOrdinaryLineIsThreeMessages) {
     host.debug = true;
     SetLines({"2 3 + ."});
     RunSendEngine(ctx);
-    EXPECT_NE(Messages().find("\r Sending Line[0] 2 3 + .Stack=0\rType 1 Recieved [\x06]"), std::string::npos)
+    EXPECT_NE(Messages().find("\r Sending Line[0] 2 3 + .Stack=0\rType 1 Received [\x06]"), std::string::npos)
         << Messages();
     // Each focused message also restyles the one character before it.
     EXPECT_TRUE(Styled("\r Sending Line[0]", Styles::None, Colours::Green));
@@ -152,7 +152,7 @@ TEST_F(SendEngineTest, DebugTraceOfAnOrdinaryLineIsThreeMessages) {
     SetLines({"1"});
     RunSendEngine(ctx);
     EXPECT_EQ(Messages().find("Sending Line"), std::string::npos);
-    EXPECT_EQ(Messages().find("Recieved"), std::string::npos);
+    EXPECT_EQ(Messages().find("Received"), std::string::npos);
 }
 
 TEST_F(SendEngineTest, SidNumbersAreAnnouncedWhenTheyChange) {
@@ -187,7 +187,8 @@ TEST_F(SendEngineTest, CancelDuringAWaitTakesEffectAtTheNextStep) {
     EXPECT_EQ(r.outcome, SendOutcome::Cancelled);
     EXPECT_EQ(r.lastLine.line, 1);
     EXPECT_EQ(Count("\r ****Send Cancelled\r ****"), 1u);
-    EXPECT_EQ(Count("\r ****\rProcessing complete ****"), 1u);
+    EXPECT_EQ(Count("\r ****\rProcessing stopped ****"), 1u); // not "complete" after a failure
+    EXPECT_EQ(Count("Processing complete"), 0u);
 }
 
 TEST_F(SendEngineTest, ALineTheQueueCannotHoldFailsTheRunBeforeAnyOfItGoes) {
@@ -209,7 +210,7 @@ TEST_F(SendEngineTest, TimeOutEndsTheRunAfterOneSecond) {
     SendResult r = RunSendEngine(ctx);
     EXPECT_EQ(r.outcome, SendOutcome::TimeOut);
     EXPECT_EQ(link.written, "a\rb\r;ss\r");
-    EXPECT_EQ(Count("\r ****Time out - no responce form target\r ****"), 1u);
+    EXPECT_EQ(Count("\r ****Time out - no response from target\r ****"), 1u);
     EXPECT_GE(clock.NowMs(), 1000);
     EXPECT_LT(clock.NowMs(), 1100);
 }
@@ -227,7 +228,7 @@ TEST_F(SendEngineTest, UnknownWordsTheLibraryLacksEndTheLoad) {
         SendResult r = RunSendEngine(ctx);
         EXPECT_EQ(r.outcome, SendOutcome::WordNotInLibrary);
         EXPECT_EQ(link.written, "x\r;ss\r");
-        EXPECT_EQ(Count("\r ****   Word not in library - aboring\r ****"), 1u);
+        EXPECT_EQ(Count("\r ****   Word not in library - aborting\r ****"), 1u);
     }
 }
 
@@ -301,7 +302,7 @@ TEST_F(SendEngineTest, AWordRefusedAgainAfterItsFetchEndsTheRun) {
         EXPECT_TRUE(r.anyLine);
         EXPECT_EQ(r.lastLine.file, c.refused.file);
         EXPECT_EQ(r.lastLine.line, c.refused.line);
-        EXPECT_EQ(Count("Searcing library for "), c.fetches); // then no more
+        EXPECT_EQ(Count("Searching library for "), c.fetches); // then no more
         EXPECT_LT(board.lines.size(), 10u);
         EXPECT_EQ(Count("\r ****   Word still refused after loading - aborting\r ****"), 1u);
         EXPECT_TRUE(Styled("\r ****   Word still refused after loading - aborting\r ****", Styles::Bold,
@@ -442,7 +443,7 @@ TEST_F(SendEngineTest, IncludesThatEndTheirListOrCannotBeReadGoOnWithTheSuspende
         EXPECT_EQ(r.outcome, SendOutcome::DirectiveFailed);
         EXPECT_EQ(link.written, "a\rb\rp1\rp2\r;ss\r");
         EXPECT_EQ(Count("Cant open file   "), 1u);
-        EXPECT_EQ(Count("Processing complete"), 1u);
+        EXPECT_EQ(Count("Processing stopped"), 1u);
         EXPECT_EQ(r.lastLine.file, dir.Path("main.fth"));
         EXPECT_EQ(r.lastLine.line, 1);
         EXPECT_EQ(r.detail.rfind("cannot read include " + dir.Path(name) + ": ", 0), 0u) << r.detail;

@@ -69,7 +69,7 @@ TEST_F(Simple, SilentBoardAfterTheThirdLineTimesOutAndClosesTheTransfer) {
     EXPECT_EQ(link.written, "line1\rline2\rline3\rline4\r\x06\r");
     EXPECT_GE(clock.NowMs() - before, 6000);
     std::string text = host.pane.Text();
-    EXPECT_TRUE(text.ends_with("\r\nTime out waiting for traget Sending \x06")) << text;
+    EXPECT_TRUE(text.ends_with("\r\nTime out waiting for target Sending \x06")) << text;
     EXPECT_EQ(text.find("complete"), std::string::npos);
 }
 
@@ -83,7 +83,7 @@ TEST_F(Simple, WithoutTheEndOfLineCharacterEveryLineWaitsItsFullTime) {
     EXPECT_GE(clock.NowMs() - before, 3 * 6000);
     std::string text = host.pane.Text();
     std::size_t count = 0;
-    for (std::size_t p = 0; (p = text.find("Time out waiting for traget", p)) != std::string::npos; ++p)
+    for (std::size_t p = 0; (p = text.find("Time out waiting for target", p)) != std::string::npos; ++p)
         ++count;
     EXPECT_EQ(count, 3u);
     EXPECT_EQ(text.find("complete"), std::string::npos);
@@ -99,7 +99,7 @@ TEST_F(Simple, CancelDuringTheSecondLineStopsAfterItsWait) {
     SendResult r = SendFileSimple(ctx, hooks);
     EXPECT_EQ(r.outcome, SendOutcome::Cancelled);
     EXPECT_EQ(link.written, "line1\rline2\r\x06\r");
-    EXPECT_TRUE(host.pane.Text().ends_with("\r\n Cancel recieved Sending \x06"));
+    EXPECT_TRUE(host.pane.Text().ends_with("\r\n Cancel received Sending \x06"));
 }
 
 TEST_F(Simple, AnAnswerThatArrivesBeforeTheTransmitterIsEmptyCounts) {

@@ -6,7 +6,10 @@
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QMap>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 #include <QWidget>
@@ -115,6 +118,32 @@ private slots:
         }
         QVERIFY2(unnamed.isEmpty(), qPrintable("no accessible name: " + unnamed.join(", ")));
         QVERIFY2(shared.isEmpty(), qPrintable("fields sharing a name: " + shared.join(", ")));
+    }
+
+    // A screen reader says what a list is and then its value; a label that shows a value says it.
+    void listsAreNamedForWhatTheyChooseAndLabelsForWhatTheyShow() {
+        TestProgram t(std::vector<PortEntry>{{"COM1", "/dev/ttyS0"}});
+        TfrmTerm& w = t.term();
+        const std::pair<QWidget*, const char*> lists[] = {{w.cboPort, "Port"},
+                                                          {w.cboBaudRate, "Baud rate"},
+                                                          {w.cboStopBits, "Stop bits"},
+                                                          {w.cboDataBits, "Data bits"}};
+        for (auto [list, name] : lists) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(list);
+            QCOMPARE(a->text(QAccessible::Name), QString(name));
+            QCOMPARE(a->text(QAccessible::Value), static_cast<QComboBox*>(list)->currentText());
+        }
+        TfrmEdit& editor = *t.program->frmEdit;
+        editor.rtEdit->setPlainText("1 2 +\n3 4 *");
+        QTextCursor c = editor.rtEdit->textCursor();
+        c.setPosition(8);
+        editor.rtEdit->setTextCursor(c);
+        QAccessibleInterface* caret = QAccessible::queryAccessibleInterface(editor.lblCaret);
+        QCOMPARE(caret->text(QAccessible::Name), editor.lblCaret->text());
+        QVERIFY(editor.lblCaret->text().contains("2"));
+        TfrmLibMan& manager = *t.program->frmLibMan;
+        QCOMPARE(QAccessible::queryAccessibleInterface(manager.lbl1)->text(QAccessible::Name),
+                 manager.lbl1->text());
     }
 
     void theConnectButtonIsNamedAfterWhatItDoes() {

@@ -481,7 +481,7 @@ private slots:
         const std::string path = f.Path("blink.fth");
         WriteBytes(path, ": a ;\r\n: b ;\r\n: c ;\r\n");
         MessageLog("\rLoading  blink.fth", Styles::None, Colours::Green, f.t.term().Messages());
-        MessageLog("\r" + path + ":2: Time out - no responce form target", Styles::None, Colours::Red,
+        MessageLog("\r" + path + ":2: Time out - no response from target", Styles::None, Colours::Red,
                    f.t.term().Messages());
         auto* links = f.t.term().rtMessages->findChild<ErrorLinks*>();
         QVERIFY(links);

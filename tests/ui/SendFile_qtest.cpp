@@ -192,9 +192,9 @@ private slots:
         };
         s.Term().ReSendTextFile1Click();
         s.t.Settle();
-        QVERIFY(!shownAtDefinition.contains("Searcing library for")); // no time has passed yet
+        QVERIFY(!shownAtDefinition.contains("Searching library for")); // no time has passed yet
         const QString pane = s.Term().rtMessages->toPlainText();
-        const qsizetype search = pane.indexOf("Searcing library for PIN-HIGH");
+        const qsizetype search = pane.indexOf("Searching library for PIN-HIGH");
         QVERIFY(search > 0 && pane.indexOf("Found in", search) > search);
         QVERIFY(pane.indexOf("Processing complete") > search);
     }
@@ -273,7 +273,7 @@ private slots:
         s.t.Settle();
         QVERIFY(barShown);
         QVERIFY(s.t.serial.written.ends_with("2 .\r\x06\r"));
-        QVERIFY(s.Pane().find("Cancel recieved") != std::string::npos);
+        QVERIFY(s.Pane().find("Cancel received") != std::string::npos);
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Cancelled"));
         QVERIFY(s.BarAndCancelHidden());
     }

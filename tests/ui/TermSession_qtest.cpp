@@ -151,6 +151,16 @@ private slots:
         QVERIFY(doc->firstBlock().next().text() != TermScreen::TrimNote);
         QVERIFY(doc->blockCount() <= 1001 + 50);
         QVERIFY(w.TermText().ends_with("line 1299\n"));
+        // A flood of more than the pane keeps, all waiting at once: the pane is replaced by the
+        // newest lines, still under the note.
+        std::string flood;
+        for (int i = 1300; i < 4300; ++i)
+            flood += "line " + std::to_string(i) + "\r\n";
+        w.showText(flood);
+        w.FlushTerm();
+        QCOMPARE(doc->firstBlock().text(), TermScreen::TrimNote);
+        QVERIFY(doc->blockCount() <= 1001 + 100);
+        QVERIFY(w.TermText().ends_with("line 4299\n"));
     }
 
     // Ctrl+C interrupts the board's word; Ctrl+Shift+C copies, without the handshake marks.

@@ -126,7 +126,12 @@ void TfrmTerm::Scrollback1Click() {
     std::optional<int> lines = pickScrollback ? pickScrollback(options.ScrollbackLines) : std::nullopt;
     if (!lines) return;
     options.ScrollbackLines = std::clamp(*lines, ScrollbackMin, ScrollbackMax);
-    screen_->SetScrollback(static_cast<std::size_t>(options.ScrollbackLines));
+    SetScrollbackLines(options.ScrollbackLines);
+}
+
+void TfrmTerm::SetScrollbackLines(int lines) {
+    screen_->SetScrollback(static_cast<std::size_t>(lines));
+    termBatch_.KeepLines(static_cast<std::size_t>(lines));
 }
 
 int TfrmTerm::ChoosePortEntry(int storedPort, const TermOptions& o) const {
@@ -144,7 +149,7 @@ void TfrmTerm::ApplyTermOptions(const TermOptions& o, const std::string& storedF
     if (o.FontStored) font.setFamily(ToQt(storedFont));
     font.setPointSize(o.FontSize);
     mmoTerm->setFont(font);
-    screen_->SetScrollback(static_cast<std::size_t>(o.ScrollbackLines));
+    SetScrollbackLines(o.ScrollbackLines);
     actTimestamps->setChecked(o.Timestamps);
     if (o.MessagesHeight > 0) {
         const QList<int> sizes = Splitter1->sizes();

@@ -42,11 +42,11 @@ int TfrmTerm::FlushSpellMs() const {
     return bench_.send.Running ? SendFlushMs : TermFlushMs;
 }
 
-void TfrmTerm::FlushTerm() {
+void TfrmTerm::FlushTerm(std::size_t most) {
     if (!termBatch_.Pending()) return;
     lastTermFlush_ = services_.clock.NowMs();
     QScopedValueRollback<bool> own(applyingText_, true);
-    screen_->Apply(termBatch_.Take());
+    screen_->Apply(termBatch_.Take(most));
 }
 
 std::string TfrmTerm::TermText() const {

@@ -173,7 +173,13 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
     ownEdit_ = true;
     QTextCursor c(doc);
     c.beginEditBlock();
-    if (change.erase > 0) {
+    const bool dropped = change.replaceAll && !doc->isEmpty();
+    if (change.replaceAll) {
+        c.select(QTextCursor::Document);
+        c.removeSelectedText();
+        doc->firstBlock().setUserState(-1);
+        softBreaks_ = 0;
+    } else if (change.erase > 0) {
         // Where the last `erase` characters start; soft breaks on the way go with them.
         std::size_t remaining = change.erase;
         int from = 0;
@@ -207,13 +213,15 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
     }
     const int changedFrom = doc->lastBlock().position();
     Append(change.text);
-    Trim();
     // A layout keeps its shaped glyphs only when asked; without them every repaint of the
     // visible lines shapes them again, which is most of what a reply costs to show.
     for (QTextBlock b = doc->findBlock(changedFrom); b.isValid(); b = b.next())
         if (QTextLayout* layout = b.layout(); layout && !layout->cacheEnabled())
             layout->setCacheEnabled(true);
     c.endEditBlock();
+    // An edit of its own: one edit from the top to the end would have the whole pane laid out
+    // and coloured again.
+    Trim(dropped);
     ownEdit_ = false;
     if (holdView && holdView()) {
         pane_.setTextCursor(kept);
@@ -229,12 +237,15 @@ bool TermScreen::Noted() const {
     return first.next().isValid() && first.text() == TrimNote;
 }
 
-void TermScreen::Trim() {
+void TermScreen::Trim(bool dropped) {
     QTextDocument* doc = pane_.document();
     const bool noted = Noted();
     const std::size_t lines = static_cast<std::size_t>(doc->blockCount()) - (noted ? 1 : 0);
     const std::size_t excess = ScrollbackExcess(lines, scrollback_);
-    if (excess == 0) return;
+    if (excess == 0) {
+        if (dropped && !noted && logOn && logOn()) Note();
+        return;
+    }
     QTextBlock first = noted ? doc->firstBlock().next() : doc->firstBlock();
     // The soft breaks that go are those before the blocks after the first, up to the first kept.
     QTextBlock keep = first;
@@ -248,13 +259,15 @@ void TermScreen::Trim() {
     c.removeSelectedText();
     // The kept text now starts a line of its own, whatever it continued.
     c.block().setUserState(-1);
-    if (!noted && logOn && logOn()) {
-        c.setPosition(0);
-        c.insertText(TrimNote);
-        c.insertBlock();
-        c.block().setUserState(-1);
-        doc->firstBlock().setUserState(-1);
-    }
+    if (!noted && logOn && logOn()) Note();
+}
+
+void TermScreen::Note() {
+    QTextCursor c(pane_.document());
+    c.insertText(TrimNote);
+    c.insertBlock();
+    c.block().setUserState(-1); // the first line kept starts a line of its own
+    pane_.document()->firstBlock().setUserState(-1);
 }
 
 void TermScreen::Recolour() {

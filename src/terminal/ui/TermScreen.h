@@ -55,7 +55,8 @@ public:
 private:
     bool IsSoft(const QTextBlock& b) const;
     void Append(const std::string& text);
-    void Trim();
+    void Trim(bool dropped); // dropped: the pane's old text went whole
+    void Note();
     bool Noted() const;
 
     QPlainTextEdit& pane_;

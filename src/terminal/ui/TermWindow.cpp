@@ -83,7 +83,7 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
         if (LineEditMode && !applyingText_) EditLine = CaretRow();
     });
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
-    screen_->SetScrollback(static_cast<std::size_t>(options.ScrollbackLines));
+    SetScrollbackLines(options.ScrollbackLines);
     screen_->logOn = [this] { return sessionLog.IsOpen(); };
     screen_->holdView = [this] { return findBar->isVisible(); };
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
@@ -322,7 +322,7 @@ void TfrmTerm::BuildPanes() {
 
 void TfrmTerm::BuildBottom() {
     auto* row = new QHBoxLayout(pnlBot);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(0, 0, 4, 0); // the gauge clear of the window's edge
     row->setSpacing(2);
 
     btnCancel = new QPushButton("Cancel", pnlBot);
@@ -551,7 +551,7 @@ void TfrmTerm::PaceMessages() {
 // The pane, the progress and the messages each wait for their own tick; whichever comes first
 // takes the others along, so that the window lays out and repaints once for all of them.
 void TfrmTerm::ShowAllWaiting() {
-    FlushTerm();
+    FlushTerm(FlushChunk); // a flood's backlog a piece a tick; the pane's timer goes on meanwhile
     if (ProgressTimer->Enabled()) ShowSendProgress();
     if (MessagesTimer->Enabled()) ShowMessagesNow();
 }

@@ -144,9 +144,12 @@ public:
     // Terminal pane.
     void showText(const std::string& text);
     void ShowUnstamped(const std::string& text); // showText without the time prefixes
-    void FlushTerm();                            // puts what showText collected into the pane now
-    bool mmoTermKeyDown(int key);                // true when handled (nothing is ever swallowed here)
-    bool mmoTermKeyPress(char ch);               // true when the character was swallowed
+    // Puts what showText collected into the pane now: all of it, or about `most` characters
+    // (a flooding board's backlog goes in pieces, so that keys and paints still get their turn).
+    void FlushTerm(std::size_t most = 0);
+    static constexpr std::size_t FlushChunk = 64 * 1024;
+    bool mmoTermKeyDown(int key);  // true when handled (nothing is ever swallowed here)
+    bool mmoTermKeyPress(char ch); // true when the character was swallowed
     // Sends the clipboard's text as typed (Ctrl+Shift+V, "Paste to board").
     void PasteToBoard();
     // The pane's context menu: the editing commands and "Paste to board". Caller owns it.
@@ -332,6 +335,7 @@ private:
     void TypeToBoard(const std::string& bytes); // written at once, logged, echoed when ticked
     std::string PortLabel() const;
     void Say(const std::string& text);
+    void SetScrollbackLines(int lines);
 
     TermShared bench_;
     Services& services_;
