@@ -96,14 +96,14 @@ inline int OpenRawPty(std::string& slave) {
     return master;
 }
 
-// A board on a fresh pty, in a child process whose CPU is not the program's: echoes every line,
-// then " ok", CR LF and ACK, after delayMs.
-struct Answerer {
+// A board on a fresh pty, in a child process whose CPU is not the program's: every line (up to
+// its CR) is answered with what `answer` makes of it.
+struct PtyBoard {
     pid_t pid = -1;
     int keep = -1;
     std::string slave;
 
-    explicit Answerer(int delayMs) {
+    explicit PtyBoard(std::function<std::string(const std::string& line)> answer) {
         int master = OpenRawPty(slave);
         keep = open(slave.c_str(), O_RDWR | O_NOCTTY); // the pty lives while nobody else has it open
         pid = fork();
@@ -124,8 +124,7 @@ struct Answerer {
                         line += buf[i];
                         continue;
                     }
-                    if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
-                    std::string reply = line + " ok\r\n\x06";
+                    std::string reply = answer(line);
                     if (write(master, reply.data(), reply.size()) < 0) _exit(1);
                     line.clear();
                 }
@@ -133,13 +132,22 @@ struct Answerer {
         }
         close(master);
     }
-    ~Answerer() {
+    ~PtyBoard() {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
         close(keep);
     }
-    Answerer(const Answerer&) = delete;
-    Answerer& operator=(const Answerer&) = delete;
+    PtyBoard(const PtyBoard&) = delete;
+    PtyBoard& operator=(const PtyBoard&) = delete;
+};
+
+// Echoes every line, then " ok", CR LF and ACK, after delayMs.
+struct Answerer : PtyBoard {
+    explicit Answerer(int delayMs)
+        : PtyBoard([delayMs](const std::string& line) {
+              if (delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+              return line + " ok\r\n\x06";
+          }) {}
 };
 
 // Writes a line, waits for the ACK, writes the next: the handshake and nothing else. Lines per
@@ -301,3 +309,20 @@ inline void PrepareProgramFolder(const std::string& folder) {
     std::ofstream(folder + "KPwordTypes.txt", std::ios::binary) << types.rdbuf();
     std::ofstream(folder + "KelpoTerm.ini", std::ios::binary) << "[Transfer]\r\nActiveXfer=0\r\n";
 }
+
+// The program with its terminal window on screen and the word-types file beside it.
+struct ShownWindow {
+    BenchProgram p;
+    explicit ShownWindow(const std::string& folder) : p(folder, folder) { p.program.Start(); }
+    bool Ready(const char* port) { return ShowOnScreen(p.term) && ConnectWindow(p.term, p.serial, port); }
+    // Re-Send of `file`; wall seconds, or 0 when the send did not end as sent.
+    double ReSend(const std::string& file) {
+        p.term.SetCurrentFileName(file);
+        double s = TimeWindowSend(p.term, [this] { p.term.ReSendTextFile1Click(); });
+        if (WindowStatus(p.term) != "Sent") {
+            std::fprintf(stderr, "window: \"%s\": round left out\n", WindowStatus(p.term).c_str());
+            return 0;
+        }
+        return s;
+    }
+};

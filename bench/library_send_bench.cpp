@@ -28,80 +28,24 @@ constexpr int Fetches = 1000;
 // A board with a dictionary: a line ": name ..." defines name; a line that uses an undefined word
 // named x<digits> is answered with that word and ENQ, as a Forth answers an unknown word; "empty"
 // forgets every definition. Every other line is echoed and answered " ok" and ACK at once.
-struct DictionaryBoard {
-    pid_t pid = -1;
-    int keep = -1;
-    std::string slave;
-
-    DictionaryBoard() {
-        int master = OpenRawPty(slave);
-        keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
-        pid = fork();
-        if (pid == 0) Serve(master);
-        close(master);
-    }
-    ~DictionaryBoard() {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-        close(keep);
-    }
-    DictionaryBoard(const DictionaryBoard&) = delete;
-    DictionaryBoard& operator=(const DictionaryBoard&) = delete;
-
-private:
-    [[noreturn]] static void Serve(int master) {
-        std::set<std::string> words;
-        std::string line;
-        char buf[4096];
-        for (;;) {
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n <= 0) {
-                if (n < 0 && errno == EIO) {
-                    usleep(1000);
-                    continue;
-                }
-                _exit(0);
-            }
-            for (ssize_t i = 0; i < n; ++i) {
-                if (buf[i] != '\r') {
-                    line += buf[i];
-                    continue;
-                }
-                std::string reply = line + " ok\r\n\x06";
-                std::istringstream in(line);
-                std::vector<std::string> tokens;
-                for (std::string t; in >> t;)
-                    tokens.push_back(t);
-                if (tokens.size() == 1 && tokens[0] == "empty") words.clear();
-                for (std::size_t t = 0; t < tokens.size(); ++t) {
-                    const std::string& w = tokens[t];
-                    bool named = t == 1 && tokens[0] == ":";
-                    if (!named && w.size() > 1 && w[0] == 'x' && !words.contains(w)) {
-                        reply = line + " " + w + "\x05";
-                        break;
-                    }
-                }
-                if (reply.back() == '\x06' && tokens.size() > 1 && tokens[0] == ":") words.insert(tokens[1]);
-                if (write(master, reply.data(), reply.size()) < 0) _exit(1);
-                line.clear();
-            }
-        }
-    }
-};
-
-struct ShownWindow {
-    BenchProgram p;
-    explicit ShownWindow(const std::string& folder) : p(folder, folder) { p.program.Start(); }
-    bool Ready(const char* port) { return ShowOnScreen(p.term) && ConnectWindow(p.term, p.serial, port); }
-    double ReSend(const std::string& file) {
-        p.term.SetCurrentFileName(file);
-        double s = TimeWindowSend(p.term, [this] { p.term.ReSendTextFile1Click(); });
-        if (WindowStatus(p.term) != "Sent") {
-            std::fprintf(stderr, "window: \"%s\": round left out\n", WindowStatus(p.term).c_str());
-            return 0;
-        }
-        return s;
-    }
+struct DictionaryBoard : PtyBoard {
+    DictionaryBoard()
+        : PtyBoard([words = std::set<std::string>()](const std::string& line) mutable {
+              std::string reply = line + " ok\r\n\x06";
+              std::istringstream in(line);
+              std::vector<std::string> tokens;
+              for (std::string t; in >> t;)
+                  tokens.push_back(t);
+              if (tokens.size() == 1 && tokens[0] == "empty") words.clear();
+              for (std::size_t t = 0; t < tokens.size(); ++t) {
+                  const std::string& w = tokens[t];
+                  bool named = t == 1 && tokens[0] == ":";
+                  if (!named && w.size() > 1 && w[0] == 'x' && !words.contains(w))
+                      return line + " " + w + "\x05";
+              }
+              if (tokens.size() > 1 && tokens[0] == ":") words.insert(tokens[1]);
+              return reply;
+          }) {}
 };
 
 // A file of `count` definitions after the library directive; with `fetch`, every count/Fetches-th

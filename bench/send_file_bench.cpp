@@ -25,23 +25,6 @@ std::vector<std::string> Lines(int count) {
     return lines;
 }
 
-// The program with its terminal window on screen, connected to a board of its own.
-struct ShownWindow {
-    BenchProgram p;
-    explicit ShownWindow(const std::string& folder) : p(folder, folder) { p.program.Start(); }
-    bool Ready(const char* port) { return ShowOnScreen(p.term) && ConnectWindow(p.term, p.serial, port); }
-    // Re-Send of `file`; wall seconds, or 0 when the send did not end as sent.
-    double ReSend(const std::string& file) {
-        p.term.SetCurrentFileName(file);
-        double s = TimeWindowSend(p.term, [this] { p.term.ReSendTextFile1Click(); });
-        if (WindowStatus(p.term) != "Sent") {
-            std::fprintf(stderr, "window: \"%s\": round left out\n", WindowStatus(p.term).c_str());
-            return 0;
-        }
-        return s;
-    }
-};
-
 ChildUsage Kpsend(const std::string& device, const std::string& settings, const std::string& file) {
     ChildUsage u = RunMeasured({KPSEND_PATH, "--port", device, "--settings", settings, file});
     if (u.status != 0) std::fprintf(stderr, "kpsend exited %d\n", u.status);

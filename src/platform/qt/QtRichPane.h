@@ -39,6 +39,7 @@ public:
     void Release(); // takes the waiting messages in and holds no longer
     void Flush();
     bool Holding() const { return holding_; }
+    std::size_t HeldCount() const { return held_.size(); }
 
     int ToQtPosition(int pos) const;
     int FromQtPosition(int qtPos) const;

@@ -539,7 +539,10 @@ bool TfrmTerm::SendRunning() const {
 }
 
 void TfrmTerm::PaceMessages() {
-    if (services_.clock.NowMs() - lastMessagesShown_ >= ProgressShowMs)
+    // Laying out the messages of a large folder load at once would stop the window for longer
+    // than the load's own steps do.
+    constexpr std::size_t MostHeld = 1000;
+    if (services_.clock.NowMs() - lastMessagesShown_ >= ProgressShowMs || messages_->HeldCount() >= MostHeld)
         ShowMessagesNow();
     else
         MessagesTimer->SetEnabled(true);
