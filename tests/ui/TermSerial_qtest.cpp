@@ -156,6 +156,30 @@ private slots:
         QCOMPARE(t.serial.openCount, 2);
     }
 
+    // Tab stays in the terminal pane, so the keyboard connects through the Serial menu's entry
+    // and its shortcut, which go the button's own way; the entry shows the port's real state.
+    void theKeyboardConnectsThroughTheSerialMenu() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        ShowActive(w);
+        Pick(w.cboPort, "COM1");
+        w.mmoTerm->setFocus();
+        QTest::keyClick(w.mmoTerm, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(t.serial.open);
+        QVERIFY(w.spdConnect->isChecked());
+        QVERIFY(t.serial.written.empty()); // the chord is no key for the board
+        emit w.mnuSerial->aboutToShow();
+        QVERIFY(w.actConnect->isChecked());
+        w.actConnect->trigger();
+        QVERIFY(!t.serial.open);
+        QVERIFY(!w.spdConnect->isChecked());
+        t.serial.openError = "Permission denied"; // a port that will not open leaves it unticked
+        w.actConnect->trigger();
+        QVERIFY(!w.spdConnect->isChecked());
+        emit w.mnuSerial->aboutToShow();
+        QVERIFY(!w.actConnect->isChecked());
+    }
+
     void aWheelNotchOverAListChangesNothing() {
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();

@@ -91,8 +91,9 @@ private slots:
                  (QStringList{"&Text transfer...", "&Font...", "&Background...", "Text &colour...", "&Echo",
                               "&Refresh Ports", "Log session to &file...", "Ti&mestamps",
                               "Scrollback &lines..."}));
-        QCOMPARE(Captions(w.mnuSerial->actions()), (QStringList{"&Reset", "Send &Break", "&DTR Low", "&Debug",
-                                                                "&Simple mode", "Reconnect &automatically"}));
+        QCOMPARE(Captions(w.mnuSerial->actions()),
+                 (QStringList{"&Connect", "&Reset", "Send &Break", "&DTR Low", "&Debug", "&Simple mode",
+                              "Reconnect &automatically"}));
         QCOMPARE(Captions(w.mnuEdit->actions()), (QStringList{"&Copy", "&Find..."}));
         QCOMPARE(w.actCopy->shortcut(), QKeySequence("Ctrl+Shift+C"));
         QCOMPARE(w.actFind->shortcut(), QKeySequence("Ctrl+Shift+F"));

@@ -19,6 +19,7 @@
 #include <QSplitter>
 #include <QTextEdit>
 #include <QTime>
+#include <QToolButton>
 
 namespace {
 
@@ -67,6 +68,19 @@ void TfrmTerm::BuildExtraActions() {
     connect(actSendBreak, &QAction::triggered, this, [this] { SendBreak1Click(); });
     QList<QAction*> serial = mnuSerial->actions();
     mnuSerial->insertAction(serial.size() > 1 ? serial[1] : nullptr, actSendBreak);
+
+    // Tab stays in the terminal pane (the board may want it), so the keyboard reaches the connect
+    // button through this entry; it goes the button's own way and shows the port's real state.
+    actConnect = new QAction("&Connect", this);
+    actConnect->setCheckable(true);
+    actConnect->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    connect(actConnect, &QAction::triggered, this, [this] { spdConnect->click(); });
+    connect(mnuSerial, &QMenu::aboutToShow, this, [this] {
+        QSignalBlocker quiet(actConnect);
+        actConnect->setChecked(spdConnect->isChecked());
+    });
+    mnuSerial->insertAction(mnuSerial->actions().value(0), actConnect);
+    mnuSerial->insertSeparator(mnuSerial->actions().value(1));
 }
 
 std::string TfrmTerm::DefaultLogPath() const {

@@ -292,6 +292,7 @@ public:
     QAction* actTimestamps = nullptr;
     QAction* actScrollback = nullptr;
     QAction* actSendBreak = nullptr;
+    QAction* actConnect = nullptr; // the connect button by keyboard (Ctrl+Shift+O)
 
     std::unique_ptr<TickTimer> WriteTimer; // write timer, 1000 ms
 
