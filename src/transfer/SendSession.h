@@ -60,9 +60,6 @@ public:
     const std::optional<SendResult>& Result() const { return result_; }
     std::optional<std::int64_t> NextDeadline() const { return core_.NextDeadline(); }
 
-    SendState& State() { return state_; }
-    SendContext& Context() { return ctx_; }
-
 private:
     // Whatever the job throws ends the send as Failed, naming the line it was at.
     Task<std::optional<SendResult>> Guarded();
