@@ -102,7 +102,7 @@ TfrmLibList::TfrmLibList(const Library& library, const SendState& send, Dialogs&
 }
 
 void TfrmLibList::ShowLibraries() {
-    const std::vector<std::string>& files = library_.LoadedLibraries;
+    const std::vector<std::string>& files = library_.LoadedLibraries.Lines();
     // Files are only ever added at the end or all removed, and a folder of thousands of files
     // tells of every one: add what is new rather than rewrite the pane each time.
     const bool grown = shownCount_ > 0 && shownCount_ <= files.size() && files[shownCount_ - 1] == shownLast_;
