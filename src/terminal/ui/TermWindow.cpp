@@ -60,7 +60,19 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     BuildBottom();
 
     port_ = std::make_unique<PortControl>(services_.serial, services_.dialogs, services_.clock, *messages_);
-    sends_ = std::make_unique<SessionDriver>(services_.clock, port_->Com());
+    SendDisplay display;
+    display.currentFile = [this] { return CurrentFileName(); };
+    display.debugOn = [this] { return actDebug->isChecked(); };
+    display.libraryGauge = [this](std::int32_t count) { SetLibraryGauge(count); };
+    display.focusTerminal = [this] { mmoTerm->setFocus(Qt::OtherFocusReason); };
+    display.showProgress = [this](const SendProgress& progress) { ShowSendProgress(progress); };
+    display.showStatus = [this](const std::string& text) { ShowSendStatus(text); };
+    display.showAllWaiting = [this] { ShowAllWaiting(); };
+    // After the send's last step has returned to the event loop.
+    display.closeNow = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+    sends_ = std::make_unique<SendRunner>(
+        SendShared{bench_.library, bench_.forth, bench_.wordTypes, bench_.flags, bench_.send},
+        services_.clock, services_.dialogs, port_->Com(), *messages_, std::move(display));
     port_->Com().show = [this](const std::string& text) {
         if (sessionLog.IsOpen()) sessionLog.Received(text, timeOfDay());
         showText(text);
@@ -91,10 +103,6 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
             else if (services_.clock.NowMs() - lastTermFlush_ >= FlushSpellMs())
                 ShowAllWaiting();
         });
-    ProgressTimer = services_.clock.CreateTimer(ProgressShowMs);
-    ProgressTimer->OnTick([this] { ShowAllWaiting(); });
-    MessagesTimer = services_.clock.CreateTimer(ProgressShowMs);
-    MessagesTimer->OnTick([this] { ShowAllWaiting(); });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickSendFile = [this](const std::string& filter, int& index, const std::string& folder) {
@@ -454,11 +462,9 @@ void TfrmTerm::FormResize() {
 }
 
 void TfrmTerm::closeEvent(QCloseEvent* event) {
-    if (sends_->Running()) {
+    if (sends_->CloseDuringSend()) {
         // The send ends now, without waiting for the board; the window closes once it is over.
-        closePending_ = true;
         event->ignore();
-        sends_->Close();
         return;
     }
     if (mayClose && !mayClose()) {
@@ -474,94 +480,26 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
     QCoreApplication::exit(0);
 }
 
-bool TfrmTerm::DebugOn() const {
-    return actDebug->isChecked();
+void TfrmTerm::SetPeers(const TermPeers& peers) {
+    peers_ = peers;
+    sends_->SetTransfer(peers.transfer);
 }
 
 void TfrmTerm::SetLibraryGauge(std::int32_t count) {
     ProgressBar2->setValue(std::clamp(count, 0, ProgressBar2->maximum()));
 }
 
-void TfrmTerm::FocusTerminal() {
-    mmoTerm->setFocus(Qt::OtherFocusReason);
-}
-
-void TfrmTerm::LibrariesChanged() {
-    if (onLibrariesChanged) onLibrariesChanged();
-}
-
-SendContext TfrmTerm::Sender() {
-    if (!peers_.transfer) throw std::logic_error("The transfer settings window does not exist yet");
-    return SendContext{bench_.send,      bench_.library,  port_->Com(),
-                       *peers_.transfer, bench_.forth,    bench_.wordTypes,
-                       bench_.flags,     services_.clock, *this};
-}
-
-bool TfrmTerm::StartSend(SendSession::Job job, SessionDriver::Finished done, bool endsLoad) {
-    if (!peers_.transfer) throw std::logic_error("The transfer settings window does not exist yet");
-    if (sends_->Running()) {
-        services_.dialogs.ShowMessage("A send is already running");
-        return false;
-    }
-    // The state of the last send must not stand for this one.
-    ShowSendStatus({});
-    messages_->Hold([this] { PaceMessages(); });
-    SendEnvironment env{bench_.library,  port_->Com(), *peers_.transfer, bench_.forth, bench_.wordTypes,
-                        services_.clock, *this,        CurrentFileName()};
-    bench_.send.Running = true;
-    sends_->Run(std::make_unique<SendSession>(env, std::move(job), endsLoad),
-                [this, done = std::move(done)](const std::optional<SendResult>& result) {
-                    bench_.send.Running = false;
-                    if (done) done(result);
-                    if (result)
-                        if (std::optional<std::string> where = WhereItFailed(*result))
-                            MessageLog("\r" + *where, Styles::None, Colours::Red, Messages());
-                    MessagesTimer->SetEnabled(false);
-                    messages_->Release();
-                    CloseIfPending();
-                });
-    return true;
-}
-
-bool TfrmTerm::SendRunning() const {
-    return sends_->Running();
-}
-
-void TfrmTerm::PaceMessages() {
-    // Laying out the messages of a large folder load at once would stop the window for longer
-    // than the load's own steps do.
-    constexpr std::size_t MostHeld = 1000;
-    if (services_.clock.NowMs() - lastMessagesShown_ >= ProgressShowMs || messages_->HeldCount() >= MostHeld)
-        ShowMessagesNow();
-    else
-        MessagesTimer->SetEnabled(true);
-}
-
 // The pane, the progress and the messages each wait for their own tick; whichever comes first
 // takes the others along, so that the window lays out and repaints once for all of them.
 void TfrmTerm::ShowAllWaiting() {
     FlushTerm(FlushChunk); // a flood's backlog a piece a tick; the pane's timer goes on meanwhile
-    if (ProgressTimer->Enabled()) ShowSendProgress();
-    if (MessagesTimer->Enabled()) ShowMessagesNow();
-}
-
-void TfrmTerm::ShowMessagesNow() {
-    MessagesTimer->SetEnabled(false);
-    lastMessagesShown_ = services_.clock.NowMs();
-    messages_->Flush();
+    sends_->ShowWaiting();
 }
 
 void TfrmTerm::ShowSendStatus(const std::string& text) {
     staPanels[1]->setText(ToQt(text));
     staPanels[1]->setToolTip(staPanels[1]->text());
     LayOutStatusPanels();
-}
-
-void TfrmTerm::CloseIfPending() {
-    if (!closePending_ || sends_->Running()) return;
-    closePending_ = false;
-    // After the send's last step has returned to the event loop.
-    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TfrmTerm::CancelSend1Click() {
