@@ -60,12 +60,9 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     BuildPanes();
     BuildBottom();
 
-    // Runs only until the first transmitter-empty event: an idle, connected program has no timer
-    // of its own waking it.
-    WriteTimer = services_.clock.CreateTimer(1000);
-    com_ = std::make_unique<ComPort>(services_.serial, services_.dialogs, *WriteTimer);
-    sends_ = std::make_unique<SessionDriver>(services_.clock, *com_);
-    com_->show = [this](const std::string& text) {
+    port_ = std::make_unique<PortControl>(services_.serial, services_.dialogs, services_.clock, *messages_);
+    sends_ = std::make_unique<SessionDriver>(services_.clock, port_->Com());
+    port_->Com().show = [this](const std::string& text) {
         if (sessionLog.IsOpen()) sessionLog.Received(text, timeOfDay());
         showText(text);
         if (echoUntil_ == 0) return;
@@ -73,9 +70,7 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
         if (now <= echoUntil_) FlushTerm();
         if (now > echoUntil_ || text.find(echoChar_) != std::string::npos) echoUntil_ = 0;
     };
-    com_->sent = [this](const std::string& text) { LogSent(text); };
-    services_.serial.OnDeviceLost(
-        [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
+    port_->Com().sent = [this](const std::string& text) { LogSent(text); };
     WatchPort();
     mmoTerm->installEventFilter(this);
     // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
@@ -114,14 +109,7 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
 
 TfrmTerm::~TfrmTerm() {
     // FormDestroy: the port must not outlive its window, nor its events reach a dead one.
-    try {
-        services_.serial.Close();
-    } catch (...) {
-    }
-    services_.serial.OnRxChar(nullptr);
-    services_.serial.OnTxEmpty(nullptr);
-    services_.serial.OnDeviceLost(nullptr);
-    services_.serial.OnNotice(nullptr);
+    port_->Shut();
 }
 
 void TfrmTerm::BuildMenus() {
@@ -479,7 +467,7 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    RunCommand(services_.dialogs, [this] { services_.serial.Close(); });
+    RunCommand(services_.dialogs, [this] { port_->Link().Close(); });
     RunCommand(services_.dialogs, [this] { WriteSettings(); });
     if (settingsRead_) SaveHistory();
     sessionLog.Close();
@@ -506,8 +494,9 @@ void TfrmTerm::LibrariesChanged() {
 
 SendContext TfrmTerm::Sender() {
     if (!peers_.transfer) throw std::logic_error("The transfer settings window does not exist yet");
-    return SendContext{bench_.send,  bench_.library,  *com_, *peers_.transfer, bench_.forth, bench_.wordTypes,
-                       bench_.flags, services_.clock, *this};
+    return SendContext{bench_.send,      bench_.library,  port_->Com(),
+                       *peers_.transfer, bench_.forth,    bench_.wordTypes,
+                       bench_.flags,     services_.clock, *this};
 }
 
 bool TfrmTerm::StartSend(SendSession::Job job, SessionDriver::Finished done, bool endsLoad) {
@@ -519,8 +508,8 @@ bool TfrmTerm::StartSend(SendSession::Job job, SessionDriver::Finished done, boo
     // The state of the last send must not stand for this one.
     ShowSendStatus({});
     messages_->Hold([this] { PaceMessages(); });
-    SendEnvironment env{bench_.library,  *com_, *peers_.transfer, bench_.forth, bench_.wordTypes,
-                        services_.clock, *this, CurrentFileName()};
+    SendEnvironment env{bench_.library,  port_->Com(), *peers_.transfer, bench_.forth, bench_.wordTypes,
+                        services_.clock, *this,        CurrentFileName()};
     bench_.send.Running = true;
     sends_->Run(std::make_unique<SendSession>(env, std::move(job), endsLoad),
                 [this, done = std::move(done)](const std::optional<SendResult>& result) {

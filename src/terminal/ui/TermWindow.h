@@ -2,8 +2,6 @@
 #include "forth/ForthValues.h"
 #include "forth/WordTypes.h"
 #include "library/LibraryIndex.h"
-#include "link/ComPort.h"
-#include "link/Reconnect.h"
 #include "platform/Clock.h"
 #include "platform/Colour.h"
 #include "platform/Services.h"
@@ -11,6 +9,7 @@
 #include "terminal/LineStamper.h"
 #include "terminal/MainSettings.h"
 #include "terminal/PaneBatch.h"
+#include "terminal/PortControl.h"
 #include "terminal/SessionLog.h"
 #include "terminal/TermOptions.h"
 #include "terminal/TypedHistory.h"
@@ -217,7 +216,8 @@ public:
     // Asked before the program ends (unsaved editor text); false keeps it running.
     std::function<bool()> mayClose;
 
-    ComPort& Com() { return *com_; }
+    PortControl& Port() { return *port_; }
+    ComPort& Com() { return port_->Com(); }
 
     // The session log, the pane's time prefixes and its scrollback (TermLog.cpp).
     SessionLog sessionLog;
@@ -240,8 +240,6 @@ public:
     void Find1Click();
     void SendBreak1Click();
     TermFindBar* findBar = nullptr;
-    static constexpr int BreakMs = 250;
-    static constexpr int ResetPulseMs = 500;
 
     // Controls, named as the program knows them.
     QToolBar* ToolBar1 = nullptr;
@@ -294,8 +292,6 @@ public:
     QAction* actSendBreak = nullptr;
     QAction* actConnect = nullptr; // the connect button by keyboard (Ctrl+Shift+O)
 
-    std::unique_ptr<TickTimer> WriteTimer; // write timer, 1000 ms
-
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -311,17 +307,13 @@ private:
     void FormCreate();
     void LayOutStatusPanels();
     int SelectedIndex(const QComboBox* list) const;
-    void ApplyStopBits();
     void ConnectButtonDown(bool down);
     void ListEdited(QComboBox* list);
     void WatchKeyboard(QComboBox* list);
     void FocusTermAfterChoice();
     void SerialCommand(const std::function<void()>& command);
-    void DeviceLost(const std::string& port, const std::string& error);
-    // Remote-port notices and bringing a lost port back (TermReconnect.cpp).
-    void WatchPort();
-    bool TryReopen();
-    void PortBack();
+    LineChoice ShownLine() const;
+    void WatchPort(); // the port object's reports
     void ApplyPlaces(const MainSettingsValues& v);
     void FrameMaybeKnown(QWidget* window);
     WindowPlace PlaceToWrite(QWidget* window, QSize frame) const;
@@ -329,13 +321,10 @@ private:
     void BuildExtraActions();
     void ApplyTermOptions(const TermOptions& o, const std::string& storedFont);
     TermOptions CurrentTermOptions() const;
-    int ChoosePortEntry(int storedPort, const TermOptions& o) const;
     void LoadHistory();
     void SaveHistory() const;
     void TrackTyped(const std::string& bytes);
     void TypeToBoard(const std::string& bytes); // written at once, logged, echoed when ticked
-    std::string PortLabel() const;
-    void Say(const std::string& text);
     void SetScrollbackLines(int lines);
 
     TermShared bench_;
@@ -345,10 +334,8 @@ private:
     ColourValue paneColour_ = Colours::WindowBackground;
     ColourValue paneFontColour_ = Colours::WindowText;
     std::unique_ptr<QtRichPane> messages_;
-    std::unique_ptr<ComPort> com_;
+    std::unique_ptr<PortControl> port_;
     std::unique_ptr<SessionDriver> sends_;
-    std::unique_ptr<Reconnect> reconnect_;
-    std::string lostPort_; // the port that went away, as it was named then
     bool settingsRead_ = false;
     struct AwaitingFrame {
         QPointer<QWidget> window;
