@@ -6,6 +6,7 @@
 #include "platform/MessageLog.h"
 #include "platform/SerialLink.h"
 #include "platform/qt/AccessibleNames.h"
+#include "platform/qt/FastTextPane.h"
 #include "platform/qt/FileNames.h"
 #include "platform/qt/Latin1.h"
 #include "terminal/ui/AboutBox.h"
@@ -288,6 +289,7 @@ void TfrmTerm::BuildPanes() {
     rtMessages->setMinimumHeight(50);
     rtMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rtMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SkipCosmeticShaping(*rtMessages);
     messages_ = std::make_unique<QtRichPane>(*rtMessages);
     rtMessages->setPlainText(QString("Terminal 3 v0.17- For use with KP Forth ") + MakerAddress +
                              "\nMessage area\n" + MakerSecondAddress);
