@@ -35,7 +35,7 @@ double Median(std::vector<double> v) {
 
 // 50,000 definitions as a library holds them: colon definitions over several lines with stack
 // comments, one-line constants and variables, comment lines and blank lines between.
-std::vector<std::string> LibraryText(int definitions) {
+std::vector<std::string> BenchLibraryLines(int definitions) {
     std::vector<std::string> lines;
     std::mt19937 random(42);
     for (int i = 0; i < definitions; ++i) {
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot read %s\n", typesFile.c_str());
         return 1;
     }
-    const std::vector<std::string> text = LibraryText(IndexCapacity);
+    const std::vector<std::string> text = BenchLibraryLines(IndexCapacity);
     CountingDialogs dialogs;
     bool stopRequested = false;
     Library library;

@@ -41,7 +41,7 @@ Program::Program(Workbench& bench, Services& services) {
     frmEdit->links.sendLines = [term, &dialogs](const std::vector<std::string>& lines,
                                                 const std::string& file, int firstLine) {
         RunCommand(dialogs, [&] {
-            term->StartSend(
+            term->Sends().Start(
                 [term, lines, file, firstLine](SendContext& ctx, SessionCore& io) {
                     return SendWordLines(ctx, io, lines, LineOrigin{file, firstLine},
                                          [term](const std::string& status) { term->ShowSendStatus(status); });
@@ -95,16 +95,16 @@ Program::Program(Workbench& bench, Services& services) {
                 messages.EndBatch();
             }
         } end{batch, messages};
-        SendContext ctx = term->Sender();
+        SendContext ctx = term->Sends().Context();
         work(ctx);
     };
-    libraryPeers.runSend = [term](SendSession::Job send) { term->StartSend(std::move(send)); };
+    libraryPeers.runSend = [term](SendSession::Job send) { term->Sends().Start(std::move(send)); };
     frmLibMan->SetPeers(libraryPeers);
     frmLibList->SetPeers(libraryPeers);
     // Loads and clears from anywhere, directives during a send included, reach the list's pane;
     // an emptied library empties the manager too. New words wait for the manager's refresh.
     const Library& library = bench.library;
-    frmTerm->onLibrariesChanged = [libList, libMan, &library] {
+    frmTerm->Sends().onLibrariesChanged = [libList, libMan, &library] {
         libList->LibrariesChanged();
         if (library.IndexCount() == 0 && library.LoadedLibraries.empty()) libMan->Manager().LibraryCleared();
     };

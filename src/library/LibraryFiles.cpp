@@ -84,8 +84,7 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32
         return;
     }
     const std::string key = LibraryKey(path);
-    if (std::find(library.LoadedLibraries.begin(), library.LoadedLibraries.end(), key) !=
-        library.LoadedLibraries.end()) {
+    if (library.LoadedLibraries.Contains(key)) {
         MessageLogFocus("\rSkipping Library ", Styles::None, Colours::Green, pane);
         MessageLogFocus(FileNameText(path), Styles::None, Colours::WindowText, pane);
         MessageLogFocus(" already loaded", Styles::None, Colours::Green, pane);
@@ -106,9 +105,9 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32
 
     // The text as a whole is bounded, so a folder of large files cannot exhaust the memory. A
     // file that does not fit leaves no part of itself behind and is not listed as loaded.
-    bool appended = TextSize(library.LibraryLines) + TextSize(read.lines) <= library.TextLimit;
+    bool appended = library.LibraryLines.Characters() + TextSize(read.lines) <= library.TextLimit;
     if (appended) {
-        std::vector<std::string>& lines = library.LibraryLines;
+        LibraryText& lines = library.LibraryLines;
         try {
             // Reserving exactly what each file needs would move every line of the library
             // again for each file of a folder.
@@ -123,7 +122,7 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32
             for (std::string& line : read.lines)
                 lines.push_back(std::move(line));
         } catch (const std::bad_alloc&) {
-            lines.resize(static_cast<std::size_t>(firstLine));
+            lines.TruncateTo(static_cast<std::size_t>(firstLine));
             appended = false;
         }
     }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "forth/SourceFile.h"
+#include "library/LibraryLists.h"
 
 class Dialogs;
 class WordTypeTable;
@@ -37,8 +38,8 @@ struct TSearchResult {
 // definitions in the order they were added. Add entries with AddIndexEntry or IndexLines and
 // empty it with EmptyLibrary (or ClearLibrary), so that the lookup table stays in step.
 struct Library {
-    std::vector<std::string> LibraryLines;
-    std::vector<std::string> LoadedLibraries;    // "path+date time", one per file
+    LibraryText LibraryLines;
+    LibraryKeys LoadedLibraries;                 // "path+date time", one per file
     std::vector<std::string> LibraryPaths;       // the path of each file, parallel to the above
     std::vector<std::int32_t> LibraryFirstLines; // where each file starts in LibraryLines
     std::vector<std::int32_t> LibrarySids;       // the SID number each file was loaded with

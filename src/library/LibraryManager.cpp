@@ -100,7 +100,7 @@ bool LibraryManager::ShowDefinition(const std::string& word) {
     right_.Clear();
     if (onLibraryShown) onLibraryShown(found.Library);
     std::vector<StyledRun> runs;
-    for (const std::string& line : CommentBlock(library_.LibraryLines, found.Line, wordTypes_))
+    for (const std::string& line : CommentBlock(library_.LibraryLines.Lines(), found.Line, wordTypes_))
         runs.push_back({line + "\r\n", Styles::None, Colours::Blue});
     for (const std::string& line : lines)
         runs.push_back({line + "\r", Styles::None, Colours::WindowText});

@@ -29,7 +29,7 @@ struct ManagerTest : ::testing::Test, SendFixture {
         entry.Ends = ends;
         entry.WordType = type;
         entry.Line = static_cast<std::int32_t>(library.LibraryLines.size() + text.size() - 1);
-        library.LibraryLines.insert(library.LibraryLines.end(), text.begin(), text.end());
+        library.LibraryLines.Append(text.begin(), text.end());
         library.LibraryIndex.push_back(entry);
     }
 

@@ -478,4 +478,16 @@ TEST_F(DirectivesTest, ALibraryBeyondTheTextLimitEndsTheLoad) {
     EXPECT_EQ(send.FailedDirective->reason, "the library is full (10 bytes of text): " + b);
 }
 
+TEST_F(DirectivesTest, AnEmptiedLibraryHasItsWholeTextLimitAgain) {
+    const std::string a = dir.Write("src/a.fth", ": a1 ;\r\n: a2 ;\r\n");
+    const std::string b = dir.Write("src/b.fth", ": b1 ;\r\n: b2 ;\r\n");
+    library.TextLimit = 14;
+    DoDirective(ctx, "// #library \"a.fth\"");
+    EmptyLibrary(library);
+    DoDirective(ctx, "// #library \"b.fth\"");
+    EXPECT_EQ(library.LoadedLibraries, std::vector<std::string>{LibraryKey(b)});
+    EXPECT_TRUE(Defines("b2"));
+    EXPECT_FALSE(send.FailedDirective);
+}
+
 } // namespace

@@ -25,7 +25,7 @@ struct SendEngineTest : ::testing::Test, SendFixture {
         library.LoadedLibraries.push_back(name + "+2026-12-23 10:00:00");
         library.LibraryPaths.push_back(name);
         library.LibraryFirstLines.push_back(first);
-        library.LibraryLines.insert(library.LibraryLines.end(), lines.begin(), lines.end());
+        library.LibraryLines.Append(lines.begin(), lines.end());
         IndexLines(library, wordTypes, file, first, sid, flags.CancelRequested, dialogs);
     }
     std::vector<std::string> Sent(std::size_t from = 0) const {

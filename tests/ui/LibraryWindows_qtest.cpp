@@ -32,7 +32,7 @@ void Define(Library& library, const std::string& name, std::int32_t type,
     entry.Ends = ";";
     entry.WordType = type;
     entry.Line = static_cast<std::int32_t>(library.LibraryLines.size() + text.size() - 1);
-    library.LibraryLines.insert(library.LibraryLines.end(), text.begin(), text.end());
+    library.LibraryLines.Append(text.begin(), text.end());
     library.LibraryIndex.push_back(entry);
 }
 

@@ -131,15 +131,15 @@ private slots:
         t.serial.Receive("a");
         t.serial.Receive("b");
         Deliver(t);
-        QVERIFY(!w.WriteTimer->Enabled());
+        QVERIFY(!w.Port().WriteTimer().Enabled());
         QVERIFY(!w.FlushTimersRunning());
         QVERIFY(!t.clock.AdvanceToNextTimer()); // nothing left that could wake the program
 
         // The write timer watches a write until the transmitter-empty event, and only then.
         w.Com().writeToCom("1 .");
-        QVERIFY(w.WriteTimer->Enabled());
+        QVERIFY(w.Port().WriteTimer().Enabled());
         t.pump.ProcessOnce();
-        QVERIFY(!w.WriteTimer->Enabled());
+        QVERIFY(!w.Port().WriteTimer().Enabled());
     }
 
     void ackAndEnqShowAsMarksOfOneCharacterEach() {

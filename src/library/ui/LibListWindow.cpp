@@ -5,6 +5,7 @@
 #include "platform/CommandGuard.h"
 #include "platform/MessageLog.h"
 #include "platform/WholeFile.h"
+#include "platform/qt/FastTextPane.h"
 #include "platform/qt/FileNames.h"
 #include "terminal/MainSettings.h"
 #include "transfer/Directives.h"
@@ -87,6 +88,7 @@ TfrmLibList::TfrmLibList(const Library& library, const SendState& send, Dialogs&
     rtLibNames->setLineWrapMode(QTextEdit::NoWrap);
     rtLibNames->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rtLibNames->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SkipCosmeticShaping(*rtLibNames);
     setCentralWidget(rtLibNames);
 
     dlgOpen = [this](const std::string& filter) -> std::optional<std::string> {
@@ -102,10 +104,11 @@ TfrmLibList::TfrmLibList(const Library& library, const SendState& send, Dialogs&
 }
 
 void TfrmLibList::ShowLibraries() {
-    const std::vector<std::string>& files = library_.LoadedLibraries;
+    const std::vector<std::string>& files = library_.LoadedLibraries.Lines();
     // Files are only ever added at the end or all removed, and a folder of thousands of files
     // tells of every one: add what is new rather than rewrite the pane each time.
     const bool grown = shownCount_ > 0 && shownCount_ <= files.size() && files[shownCount_ - 1] == shownLast_;
+    shownAt_.start();
     QTextCursor c(rtLibNames->document());
     if (!grown) {
         rtLibNames->clear();
@@ -122,9 +125,17 @@ void TfrmLibList::ShowLibraries() {
 }
 
 void TfrmLibList::LibrariesChanged() {
+    // A hidden list is brought up to date when it is shown: a folder load does not lay out
+    // thousands of lines nobody sees.
+    if (!isVisible()) {
+        showWhenShown_ = true;
+        return;
+    }
     if (showPending_) return;
     showPending_ = true;
-    QTimer::singleShot(0, this, [this] {
+    // A folder load during a send tells of every file: the pane follows a few times a second.
+    const qint64 since = shownAt_.isValid() ? shownAt_.elapsed() : ShowEveryMs;
+    QTimer::singleShot(static_cast<int>(std::max<qint64>(0, ShowEveryMs - since)), this, [this] {
         showPending_ = false;
         ShowLibraries();
     });
@@ -140,6 +151,13 @@ void TfrmLibList::Load(const std::function<void(SendContext&)>& load) {
         }
     } refresh{*this};
     peers_.withContext(load);
+}
+
+void TfrmLibList::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!showWhenShown_) return;
+    showWhenShown_ = false;
+    ShowLibraries();
 }
 
 void TfrmLibList::btnExitClick() {

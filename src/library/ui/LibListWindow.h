@@ -4,6 +4,7 @@
 #include "library/ui/LibraryPeers.h"
 #include "platform/Dialogs.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <functional>
 #include <optional>
@@ -40,8 +41,9 @@ public:
     void ToolButton2Click(); // Remove Files
     // The pane shows LoadedLibraries as it is now.
     void ShowLibraries();
-    // LoadedLibraries changed: the pane follows once the program is back in its event loop, so
-    // a folder of thousands of files updates it once, not once a file.
+    // LoadedLibraries changed: the pane follows once the program is back in its event loop, at
+    // most five times a second, so a folder of thousands of files does not update it once a
+    // file; a hidden list follows when it is shown.
     void LibrariesChanged();
 
     // The open and folder dialogs: a path in the system's file-name encoding, or nothing on
@@ -69,6 +71,9 @@ public:
     QLineEdit* txtMask = nullptr;
     QTextEdit* rtLibNames = nullptr;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Runs a load, then refreshes the manager even when the load stopped on an error, so
     // that the files it did load can be browsed.
@@ -79,6 +84,9 @@ private:
     std::size_t shownCount_ = 0; // LoadedLibraries lines in the pane
     std::string shownLast_;      // the last of them
     bool showPending_ = false;
+    bool showWhenShown_ = false;
+    static constexpr qint64 ShowEveryMs = 200;
+    QElapsedTimer shownAt_;
     Dialogs& dialogs_;
     LibraryPeers peers_;
 };

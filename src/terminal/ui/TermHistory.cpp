@@ -1,4 +1,4 @@
-// The terminal window's typed-line history, copy, find, and the board's reset and break.
+// The terminal window's typed-line history, copy and find.
 #include "platform/CommandGuard.h"
 #include "platform/MessageLog.h"
 #include "platform/WholeFile.h"
@@ -47,7 +47,7 @@ void TfrmTerm::TrackTyped(const std::string& bytes) {
 void TfrmTerm::TypeToBoard(const std::string& bytes) {
     if (bytes.empty()) return;
     FlushTerm();
-    services_.serial.WriteText(bytes); // no wait, as for typed characters
+    port_->Link().WriteText(bytes); // no wait, as for typed characters
     LogSent(bytes);
     if (actEcho->isChecked()) showText(bytes);
     echoUntil_ = services_.clock.NowMs() + 100;
@@ -57,7 +57,7 @@ void TfrmTerm::TypeToBoard(const std::string& bytes) {
 // The line goes to the board's prompt as if typed, in place of what was typed there: the
 // board's own line editor holds it, to edit and send with Enter.
 bool TfrmTerm::HistoryKey(bool older) {
-    if (!services_.serial.IsOpen() || LineEditMode) return false;
+    if (!port_->IsOpen() || LineEditMode) return false;
     std::optional<std::string> line = older ? history.Older() : history.Newer();
     if (!line) return false;
     RunCommand(services_.dialogs, [&] {
@@ -73,31 +73,4 @@ void TfrmTerm::Copy1Click() {
 
 void TfrmTerm::Find1Click() {
     findBar->Open();
-}
-
-std::string TfrmTerm::PortLabel() const {
-    const int n = services_.serial.PortNumber();
-    return n > 0 ? "COM" + std::to_string(n) : "the port";
-}
-
-void TfrmTerm::Say(const std::string& text) {
-    MessageLog("\r" + text, Styles::None, Colours::Teal, Messages());
-}
-
-void TfrmTerm::SendBreak1Click() {
-    RunCommand(services_.dialogs, [this] {
-        SerialLink& link = services_.serial;
-        if (!link.IsOpen()) {
-            Say("No port is open: no break was sent");
-            return;
-        }
-        FlushTerm();
-        if (link.SendBreak(BreakMs)) {
-            if (sessionLog.IsOpen())
-                sessionLog.Event("BREAK " + std::to_string(BreakMs) + " ms", timeOfDay());
-            Say("Break sent for " + std::to_string(BreakMs) + " ms on " + PortLabel());
-        } else {
-            Say(PortLabel() + " cannot send a break");
-        }
-    });
 }

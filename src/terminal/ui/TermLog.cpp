@@ -148,18 +148,6 @@ void TfrmTerm::SetScrollbackLines(int lines) {
     termBatch_.KeepLines(static_cast<std::size_t>(lines));
 }
 
-int TfrmTerm::ChoosePortEntry(int storedPort, const TermOptions& o) const {
-    if (!o.PortName.empty())
-        if (int i = cboPort->findText(ToQt(o.PortName), Qt::MatchExactly); i > 0) return i;
-    if (!o.PortDevice.empty())
-        for (int i = 1; i < cboPort->count(); ++i)
-            if (FromQt(cboPort->itemData(i, Qt::UserRole).toString()) == o.PortDevice) return i;
-    // The remembered board is not here: whatever now stands at its old place is another device,
-    // and pressing connect must not open it. Only a file that names no port goes by the place.
-    if (!o.PortName.empty() || !o.PortDevice.empty()) return 0;
-    return storedPort >= 0 && storedPort < cboPort->count() ? storedPort : -1;
-}
-
 void TfrmTerm::ApplyTermOptions(const TermOptions& o, const std::string& storedFont) {
     options = o;
     QFont font = mmoTerm->font();

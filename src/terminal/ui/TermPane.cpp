@@ -89,7 +89,7 @@ int TfrmTerm::CaretRow() const {
 }
 
 bool TfrmTerm::mmoTermKeyDown(int key) {
-    if (!services_.serial.IsOpen()) return false;
+    if (!port_->IsOpen()) return false;
     FlushTerm();
     switch (key) {
     case Qt::Key_Return:
@@ -98,7 +98,7 @@ bool TfrmTerm::mmoTermKeyDown(int key) {
             // The row the user chose, by arrows or a click, without the board's ACK and ENQ.
             std::string line = WithoutControls(TermRow(EditLine));
             MessageLog("\r\n" + line, Styles::None, Colours::WindowText, Messages());
-            com_->writeToCom(line);
+            port_->Com().writeToCom(line);
             typedLine_ = line; // the CR that follows sends it: a line of the history too
             LineEditMode = false;
             lblMode->setText("");
@@ -129,8 +129,8 @@ bool TfrmTerm::mmoTermKeyDown(int key) {
 }
 
 bool TfrmTerm::mmoTermKeyPress(char ch) {
-    if (LineEditMode || !services_.serial.IsOpen()) return false;
-    services_.serial.WriteChar(ch);
+    if (LineEditMode || !port_->IsOpen()) return false;
+    port_->Link().WriteChar(ch);
     LogSent(std::string(1, ch));
     TrackTyped(std::string(1, ch));
     if (actEcho->isChecked()) showText(std::string(1, ch));
@@ -177,7 +177,7 @@ void TfrmTerm::SendPasted(const QString& text) {
 }
 
 bool TfrmTerm::PasteWhileOpen(const QString& text) {
-    if (LineEditMode || !services_.serial.IsOpen()) return false; // the pane's own paste
+    if (LineEditMode || !port_->IsOpen()) return false; // the pane's own paste
     SendPasted(text);
     return true;
 }
@@ -193,7 +193,7 @@ QMenu* TfrmTerm::TermContextMenu(const QPoint& at) {
     menu->addAction(actFind);
     menu->addSeparator();
     QAction* toBoard = menu->addAction("Paste to board");
-    toBoard->setEnabled(services_.serial.IsOpen() && !QGuiApplication::clipboard()->text().isEmpty());
+    toBoard->setEnabled(port_->IsOpen() && !QGuiApplication::clipboard()->text().isEmpty());
     connect(toBoard, &QAction::triggered, this, [this] { PasteToBoard(); });
     return menu;
 }
@@ -210,7 +210,7 @@ bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == mmoTerm && event->type() == QEvent::InputMethod) {
         // Dead keys and compose sequences arrive committed by the input method.
         auto* im = static_cast<QInputMethodEvent*>(event);
-        if (im->commitString().isEmpty() || LineEditMode || !services_.serial.IsOpen()) return false;
+        if (im->commitString().isEmpty() || LineEditMode || !port_->IsOpen()) return false;
         RunCommand(services_.dialogs, [&] {
             FlushTerm();
             SendTyped(im->commitString());
@@ -224,7 +224,7 @@ bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
-        services_.serial.IsOpen() && !LineEditMode) {
+        port_->IsOpen() && !LineEditMode) {
         HistoryKey(key->key() == Qt::Key_Up);
         return true; // neither the re-send mode's arrow nor the pane's
     }
@@ -233,11 +233,11 @@ bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
         return true;
     }
     // A plain paste while connected goes to the board as well, not as the ^V it also makes.
-    if (key->matches(QKeySequence::Paste) && !LineEditMode && services_.serial.IsOpen()) {
+    if (key->matches(QKeySequence::Paste) && !LineEditMode && port_->IsOpen()) {
         PasteToBoard();
         return true;
     }
-    if (IsAltChord(key)) return services_.serial.IsOpen() && !LineEditMode;
+    if (IsAltChord(key)) return port_->IsOpen() && !LineEditMode;
     bool swallowed = false;
     FlushTerm(); // the pane's own editing must see every character received before the key
     RunCommand(services_.dialogs, [&] {

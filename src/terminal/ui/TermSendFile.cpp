@@ -55,48 +55,19 @@ void TfrmTerm::ReSendTextFile1Click() {
 
 void TfrmTerm::SendFile(const std::string& path) {
     // While a send runs the current file stays the one being sent; Send Text File refuses.
-    if (!SendRunning()) SetCurrentFileName(path);
+    if (!sends_->Running()) SetCurrentFileName(path);
     SendTextFile();
 }
 
 void TfrmTerm::SendTextFile() {
-    RunCommand(services_.dialogs, [this] {
-        const bool simple = actSimpleMode->isChecked();
-        StartSend(
-            [this, simple](SendContext& ctx, SessionCore& io) {
-                TextFileDisplay display{[this] { messages_->Clear(); }, [this] { PaceSendProgress(); }};
-                return ::SendTextFile(ctx, io, simple, sendProgress, std::move(display));
-            },
-            {}, !simple);
-    });
+    RunCommand(services_.dialogs, [this] { sends_->SendTextFile(actSimpleMode->isChecked()); });
 }
 
-void TfrmTerm::PaceSendProgress() {
-    const std::int64_t now = services_.clock.NowMs();
-    if (sendProgress.Running() && now - lastProgressShown_ < ProgressShowMs) {
-        ProgressTimer->SetEnabled(true); // the newest state then
-        return;
-    }
-    ShowSendProgress();
-}
-
-void TfrmTerm::ShowSendProgress() {
-    ProgressTimer->SetEnabled(false);
-    lastProgressShown_ = services_.clock.NowMs();
-    const bool running = sendProgress.Running();
-    ProgressBar1->setRange(0, std::max(1, sendProgress.Total()));
-    ProgressBar1->setValue(sendProgress.Sent());
+void TfrmTerm::ShowSendProgress(const SendProgress& progress) {
+    const bool running = progress.Running();
+    ProgressBar1->setRange(0, std::max(1, progress.Total()));
+    ProgressBar1->setValue(progress.Sent());
     ProgressBar1->setVisible(running);
     btnCancel->setVisible(running);
-    ShowSendStatus(sendProgress.StatusText());
-}
-
-void TfrmTerm::LineSent(const SendState& send, std::int32_t line) {
-    ProgressLineSent(sendProgress, send, line);
-    PaceSendProgress();
-}
-
-void TfrmTerm::FetchingWord(const std::string& word, std::int32_t depth) {
-    sendProgress.Fetching(word, depth + 1);
-    PaceSendProgress();
+    ShowSendStatus(progress.StatusText());
 }

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTimer>
@@ -18,42 +19,20 @@
 
 void TfrmTerm::RefreshPors1Click() {
     RunCommand(services_.dialogs, [this] {
-        std::vector<PortEntry> ports = services_.serial.ListPorts();
-        std::vector<std::string> names{"<none>"};
-        for (const PortEntry& p : ports)
-            names.push_back(p.name);
-        SortPortNames(names);
+        const int inUse = port_->RefreshList();
         cboPort->clear();
-        for (const std::string& name : names) {
-            cboPort->addItem(ToQt(name));
-            auto it =
-                std::find_if(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.name == name; });
-            if (it != ports.end()) {
-                cboPort->setItemData(cboPort->count() - 1, ToQt(it->tooltip), Qt::ToolTipRole);
-                cboPort->setItemData(cboPort->count() - 1, ToQt(it->StableDevice()), Qt::UserRole);
-            }
+        for (const ListedPort& entry : port_->Listed()) {
+            cboPort->addItem(ToQt(entry.name));
+            if (entry.tooltip.empty() && entry.device.empty()) continue;
+            cboPort->setItemData(cboPort->count() - 1, ToQt(entry.tooltip), Qt::ToolTipRole);
+            cboPort->setItemData(cboPort->count() - 1, ToQt(entry.device), Qt::UserRole);
         }
-        // The port in use stays chosen while it is still listed, so it is what gets saved.
-        cboPort->setCurrentIndex(-1);
-        int number = services_.serial.PortNumber();
-        for (int i = 1; number != 0 && i < cboPort->count(); ++i) {
-            int entry = 0;
-            try {
-                entry = PortNumberOfEntry(i);
-            } catch (const std::exception&) {
-            }
-            if (entry == number) {
-                cboPort->setCurrentIndex(i);
-                break;
-            }
-        }
+        cboPort->setCurrentIndex(inUse);
     });
 }
 
 int TfrmTerm::PortNumberOfEntry(int index) const {
-    std::string text =
-        index >= 0 && index < cboPort->count() ? FromQt(cboPort->itemText(index)) : std::string();
-    return PortNumberOfText(text);
+    return port_->PortNumberOfEntry(index);
 }
 
 // The entry the list shows. The line-settings lists take only their own entries: a text typed
@@ -119,151 +98,106 @@ void TfrmTerm::SerialCommand(const std::function<void()>& command) {
         try {
             command();
         } catch (...) {
-            ConnectButtonDown(services_.serial.IsOpen());
+            ConnectButtonDown(port_->IsOpen());
             throw;
         }
     });
-    ConnectButtonDown(services_.serial.IsOpen());
+    ConnectButtonDown(port_->IsOpen());
 }
 
 void TfrmTerm::spdConnectClick() {
-    reconnect_->Stop();
     SerialCommand([this] {
-        SerialLink& link = services_.serial;
-        if (link.IsOpen()) {
-            link.Close();
-        } else if (link.PortNumber() != 0) {
-            link.Open();
-            ConnectButtonDown(true);
-            reSetAll();
-            mmoTerm->setFocus(Qt::OtherFocusReason);
-        } else {
-            services_.dialogs.ShowMessage("Select a port first");
-        }
+        if (!port_->ConnectPressed()) return;
+        reSetAll();
+        mmoTerm->setFocus(Qt::OtherFocusReason);
     });
 }
 
-void TfrmTerm::ApplyStopBits() {
-    switch (SelectedIndex(cboStopBits)) {
-    case 1:
-        services_.dialogs.ShowMessage("Sorry 1.5 stop bits not available at this time, using 2");
-        [[fallthrough]];
-    case 0:
-    case 2:
-        services_.serial.SetStopBits(StopBitsOfIndex(SelectedIndex(cboStopBits)));
-        break;
-    default:
-        break; // no selection: unchanged
-    }
+LineChoice TfrmTerm::ShownLine() const {
+    return {SelectedIndex(cboBaudRate), SelectedIndex(cboStopBits), SelectedIndex(cboDataBits),
+            actDTRLow->isChecked()};
 }
 
 void TfrmTerm::reSetAll() {
-    SerialLink& link = services_.serial;
     for (QComboBox* list : {cboBaudRate, cboStopBits, cboDataBits})
         ListEdited(list); // a text left unfinished shows the entry used
-    int baud = SelectedIndex(cboBaudRate);
-    link.SetBaudRate(baud >= 0 ? cboBaudRate->itemText(baud).toInt() : 0);
-    // With no data-bits entry selected the data bits stay as they are (4 + -1 is no setting).
-    int bits = SelectedIndex(cboDataBits);
-    if (bits >= 0) link.SetDataBits(DataBitsOfIndex(bits));
-    link.SetDtr(actDTRLow->isChecked());
-    ApplyStopBits();
+    port_->ApplyLine(ShownLine());
 }
 
 void TfrmTerm::cboPortChange() {
-    reconnect_->Stop();
     SerialCommand([this] {
-        SerialLink& link = services_.serial;
-        int number = PortNumberOfEntry(cboPort->currentIndex());
-        if (link.IsOpen()) {
-            link.Close();
-            ConnectButtonDown(false);
-            link.SetPortNumber(number);
-            if (number == 0) {
-                services_.dialogs.ShowMessage("No port selected: the port is closed");
-            } else {
-                link.Open();
-                ConnectButtonDown(true);
-            }
-        } else {
-            link.SetPortNumber(number);
-        }
+        port_->ChooseEntry(cboPort->currentIndex());
         FocusTermAfterChoice();
     });
 }
 
 void TfrmTerm::PortChange() {
-    SerialLink& link = services_.serial;
-    if (!link.IsOpen()) return;
-    ConnectButtonDown(false);
-    link.Close();
-    link.Open();
-    ConnectButtonDown(true);
-    FocusTermAfterChoice();
+    if (port_->Reopen()) FocusTermAfterChoice();
 }
 
 void TfrmTerm::cboBaudRateChange() {
     SerialCommand([this] {
-        int i = SelectedIndex(cboBaudRate);
-        services_.serial.SetBaudRate(i >= 0 ? cboBaudRate->itemText(i).toInt() : 0);
+        port_->ChooseBaud(SelectedIndex(cboBaudRate));
         PortChange();
     });
 }
 
 void TfrmTerm::cboStopBitsChange() {
     SerialCommand([this] {
-        ApplyStopBits();
+        port_->ChooseStopBits(SelectedIndex(cboStopBits));
         PortChange();
     });
 }
 
 void TfrmTerm::cboDataBitsChange() {
     SerialCommand([this] {
-        int i = SelectedIndex(cboDataBits);
-        if (i <= 0) {
-            services_.dialogs.ShowMessage("Sorry 4 data bits not available at this time -- using 5");
-            cboDataBits->setCurrentIndex(1);
-            services_.serial.SetDataBits(5);
-        } else {
-            services_.serial.SetDataBits(4 + i);
-        }
+        const int chosen = SelectedIndex(cboDataBits);
+        const int usable = port_->UsableDataBits(chosen);
+        if (usable != chosen) cboDataBits->setCurrentIndex(usable);
+        port_->ChooseDataBits(usable);
         PortChange();
     });
 }
 
 void TfrmTerm::DTRLow1Click() {
     // The action has flipped its tick already.
-    RunCommand(services_.dialogs, [this] { services_.serial.SetDtr(actDTRLow->isChecked()); });
+    RunCommand(services_.dialogs, [this] { port_->SetDtrLow(actDTRLow->isChecked()); });
 }
 
 void TfrmTerm::Reset1Click() {
     RunCommand(services_.dialogs, [this] {
         QPalette saved = mmoTerm->palette();
-        services_.serial.SetDtr(!actDTRLow->isChecked());
-        QPalette black = saved;
-        black.setColor(QPalette::Base, Qt::black);
-        mmoTerm->setPalette(black);
-        repaint();
-        mmoTerm->viewport()->repaint();
-        services_.clock.SleepMs(ResetPulseMs);
-        services_.serial.SetDtr(actDTRLow->isChecked());
+        port_->PulseReset(actDTRLow->isChecked(), [this, &saved] {
+            QPalette black = saved;
+            black.setColor(QPalette::Base, Qt::black);
+            mmoTerm->setPalette(black);
+            repaint();
+            mmoTerm->viewport()->repaint();
+        });
         mmoTerm->setPalette(saved);
-        if (!services_.serial.IsOpen())
-            Say("No port is open: the board was not reset");
-        else if (services_.serial.HasDtr())
-            Say("DTR pulsed " + std::to_string(ResetPulseMs) + " ms on " + PortLabel());
-        else
-            Say(PortLabel() + " has no DTR line: the board was not reset");
     });
 }
 
-void TfrmTerm::DeviceLost(const std::string& port, const std::string& error) {
-    ConnectButtonDown(false);
-    lostPort_ = port;
-    reconnect_->PortLost();
-    sends_->PortClosed();
-    // Told once, outside the serial port's own signal.
-    QTimer::singleShot(0, this, [this, message = DeviceLostMessage(port, error)] {
-        services_.dialogs.ShowMessage(message);
-    });
+void TfrmTerm::SendBreak1Click() {
+    RunCommand(services_.dialogs, [this] { port_->SendBreak([this] { FlushTerm(); }); });
+}
+
+// The port object's reports: the connect button, a port gone and a port back.
+void TfrmTerm::WatchPort() {
+    port_->openChanged = [this](bool open) { ConnectButtonDown(open); };
+    port_->lost = [this](const std::string& message) {
+        sends_->PortClosed();
+        // Told once, outside the serial port's own signal.
+        QTimer::singleShot(0, this, [this, message] { services_.dialogs.ShowMessage(message); });
+    };
+    // As a connect does: the line settings and DTR as the window shows them.
+    port_->back = [this] { SerialCommand([this] { reSetAll(); }); };
+    port_->lineEvent = [this](const std::string& what) {
+        if (sessionLog.IsOpen()) sessionLog.Event(what, timeOfDay());
+    };
+    actReconnect = mnuSerial->addAction("Reconnect &automatically");
+    actReconnect->setCheckable(true);
+    actReconnect->setChecked(port_->ReconnectOn());
+    connect(actReconnect, &QAction::triggered, this,
+            [this] { port_->SetReconnect(actReconnect->isChecked()); });
 }

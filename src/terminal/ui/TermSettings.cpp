@@ -160,7 +160,7 @@ void TfrmTerm::getSettings() {
     SetCurrentFileName(v.LastFile);
     actDTRLow->setChecked(v.DTRLow); // the line itself follows with reSetAll
     actReconnect->setChecked(v.Reconnect);
-    reconnect_->SetEnabled(v.Reconnect);
+    port_->SetReconnect(v.Reconnect);
     dlgOpenInitialDir = FolderPart(CurrentFileName());
 
     ApplyPlaces(v);
@@ -170,9 +170,8 @@ void TfrmTerm::getSettings() {
     bench_.forth = v.forth;
 
     // The port the user had, wherever it stands in today's list.
-    const int port = ChoosePortEntry(v.Port, extra);
-    SerialLink& link = services_.serial;
-    if (!link.IsOpen()) link.SetPortNumber(PortNumberOfEntry(port));
+    const int port = port_->EntryOfStored(v.Port, extra.PortName, extra.PortDevice);
+    port_->ChooseEntryWhileClosed(port);
     cboPort->setCurrentIndex(InList(port, cboPort));
     // From here on the window holds what the file said: closing may write it back.
     settingsRead_ = true;

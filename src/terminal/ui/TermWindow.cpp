@@ -6,6 +6,7 @@
 #include "platform/MessageLog.h"
 #include "platform/SerialLink.h"
 #include "platform/qt/AccessibleNames.h"
+#include "platform/qt/FastTextPane.h"
 #include "platform/qt/FileNames.h"
 #include "platform/qt/Latin1.h"
 #include "terminal/ui/AboutBox.h"
@@ -59,12 +60,21 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     BuildPanes();
     BuildBottom();
 
-    // Runs only until the first transmitter-empty event: an idle, connected program has no timer
-    // of its own waking it.
-    WriteTimer = services_.clock.CreateTimer(1000);
-    com_ = std::make_unique<ComPort>(services_.serial, services_.dialogs, *WriteTimer);
-    sends_ = std::make_unique<SessionDriver>(services_.clock, *com_);
-    com_->show = [this](const std::string& text) {
+    port_ = std::make_unique<PortControl>(services_.serial, services_.dialogs, services_.clock, *messages_);
+    SendDisplay display;
+    display.currentFile = [this] { return CurrentFileName(); };
+    display.debugOn = [this] { return actDebug->isChecked(); };
+    display.libraryGauge = [this](std::int32_t count) { SetLibraryGauge(count); };
+    display.focusTerminal = [this] { mmoTerm->setFocus(Qt::OtherFocusReason); };
+    display.showProgress = [this](const SendProgress& progress) { ShowSendProgress(progress); };
+    display.showStatus = [this](const std::string& text) { ShowSendStatus(text); };
+    display.showAllWaiting = [this] { ShowAllWaiting(); };
+    // After the send's last step has returned to the event loop.
+    display.closeNow = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+    sends_ = std::make_unique<SendRunner>(
+        SendShared{bench_.library, bench_.forth, bench_.wordTypes, bench_.flags, bench_.send},
+        services_.clock, services_.dialogs, port_->Com(), *messages_, std::move(display));
+    port_->Com().show = [this](const std::string& text) {
         if (sessionLog.IsOpen()) sessionLog.Received(text, timeOfDay());
         showText(text);
         if (echoUntil_ == 0) return;
@@ -72,9 +82,7 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
         if (now <= echoUntil_) FlushTerm();
         if (now > echoUntil_ || text.find(echoChar_) != std::string::npos) echoUntil_ = 0;
     };
-    com_->sent = [this](const std::string& text) { LogSent(text); };
-    services_.serial.OnDeviceLost(
-        [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
+    port_->Com().sent = [this](const std::string& text) { LogSent(text); };
     WatchPort();
     mmoTerm->installEventFilter(this);
     // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
@@ -96,10 +104,6 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
             else if (services_.clock.NowMs() - lastTermFlush_ >= FlushSpellMs())
                 ShowAllWaiting();
         });
-    ProgressTimer = services_.clock.CreateTimer(ProgressShowMs);
-    ProgressTimer->OnTick([this] { ShowAllWaiting(); });
-    MessagesTimer = services_.clock.CreateTimer(ProgressShowMs);
-    MessagesTimer->OnTick([this] { ShowAllWaiting(); });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickSendFile = [this](const std::string& filter, int& index, const std::string& folder) {
@@ -113,14 +117,7 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
 
 TfrmTerm::~TfrmTerm() {
     // FormDestroy: the port must not outlive its window, nor its events reach a dead one.
-    try {
-        services_.serial.Close();
-    } catch (...) {
-    }
-    services_.serial.OnRxChar(nullptr);
-    services_.serial.OnTxEmpty(nullptr);
-    services_.serial.OnDeviceLost(nullptr);
-    services_.serial.OnNotice(nullptr);
+    port_->Shut();
 }
 
 void TfrmTerm::BuildMenus() {
@@ -292,6 +289,7 @@ void TfrmTerm::BuildPanes() {
     rtMessages->setMinimumHeight(50);
     rtMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rtMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    SkipCosmeticShaping(*rtMessages);
     messages_ = std::make_unique<QtRichPane>(*rtMessages);
     rtMessages->setPlainText(QString("Terminal 3 v0.17- For use with KP Forth ") + MakerAddress +
                              "\nMessage area\n" + MakerSecondAddress);
@@ -466,18 +464,16 @@ void TfrmTerm::FormResize() {
 }
 
 void TfrmTerm::closeEvent(QCloseEvent* event) {
-    if (sends_->Running()) {
+    if (sends_->CloseDuringSend()) {
         // The send ends now, without waiting for the board; the window closes once it is over.
-        closePending_ = true;
         event->ignore();
-        sends_->Close();
         return;
     }
     if (mayClose && !mayClose()) {
         event->ignore();
         return;
     }
-    RunCommand(services_.dialogs, [this] { services_.serial.Close(); });
+    RunCommand(services_.dialogs, [this] { port_->Link().Close(); });
     RunCommand(services_.dialogs, [this] { WriteSettings(); });
     if (settingsRead_) SaveHistory();
     sessionLog.Close();
@@ -486,93 +482,26 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
     QCoreApplication::exit(0);
 }
 
-bool TfrmTerm::DebugOn() const {
-    return actDebug->isChecked();
+void TfrmTerm::SetPeers(const TermPeers& peers) {
+    peers_ = peers;
+    sends_->SetTransfer(peers.transfer);
 }
 
 void TfrmTerm::SetLibraryGauge(std::int32_t count) {
     ProgressBar2->setValue(std::clamp(count, 0, ProgressBar2->maximum()));
 }
 
-void TfrmTerm::FocusTerminal() {
-    mmoTerm->setFocus(Qt::OtherFocusReason);
-}
-
-void TfrmTerm::LibrariesChanged() {
-    if (onLibrariesChanged) onLibrariesChanged();
-}
-
-SendContext TfrmTerm::Sender() {
-    if (!peers_.transfer) throw std::logic_error("The transfer settings window does not exist yet");
-    return SendContext{bench_.send,  bench_.library,  *com_, *peers_.transfer, bench_.forth, bench_.wordTypes,
-                       bench_.flags, services_.clock, *this};
-}
-
-bool TfrmTerm::StartSend(SendSession::Job job, SessionDriver::Finished done, bool endsLoad) {
-    if (!peers_.transfer) throw std::logic_error("The transfer settings window does not exist yet");
-    if (sends_->Running()) {
-        services_.dialogs.ShowMessage("A send is already running");
-        return false;
-    }
-    // The state of the last send must not stand for this one.
-    ShowSendStatus({});
-    messages_->Hold([this] { PaceMessages(); });
-    SendEnvironment env{bench_.library,  *com_, *peers_.transfer, bench_.forth, bench_.wordTypes,
-                        services_.clock, *this, CurrentFileName()};
-    bench_.send.Running = true;
-    sends_->Run(std::make_unique<SendSession>(env, std::move(job), endsLoad),
-                [this, done = std::move(done)](const std::optional<SendResult>& result) {
-                    bench_.send.Running = false;
-                    if (done) done(result);
-                    if (result)
-                        if (std::optional<std::string> where = WhereItFailed(*result))
-                            MessageLog("\r" + *where, Styles::None, Colours::Red, Messages());
-                    MessagesTimer->SetEnabled(false);
-                    messages_->Release();
-                    CloseIfPending();
-                });
-    return true;
-}
-
-bool TfrmTerm::SendRunning() const {
-    return sends_->Running();
-}
-
-void TfrmTerm::PaceMessages() {
-    // Laying out the messages of a large folder load at once would stop the window for longer
-    // than the load's own steps do.
-    constexpr std::size_t MostHeld = 1000;
-    if (services_.clock.NowMs() - lastMessagesShown_ >= ProgressShowMs || messages_->HeldCount() >= MostHeld)
-        ShowMessagesNow();
-    else
-        MessagesTimer->SetEnabled(true);
-}
-
 // The pane, the progress and the messages each wait for their own tick; whichever comes first
 // takes the others along, so that the window lays out and repaints once for all of them.
 void TfrmTerm::ShowAllWaiting() {
     FlushTerm(FlushChunk); // a flood's backlog a piece a tick; the pane's timer goes on meanwhile
-    if (ProgressTimer->Enabled()) ShowSendProgress();
-    if (MessagesTimer->Enabled()) ShowMessagesNow();
-}
-
-void TfrmTerm::ShowMessagesNow() {
-    MessagesTimer->SetEnabled(false);
-    lastMessagesShown_ = services_.clock.NowMs();
-    messages_->Flush();
+    sends_->ShowWaiting();
 }
 
 void TfrmTerm::ShowSendStatus(const std::string& text) {
     staPanels[1]->setText(ToQt(text));
     staPanels[1]->setToolTip(staPanels[1]->text());
     LayOutStatusPanels();
-}
-
-void TfrmTerm::CloseIfPending() {
-    if (!closePending_ || sends_->Running()) return;
-    closePending_ = false;
-    // After the send's last step has returned to the event loop.
-    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TfrmTerm::CancelSend1Click() {

@@ -2,8 +2,6 @@
 #include "forth/ForthValues.h"
 #include "forth/WordTypes.h"
 #include "library/LibraryIndex.h"
-#include "link/ComPort.h"
-#include "link/Reconnect.h"
 #include "platform/Clock.h"
 #include "platform/Colour.h"
 #include "platform/Services.h"
@@ -11,15 +9,12 @@
 #include "terminal/LineStamper.h"
 #include "terminal/MainSettings.h"
 #include "terminal/PaneBatch.h"
+#include "terminal/PortControl.h"
 #include "terminal/SessionLog.h"
 #include "terminal/TermOptions.h"
 #include "terminal/TypedHistory.h"
+#include "terminal/ui/SendRunner.h"
 #include "terminal/ui/TermScreen.h"
-#include "transfer/SendContext.h"
-#include "transfer/SendControl.h"
-#include "transfer/SendProgress.h"
-#include "transfer/SendState.h"
-#include "transfer/SessionDriver.h"
 
 #include <QColor>
 #include <QFont>
@@ -75,41 +70,29 @@ struct TermPeers {
 
 // The main window: serial controls, terminal pane, message pane and the menus that open every
 // other window. Closing it ends the program.
-class TfrmTerm : public QMainWindow, public SendHost {
+class TfrmTerm : public QMainWindow {
     Q_OBJECT
 public:
     TfrmTerm(TermShared shared, Services& services);
     ~TfrmTerm() override;
 
-    void SetPeers(const TermPeers& peers) { peers_ = peers; }
+    void SetPeers(const TermPeers& peers);
 
     // Message pane writers bound to rtMessages.
-    RichPane& Messages() override { return *messages_; }
+    RichPane& Messages() { return *messages_; }
     QtRichPane& MessagePane() { return *messages_; }
 
-    std::string CurrentFileName() const override;
+    std::string CurrentFileName() const;
     void SetCurrentFileName(const std::string& path);
-
-    // What the transfer engine needs of this window.
-    bool DebugOn() const override;
-    void SetLibraryGauge(std::int32_t count) override;
-    void FocusTerminal() override;
-    void LibrariesChanged() override;
-    std::function<void()> onLibrariesChanged; // the library list window's refresh, once it exists
+    void SetLibraryGauge(std::int32_t count);
     // Settings other windows keep in the main settings file: given the file once it has been
     // read and applied, and before it is written back (only when it was read).
     std::function<void(const IniFile&)> onSettingsRead;
     std::function<void(IniFile&)> onSettingsWrite;
 
-    // The context library loads outside a send work on. Needs the transfer settings window.
-    SendContext Sender();
-    // Starts one send (of this or another window's command) on the event loop and returns. A
-    // send started while one runs is refused with "A send is already running" and changes
-    // nothing; false then. done runs when it is over; a failure is told in the message pane as
-    // "path:line: reason". Closing this window during the send ends it at once; the window
-    // closes when it is over.
-    bool StartSend(SendSession::Job job, SessionDriver::Finished done = {}, bool endsLoad = true);
-    bool SendRunning() const;
+    // The sends of every window run here, on this window's port. Closing this window during a
+    // send ends it at once; the window closes when it is over.
+    SendRunner& Sends() { return *sends_; }
     // The second status panel: the state of the send now running or the last one.
     void ShowSendStatus(const std::string& text);
 
@@ -186,22 +169,10 @@ public:
     void SendTextFile();
     // Makes the file current and sends it as Send Text File does (a drop, the editor's Send file).
     void SendFile(const std::string& path);
-    // The file being sent, as the progress bar and status panel 1 show it.
-    SendProgress sendProgress;
-    void ShowSendProgress(); // at once
-    // During a send, the bar and the status panel follow at this pace: each change lays out and
-    // repaints the window, which at a fast board's rate costs more than the send itself. The
-    // state at the end is shown at once.
-    static constexpr int ProgressShowMs = 200;
-    void PaceSendProgress();
-    std::unique_ptr<TickTimer> ProgressTimer;
-    // The message pane the same way: a fetch's messages would each lay out and repaint it.
-    void PaceMessages();
-    void ShowMessagesNow();
+    // What the send runner reports: the progress bar, Cancel and the status panel.
+    void ShowSendProgress(const SendProgress& progress);
+    // The pane, the send's progress and the messages, whichever waits for its pace.
     void ShowAllWaiting();
-    std::unique_ptr<TickTimer> MessagesTimer;
-    void LineSent(const SendState& send, std::int32_t line) override;
-    void FetchingWord(const std::string& word, std::int32_t depth) override;
 
     // The open dialog of Send Text File: the filter ("Name|pattern|..."), the 1-based entry
     // picked (updated) and the starting folder; the picked file's full path, or nothing.
@@ -217,7 +188,8 @@ public:
     // Asked before the program ends (unsaved editor text); false keeps it running.
     std::function<bool()> mayClose;
 
-    ComPort& Com() { return *com_; }
+    PortControl& Port() { return *port_; }
+    ComPort& Com() { return port_->Com(); }
 
     // The session log, the pane's time prefixes and its scrollback (TermLog.cpp).
     SessionLog sessionLog;
@@ -240,8 +212,6 @@ public:
     void Find1Click();
     void SendBreak1Click();
     TermFindBar* findBar = nullptr;
-    static constexpr int BreakMs = 250;
-    static constexpr int ResetPulseMs = 500;
 
     // Controls, named as the program knows them.
     QToolBar* ToolBar1 = nullptr;
@@ -294,8 +264,6 @@ public:
     QAction* actSendBreak = nullptr;
     QAction* actConnect = nullptr; // the connect button by keyboard (Ctrl+Shift+O)
 
-    std::unique_ptr<TickTimer> WriteTimer; // write timer, 1000 ms
-
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -311,31 +279,23 @@ private:
     void FormCreate();
     void LayOutStatusPanels();
     int SelectedIndex(const QComboBox* list) const;
-    void ApplyStopBits();
     void ConnectButtonDown(bool down);
     void ListEdited(QComboBox* list);
     void WatchKeyboard(QComboBox* list);
     void FocusTermAfterChoice();
     void SerialCommand(const std::function<void()>& command);
-    void DeviceLost(const std::string& port, const std::string& error);
-    // Remote-port notices and bringing a lost port back (TermReconnect.cpp).
-    void WatchPort();
-    bool TryReopen();
-    void PortBack();
+    LineChoice ShownLine() const;
+    void WatchPort(); // the port object's reports
     void ApplyPlaces(const MainSettingsValues& v);
     void FrameMaybeKnown(QWidget* window);
     WindowPlace PlaceToWrite(QWidget* window, QSize frame) const;
-    void CloseIfPending();
     void BuildExtraActions();
     void ApplyTermOptions(const TermOptions& o, const std::string& storedFont);
     TermOptions CurrentTermOptions() const;
-    int ChoosePortEntry(int storedPort, const TermOptions& o) const;
     void LoadHistory();
     void SaveHistory() const;
     void TrackTyped(const std::string& bytes);
     void TypeToBoard(const std::string& bytes); // written at once, logged, echoed when ticked
-    std::string PortLabel() const;
-    void Say(const std::string& text);
     void SetScrollbackLines(int lines);
 
     TermShared bench_;
@@ -345,10 +305,8 @@ private:
     ColourValue paneColour_ = Colours::WindowBackground;
     ColourValue paneFontColour_ = Colours::WindowText;
     std::unique_ptr<QtRichPane> messages_;
-    std::unique_ptr<ComPort> com_;
-    std::unique_ptr<SessionDriver> sends_;
-    std::unique_ptr<Reconnect> reconnect_;
-    std::string lostPort_; // the port that went away, as it was named then
+    std::unique_ptr<PortControl> port_;
+    std::unique_ptr<SendRunner> sends_;
     bool settingsRead_ = false;
     struct AwaitingFrame {
         QPointer<QWidget> window;
@@ -358,8 +316,6 @@ private:
     PaneBatch termBatch_;
     std::unique_ptr<TermScreen> screen_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
-    std::int64_t lastProgressShown_ = INT64_MIN / 2;
-    std::int64_t lastMessagesShown_ = INT64_MIN / 2;
     bool PasteWhileOpen(const QString& text);
     void SendTyped(const QString& text);
     void SendPasted(const QString& text);
@@ -369,7 +325,6 @@ private:
     // shows without waiting.
     std::int64_t echoUntil_ = 0;
     char echoChar_ = 0;
-    bool closePending_ = false; // closed during a send: close once it has unwound
     LineStamper stamper_;
     std::string typedLine_; // what the user has typed at the board's prompt since the last Enter
 };

@@ -1,0 +1,218 @@
+#include "terminal/PortControl.h"
+#include "link/LineSettings.h"
+#include "link/PortMap.h"
+#include "platform/MessageLog.h"
+
+#include <algorithm>
+#include <exception>
+
+PortControl::PortControl(SerialLink& link, Dialogs& dialogs, Clock& clock, RichPane& messages)
+    : link_(link), dialogs_(dialogs), clock_(clock), messages_(messages),
+      writeTimer_(clock.CreateTimer(1000)), com_(std::make_unique<ComPort>(link, dialogs, *writeTimer_)),
+      reconnect_(std::make_unique<Reconnect>(
+          clock, [this] { return link_.Reopen(); }, [this] { PortBack(); })) {
+    link_.OnDeviceLost(
+        [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
+    link_.OnNotice([this](const std::string& text) {
+        MessageLog("\r" + text, Styles::None, Colours::Purple, messages_);
+    });
+}
+
+void PortControl::Shut() {
+    try {
+        link_.Close();
+    } catch (...) {
+    }
+    link_.OnRxChar(nullptr);
+    link_.OnTxEmpty(nullptr);
+    link_.OnDeviceLost(nullptr);
+    link_.OnNotice(nullptr);
+}
+
+int PortControl::RefreshList() {
+    std::vector<PortEntry> ports = link_.ListPorts();
+    std::vector<std::string> names{"<none>"};
+    for (const PortEntry& p : ports)
+        names.push_back(p.name);
+    SortPortNames(names);
+    listed_.clear();
+    for (const std::string& name : names) {
+        ListedPort entry{name, {}, {}};
+        auto it =
+            std::find_if(ports.begin(), ports.end(), [&](const PortEntry& p) { return p.name == name; });
+        if (it != ports.end()) {
+            entry.tooltip = it->tooltip;
+            entry.device = it->StableDevice();
+        }
+        listed_.push_back(std::move(entry));
+    }
+    // The port in use stays chosen while it is still listed, so it is what gets saved.
+    const int number = link_.PortNumber();
+    for (int i = 1; number != 0 && i < static_cast<int>(listed_.size()); ++i) {
+        int entry = 0;
+        try {
+            entry = PortNumberOfEntry(i);
+        } catch (const std::exception&) {
+        }
+        if (entry == number) return i;
+    }
+    return -1;
+}
+
+int PortControl::PortNumberOfEntry(int entry) const {
+    const bool listed = entry >= 0 && entry < static_cast<int>(listed_.size());
+    return PortNumberOfText(listed ? listed_[static_cast<std::size_t>(entry)].name : std::string());
+}
+
+int PortControl::EntryOfStored(int storedEntry, const std::string& name, const std::string& device) const {
+    const int count = static_cast<int>(listed_.size());
+    if (!name.empty())
+        for (int i = 1; i < count; ++i)
+            if (listed_[static_cast<std::size_t>(i)].name == name) return i;
+    if (!device.empty())
+        for (int i = 1; i < count; ++i)
+            if (listed_[static_cast<std::size_t>(i)].device == device) return i;
+    // The remembered board is not here: whatever now stands at its old place is another device,
+    // and pressing connect must not open it. Only a file that names no port goes by the place.
+    if (!name.empty() || !device.empty()) return 0;
+    return storedEntry >= 0 && storedEntry < count ? storedEntry : -1;
+}
+
+void PortControl::OpenChanged(bool open) {
+    if (openChanged) openChanged(open);
+}
+
+bool PortControl::ConnectPressed() {
+    reconnect_->Stop();
+    if (link_.IsOpen()) {
+        link_.Close();
+        return false;
+    }
+    if (link_.PortNumber() == 0) {
+        dialogs_.ShowMessage("Select a port first");
+        return false;
+    }
+    link_.Open();
+    OpenChanged(true);
+    return true;
+}
+
+void PortControl::ChooseEntry(int entry) {
+    reconnect_->Stop();
+    const int number = PortNumberOfEntry(entry);
+    if (!link_.IsOpen()) {
+        link_.SetPortNumber(number);
+        return;
+    }
+    link_.Close();
+    OpenChanged(false);
+    link_.SetPortNumber(number);
+    if (number == 0) {
+        dialogs_.ShowMessage("No port selected: the port is closed");
+    } else {
+        link_.Open();
+        OpenChanged(true);
+    }
+}
+
+void PortControl::ChooseEntryWhileClosed(int entry) {
+    if (!link_.IsOpen()) link_.SetPortNumber(PortNumberOfEntry(entry));
+}
+
+void PortControl::ChooseBaud(int index) {
+    link_.SetBaudRate(BaudOfIndex(index).value_or(0));
+}
+
+void PortControl::ChooseStopBits(int index) {
+    switch (index) {
+    case 1:
+        dialogs_.ShowMessage("Sorry 1.5 stop bits not available at this time, using 2");
+        [[fallthrough]];
+    case 0:
+    case 2:
+        link_.SetStopBits(StopBitsOfIndex(index));
+        break;
+    default:
+        break; // no selection: unchanged
+    }
+}
+
+int PortControl::UsableDataBits(int index) {
+    if (index > 0) return index;
+    dialogs_.ShowMessage("Sorry 4 data bits not available at this time -- using 5");
+    return 1;
+}
+
+void PortControl::ChooseDataBits(int index) {
+    link_.SetDataBits(DataBitsOfIndex(index));
+}
+
+bool PortControl::Reopen() {
+    if (!link_.IsOpen()) return false;
+    OpenChanged(false);
+    link_.Close();
+    link_.Open();
+    OpenChanged(true);
+    return true;
+}
+
+void PortControl::ApplyLine(const LineChoice& line) {
+    ChooseBaud(line.baud);
+    // With no data-bits entry selected the data bits stay as they are.
+    if (line.dataBits >= 0) ChooseDataBits(line.dataBits);
+    link_.SetDtr(line.dtrLow);
+    ChooseStopBits(line.stopBits);
+}
+
+void PortControl::SetDtrLow(bool low) {
+    link_.SetDtr(low);
+}
+
+void PortControl::PulseReset(bool dtrLow, const std::function<void()>& during) {
+    link_.SetDtr(!dtrLow);
+    if (during) during();
+    clock_.SleepMs(ResetPulseMs);
+    link_.SetDtr(dtrLow);
+    if (!link_.IsOpen())
+        Say("No port is open: the board was not reset");
+    else if (link_.HasDtr())
+        Say("DTR pulsed " + std::to_string(ResetPulseMs) + " ms on " + PortLabel());
+    else
+        Say(PortLabel() + " has no DTR line: the board was not reset");
+}
+
+void PortControl::SendBreak(const std::function<void()>& before) {
+    if (!link_.IsOpen()) {
+        Say("No port is open: no break was sent");
+        return;
+    }
+    if (before) before();
+    if (link_.SendBreak(BreakMs)) {
+        if (lineEvent) lineEvent("BREAK " + std::to_string(BreakMs) + " ms");
+        Say("Break sent for " + std::to_string(BreakMs) + " ms on " + PortLabel());
+    } else {
+        Say(PortLabel() + " cannot send a break");
+    }
+}
+
+void PortControl::DeviceLost(const std::string& port, const std::string& error) {
+    OpenChanged(false);
+    lostPort_ = port;
+    reconnect_->PortLost();
+    if (lost) lost(DeviceLostMessage(port, error));
+}
+
+void PortControl::PortBack() {
+    OpenChanged(true);
+    MessageLog("\r" + lostPort_ + " is back", Styles::None, Colours::Green, messages_);
+    if (back) back();
+}
+
+std::string PortControl::PortLabel() const {
+    const int n = link_.PortNumber();
+    return n > 0 ? "COM" + std::to_string(n) : "the port";
+}
+
+void PortControl::Say(const std::string& text) {
+    MessageLog("\r" + text, Styles::None, Colours::Teal, messages_);
+}

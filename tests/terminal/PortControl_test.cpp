@@ -1,0 +1,242 @@
+#include "support/FakeClock.h"
+#include "support/FakeDialogs.h"
+#include "support/FakeRichPane.h"
+#include "support/FakeSerialLink.h"
+#include "terminal/PortControl.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PortControlTest : ::testing::Test {
+    FakeClock clock;
+    FakeEventPump pump{clock};
+    FakeDialogs dialogs;
+    FakeSerialLink link{pump};
+    FakeRichPane pane;
+    std::unique_ptr<PortControl> port;
+    std::vector<bool> states; // what openChanged said, in turn
+    std::vector<std::string> lost;
+    int backs = 0;
+
+    void SetUp() override {
+        link.ports = {{"COM10", "/dev/ttyUSB0", 10, "/dev/ttyUSB0", "/dev/serial/by-id/usb-kp"},
+                      {"COM2", "/dev/ttyS1", 2, "/dev/ttyS1"},
+                      {"COM99", "/dev/pts/4", 99}};
+        port = std::make_unique<PortControl>(link, dialogs, clock, pane);
+        port->openChanged = [this](bool open) { states.push_back(open); };
+        port->lost = [this](const std::string& message) { lost.push_back(message); };
+        port->back = [this] { ++backs; };
+        port->RefreshList();
+    }
+    // Chooses an entry by name and connects.
+    void Connect(const std::string& name) {
+        for (std::size_t i = 0; i < port->Listed().size(); ++i)
+            if (port->Listed()[i].name == name) port->ChooseEntry(static_cast<int>(i));
+        ASSERT_TRUE(port->ConnectPressed());
+    }
+};
+
+} // namespace
+
+TEST_F(PortControlTest, TheListIsSortedAsTextBehindNoneAndKnowsTheDevicesAgain) {
+    const std::vector<ListedPort>& listed = port->Listed();
+    ASSERT_EQ(listed.size(), 4u);
+    EXPECT_EQ(listed[0].name, "<none>");
+    EXPECT_EQ(listed[1].name, "COM10"); // as text, COM10 before COM2
+    EXPECT_EQ(listed[2].name, "COM2");
+    EXPECT_EQ(listed[3].name, "COM99");
+    EXPECT_EQ(listed[1].device, "/dev/serial/by-id/usb-kp"); // the by-id name finds it again
+    EXPECT_EQ(listed[2].device, "/dev/ttyS1");
+    EXPECT_EQ(listed[3].device, "/dev/pts/4"); // no device given: the tooltip names it
+    EXPECT_EQ(port->PortNumberOfEntry(0), 0);
+    EXPECT_EQ(port->PortNumberOfEntry(2), 2);
+    EXPECT_EQ(port->PortNumberOfEntry(4), 0);
+    EXPECT_EQ(port->PortNumberOfEntry(-1), 0);
+
+    // The port in use keeps its entry after a refresh, wherever it now stands.
+    EXPECT_EQ(port->RefreshList(), -1);
+    link.number = 99;
+    EXPECT_EQ(port->RefreshList(), 3);
+    link.ports.erase(link.ports.begin());
+    EXPECT_EQ(port->RefreshList(), 2);
+    link.number = 7; // not listed
+    EXPECT_EQ(port->RefreshList(), -1);
+}
+
+TEST_F(PortControlTest, AStoredChoiceGoesByNameThenDeviceAndNeverOpensAStranger) {
+    struct Case {
+        int stored;
+        std::string name, device;
+        int entry;
+    } cases[] = {
+        {3, "COM2", "", 2},                         // the name wins over the place
+        {3, "COM5", "/dev/serial/by-id/usb-kp", 1}, // renumbered: found by its device
+        {3, "COM5", "/dev/serial/by-id/gone", 0},   // remembered but not here: none
+        {2, "", "", 2},                             // a file naming no port: by the place
+        {9, "", "", -1},                            // a place past the list: no choice
+        {-1, "", "", -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(port->EntryOfStored(c.stored, c.name, c.device), c.entry) << c.name << " " << c.device;
+}
+
+TEST_F(PortControlTest, ConnectOpensTheChosenPortAndAPressMoreClosesIt) {
+    EXPECT_FALSE(port->ConnectPressed());
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"Select a port first"});
+    EXPECT_FALSE(link.open);
+
+    Connect("COM2");
+    EXPECT_TRUE(link.open);
+    EXPECT_EQ(link.number, 2);
+    EXPECT_EQ(states, std::vector<bool>{true});
+    EXPECT_FALSE(port->ConnectPressed());
+    EXPECT_FALSE(link.open);
+
+    // A failing open leaves the port closed and tells nothing of an open port.
+    link.openError = "Cannot open COM2";
+    EXPECT_THROW(port->ConnectPressed(), SerialError);
+    EXPECT_FALSE(link.open);
+    EXPECT_EQ(states, std::vector<bool>{true});
+}
+
+TEST_F(PortControlTest, ChoosingAnotherEntryWhileOpenMovesTheConnection) {
+    Connect("COM2");
+    port->ChooseEntry(3);
+    EXPECT_TRUE(link.open);
+    EXPECT_EQ(link.number, 99);
+    EXPECT_EQ(link.closeCount, 1);
+    EXPECT_EQ(states, (std::vector<bool>{true, false, true}));
+
+    port->ChooseEntry(0);
+    EXPECT_FALSE(link.open);
+    EXPECT_EQ(link.number, 0);
+    EXPECT_EQ(dialogs.messages, std::vector<std::string>{"No port selected: the port is closed"});
+
+    // At start the stored choice changes nothing of a port that is open already.
+    Connect("COM2");
+    port->ChooseEntryWhileClosed(3);
+    EXPECT_EQ(link.number, 2);
+}
+
+TEST_F(PortControlTest, TheLineSettingsMapTheListEntriesAndSayWhatCannotBeHad) {
+    Connect("COM2");
+    port->ApplyLine({12, 0, 4, true}); // 115200, "1", "8", DTR low
+    EXPECT_EQ(link.baud, 115200);
+    EXPECT_EQ(link.stopBits, StopBits::One);
+    EXPECT_EQ(link.dataBits, 8);
+    EXPECT_EQ(link.dtrHistory.back(), true);
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    port->ApplyLine({6, 1, -1, false}); // "1.5" gives two; no data-bits entry keeps them
+    EXPECT_EQ(link.baud, 9600);
+    EXPECT_EQ(link.stopBits, StopBits::Two);
+    EXPECT_EQ(link.dataBits, 8);
+    EXPECT_EQ(dialogs.messages,
+              std::vector<std::string>{"Sorry 1.5 stop bits not available at this time, using 2"});
+
+    EXPECT_EQ(port->UsableDataBits(0), 1); // "4" is had as "5"
+    EXPECT_EQ(port->UsableDataBits(-1), 1);
+    EXPECT_EQ(port->UsableDataBits(3), 3);
+    EXPECT_EQ(dialogs.messages.size(), 3u);
+    port->ChooseDataBits(1);
+    EXPECT_EQ(link.dataBits, 5);
+
+    // A setting changed on an open port reopens it; a closed one only stores it.
+    EXPECT_TRUE(port->Reopen());
+    EXPECT_TRUE(link.open);
+    EXPECT_EQ(link.closeCount, 1);
+    link.Close();
+    EXPECT_FALSE(port->Reopen());
+    EXPECT_FALSE(link.open);
+}
+
+TEST_F(PortControlTest, ALostPortIsToldAndBroughtBackWhenItReturns) {
+    Connect("COM10");
+    link.openError = "Cannot open COM10: No such file or directory";
+    link.LoseDevice("COM10 (/dev/ttyUSB0)", "Input/output error");
+    EXPECT_EQ(states, (std::vector<bool>{true, false}));
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0], "COM10 (/dev/ttyUSB0) went away; the port has been closed. Error: Input/output error");
+    EXPECT_TRUE(port->Reconnecting());
+
+    clock.RunUntil(2500);
+    EXPECT_EQ(backs, 0);
+    link.openError.reset();
+    clock.RunUntil(3500);
+    EXPECT_TRUE(link.open);
+    EXPECT_EQ(backs, 1);
+    EXPECT_EQ(states.back(), true);
+    EXPECT_NE(pane.Text().find("COM10 (/dev/ttyUSB0) is back"), std::string::npos);
+    EXPECT_FALSE(port->Reconnecting());
+
+    // Switched off, a lost port stays closed; a choice of the user ends the tries as well.
+    port->SetReconnect(false);
+    link.LoseDevice("COM10 (/dev/ttyUSB0)");
+    EXPECT_FALSE(port->Reconnecting());
+    port->SetReconnect(true);
+    ASSERT_TRUE(port->ConnectPressed());
+    link.LoseDevice("COM10 (/dev/ttyUSB0)");
+    EXPECT_TRUE(port->Reconnecting());
+    port->ChooseEntry(2);
+    EXPECT_FALSE(port->Reconnecting());
+}
+
+TEST_F(PortControlTest, TheResetPulsesDtrTheOtherWayAndTellsWhatItDid) {
+    struct Case {
+        bool open, hasDtr, dtrLow;
+        std::vector<bool> dtr;
+        std::string told;
+    } cases[] = {
+        {true, true, false, {true, false}, "DTR pulsed 500 ms on COM2"},
+        {true, true, true, {false, true}, "DTR pulsed 500 ms on COM2"},
+        {true, false, false, {true, false}, "COM2 has no DTR line: the board was not reset"},
+        {false, true, false, {}, "No port is open: the board was not reset"},
+    };
+    for (const Case& c : cases) {
+        link.open = c.open;
+        link.number = 2;
+        link.hasDtr = c.hasDtr;
+        link.dtrHistory.clear();
+        const std::int64_t slept = clock.sleptMs;
+        std::vector<bool> during; // the line while the window shows the reset
+        port->PulseReset(c.dtrLow, [&] { during = link.dtrHistory; });
+        EXPECT_EQ(link.dtrHistory, c.dtr) << c.told;
+        if (c.open) {
+            EXPECT_EQ(during, std::vector<bool>{!c.dtrLow});
+        }
+        EXPECT_EQ(clock.sleptMs - slept, PortControl::ResetPulseMs);
+        const std::string text = pane.Text();
+        EXPECT_EQ(text.substr(text.size() - c.told.size()), c.told);
+    }
+}
+
+TEST_F(PortControlTest, ABreakGoesOnlyToAnOpenPortThatCanSendOne) {
+    std::vector<std::string> events;
+    port->lineEvent = [&](const std::string& what) { events.push_back(what); };
+    int before = 0;
+    port->SendBreak([&] { ++before; });
+    EXPECT_EQ(before, 0);
+    EXPECT_NE(pane.Text().find("No port is open: no break was sent"), std::string::npos);
+
+    Connect("COM2");
+    port->SendBreak([&] { ++before; });
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(link.breaks, std::vector<int>{PortControl::BreakMs});
+    EXPECT_EQ(events, std::vector<std::string>{"BREAK 250 ms"});
+    EXPECT_NE(pane.Text().find("Break sent for 250 ms on COM2"), std::string::npos);
+
+    link.canBreak = false;
+    port->SendBreak({});
+    EXPECT_EQ(events.size(), 1u);
+    EXPECT_NE(pane.Text().find("COM2 cannot send a break"), std::string::npos);
+}
+
+TEST_F(PortControlTest, ShutClosesThePortAndLetsNoEventThrough) {
+    Connect("COM2");
+    port->Shut();
+    EXPECT_FALSE(link.open);
+    link.open = true;
+    link.LoseDevice("COM2");
+    EXPECT_TRUE(lost.empty());
+}
