@@ -109,13 +109,13 @@ Program::Program(Workbench& bench, Services& services) {
         if (library.IndexCount() == 0 && library.LoadedLibraries.empty()) libMan->Manager().LibraryCleared();
     };
     // The library the user loaded comes back at the next start.
-    frmTerm->onSettingsRead = [libList, libMan](const IniFile& ini) {
+    frmTerm->Settings().onSettingsRead = [libList, libMan](const IniFile& ini) {
         libMan->ReadSettings(ini);
         std::vector<std::string> passedOver;
         const std::vector<RememberedLoad> loads = ReadRememberedLoads(ini, &passedOver);
         libList->Restore(loads, passedOver);
     };
-    frmTerm->onSettingsWrite = [libList, libMan](IniFile& ini) {
+    frmTerm->Settings().onSettingsWrite = [libList, libMan](IniFile& ini) {
         libMan->WriteSettings(ini);
         WriteRememberedLoads(ini, libList->Remembered);
     };
@@ -139,7 +139,7 @@ Program::Program(Workbench& bench, Services& services) {
 
 void Program::Start() {
     frmTerm->show();
-    frmTerm->ApplySettingsOnce();
+    frmTerm->Settings().ApplyOnce();
 }
 
 // The terminal window goes last: its destruction closes the port and ends the shared state.

@@ -36,7 +36,7 @@ struct TestProgram {
             std::ofstream(bench.settingsFolder + name, std::ios::binary) << content;
         program = std::make_unique<Program>(bench, services);
         // A desktop big enough for every place the settings tests use.
-        program->frmTerm->availableScreens = [] { return std::vector<WindowPlace>{{1920, 1080, 0, 0}}; };
+        program->frmTerm->Settings().availableScreens = [] { return std::vector<WindowPlace>{{1920, 1080, 0, 0}}; };
     }
     TfrmTerm& term() { return *program->frmTerm; }
 

@@ -6,10 +6,12 @@
 #include "platform/WholeFile.h"
 #include "platform/qt/FileNames.h"
 #include "platform/qt/Latin1.h"
+#include "platform/qt/QtColours.h"
 #include "terminal/ui/TermFindBar.h"
 #include "terminal/ui/TermWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
@@ -148,10 +150,24 @@ void TfrmTerm::SetScrollbackLines(int lines) {
     termBatch_.KeepLines(static_cast<std::size_t>(lines));
 }
 
-void TfrmTerm::ApplyTermOptions(const TermOptions& o, const std::string& storedFont) {
+namespace {
+
+// The file's name for a colour: the system colour it was given as long as the pane still shows
+// that, otherwise the colour itself.
+ColourValue StoredColour(ColourValue setting, QColor shown, const QPalette& system) {
+    return ToQColor(setting, system) == shown ? setting : FromQColor(shown);
+}
+
+} // namespace
+
+void TfrmTerm::ShowSettings(const MainSettingsValues& v, const TermOptions& o, int portEntry) {
+    cboBaudRate->setCurrentIndex(v.Baud);
+    cboDataBits->setCurrentIndex(v.DataBits);
+    cboStopBits->setCurrentIndex(v.StopBits);
+
     options = o;
     QFont font = mmoTerm->font();
-    if (o.FontStored) font.setFamily(ToQt(storedFont));
+    if (o.FontStored) font.setFamily(ToQt(v.Font));
     font.setPointSize(o.FontSize);
     mmoTerm->setFont(font);
     SetScrollbackLines(o.ScrollbackLines);
@@ -167,10 +183,47 @@ void TfrmTerm::ApplyTermOptions(const TermOptions& o, const std::string& storedF
         OpenSessionLog(o.LogFile.empty() ? DefaultLogPath() : o.LogFile);
     }
     LoadHistory();
+
+    const QPalette system = QApplication::palette(mmoTerm);
+    QPalette pane = mmoTerm->palette();
+    pane.setColor(QPalette::Base, ToQColor(v.Colour, system));
+    pane.setColor(QPalette::Text, ToQColor(v.FontColour, system));
+    mmoTerm->setPalette(pane);
+    screen_->Recolour();
+    paneColour_ = v.Colour;
+    paneFontColour_ = v.FontColour;
+
+    dlgOpenFilterIndex = v.FilterIndex;
+    SetCurrentFileName(v.LastFile);
+    actDTRLow->setChecked(v.DTRLow); // the line itself follows with reSetAll
+    actReconnect->setChecked(v.Reconnect);
+    port_->SetReconnect(v.Reconnect);
+    dlgOpenInitialDir = FolderPart(CurrentFileName());
+    actEcho->setChecked(v.Echo);
+    actSimpleMode->setChecked(v.Simple);
+    cboPort->setCurrentIndex(portEntry < cboPort->count() ? portEntry : -1);
 }
 
-TermOptions TfrmTerm::CurrentTermOptions() const {
-    TermOptions o = options;
+void TfrmTerm::CollectSettings(MainSettingsValues& v, TermOptions& o) const {
+    v.Baud = SelectedIndex(cboBaudRate);
+    v.Port = cboPort->currentIndex();
+    v.StopBits = SelectedIndex(cboStopBits);
+    v.DataBits = SelectedIndex(cboDataBits);
+
+    v.Font = FromQt(mmoTerm->font().family());
+    const QPalette system = QApplication::palette(mmoTerm);
+    const QPalette pane = mmoTerm->palette();
+    v.Colour = StoredColour(paneColour_, pane.color(QPalette::Base), system);
+    v.FontColour = StoredColour(paneFontColour_, pane.color(QPalette::Text), system);
+
+    v.FilterIndex = dlgOpenFilterIndex;
+    v.LastFile = CurrentFileName();
+    v.DTRLow = actDTRLow->isChecked();
+    v.Reconnect = actReconnect->isChecked();
+    v.Echo = actEcho->isChecked();
+    v.Simple = actSimpleMode->isChecked();
+
+    o = options;
     // With no port chosen (the board unplugged at start) the remembered one is kept for next time.
     if (const int port = cboPort->currentIndex(); port > 0) {
         o.PortName = FromQt(cboPort->itemText(port));
@@ -180,5 +233,4 @@ TermOptions TfrmTerm::CurrentTermOptions() const {
     o.MessagesHeight = Splitter1->sizes().value(1);
     o.Timestamps = actTimestamps->isChecked();
     o.LogSession = actLogSession->isChecked();
-    return o;
 }

@@ -199,9 +199,6 @@ QMenu* TfrmTerm::TermContextMenu(const QPoint& at) {
 }
 
 bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
-    if (!placesAwaitFrame_.empty() && watched->isWidgetType() &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        FrameMaybeKnown(static_cast<QWidget*>(watched));
     if (event->type() == QEvent::Wheel &&
         (watched == cboPort || watched == cboBaudRate || watched == cboStopBits || watched == cboDataBits)) {
         event->ignore();

@@ -74,6 +74,13 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     sends_ = std::make_unique<SendRunner>(
         SendShared{bench_.library, bench_.forth, bench_.wordTypes, bench_.flags, bench_.send},
         services_.clock, services_.dialogs, port_->Com(), *messages_, std::move(display));
+    settings_ = std::make_unique<MainSettingsFile>(bench_.settingsFolder, bench_.FirstActivation,
+                                                   bench_.forth, services_.dialogs, *port_, *this);
+    settings_->show = [this](const MainSettingsValues& v, const TermOptions& o, int portEntry) {
+        ShowSettings(v, o, portEntry);
+    };
+    settings_->collect = [this](MainSettingsValues& v, TermOptions& o) { CollectSettings(v, o); };
+    settings_->applied = [this] { reSetAll(); };
     port_->Com().show = [this](const std::string& text) {
         if (sessionLog.IsOpen()) sessionLog.Received(text, timeOfDay());
         showText(text);
@@ -110,7 +117,6 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
         return DefaultPickSendFile(this, filter, index, folder);
     };
     pickFontColour = DefaultPickFontColour;
-    availableScreens = DefaultAvailableScreens;
 
     FormCreate();
 }
@@ -413,12 +419,12 @@ void TfrmTerm::changeEvent(QEvent* event) {
 
 void TfrmTerm::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    FrameMaybeKnown(this);
+    settings_->FrameMaybeKnown(this);
 }
 
 void TfrmTerm::FormActivate() {
-    ApplySettingsOnce();
-    FrameMaybeKnown(this);
+    settings_->ApplyOnce();
+    settings_->FrameMaybeKnown(this);
     RunCommand(services_.dialogs, [this] {
         mmoTerm->setFocus(Qt::ActiveWindowFocusReason);
         ShowUnstamped(" \b"); // its net effect is nothing: no time prefix for it either
@@ -434,7 +440,7 @@ void TfrmTerm::FormActivate() {
 void TfrmTerm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
-    FrameMaybeKnown(this);
+    settings_->FrameMaybeKnown(this);
 }
 
 // The send's status and the third panel are as wide as their text (at least their first
@@ -474,8 +480,8 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
         return;
     }
     RunCommand(services_.dialogs, [this] { port_->Link().Close(); });
-    RunCommand(services_.dialogs, [this] { WriteSettings(); });
-    if (settingsRead_) SaveHistory();
+    RunCommand(services_.dialogs, [this] { settings_->WriteSettings(); });
+    if (settings_->WasRead()) SaveHistory();
     sessionLog.Close();
     event->accept();
     // Ends the program without running the other windows' close handlers.
@@ -485,6 +491,7 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
 void TfrmTerm::SetPeers(const TermPeers& peers) {
     peers_ = peers;
     sends_->SetTransfer(peers.transfer);
+    settings_->SetPeers(peers.editor, peers.libMan, peers.libList);
 }
 
 void TfrmTerm::SetLibraryGauge(std::int32_t count) {

@@ -13,6 +13,7 @@
 #include "terminal/SessionLog.h"
 #include "terminal/TermOptions.h"
 #include "terminal/TypedHistory.h"
+#include "terminal/ui/MainSettingsFile.h"
 #include "terminal/ui/SendRunner.h"
 #include "terminal/ui/TermScreen.h"
 
@@ -85,10 +86,6 @@ public:
     std::string CurrentFileName() const;
     void SetCurrentFileName(const std::string& path);
     void SetLibraryGauge(std::int32_t count);
-    // Settings other windows keep in the main settings file: given the file once it has been
-    // read and applied, and before it is written back (only when it was read).
-    std::function<void(const IniFile&)> onSettingsRead;
-    std::function<void(IniFile&)> onSettingsWrite;
 
     // The sends of every window run here, on this window's port. Closing this window during a
     // send ends it at once; the window closes when it is over.
@@ -153,13 +150,8 @@ public:
     std::unique_ptr<TickTimer> SendFlushTimer; // the same at the send's pace: fewer wake-ups
     bool FlushTimersRunning() const { return TermFlushTimer->Enabled() || SendFlushTimer->Enabled(); }
 
-    // Main settings file: applied once, as soon as every window exists (or at the first
-    // activation, whichever comes first), written at closing when it was read.
-    void ApplySettingsOnce();
-    void getSettings();
-    void WriteSettings();
-    // The screens' available areas, the primary first, that stored places are kept on.
-    std::function<std::vector<WindowPlace>()> availableScreens;
+    // The main settings file, with the places of this window and the ones shown beside it.
+    MainSettingsFile& Settings() { return *settings_; }
 
     // What the send-file dialog starts with; the settings file keeps both.
     int dlgOpenFilterIndex = 1;
@@ -286,12 +278,10 @@ private:
     void SerialCommand(const std::function<void()>& command);
     LineChoice ShownLine() const;
     void WatchPort(); // the port object's reports
-    void ApplyPlaces(const MainSettingsValues& v);
-    void FrameMaybeKnown(QWidget* window);
-    WindowPlace PlaceToWrite(QWidget* window, QSize frame) const;
+    // What the controls show of the main settings file.
+    void ShowSettings(const MainSettingsValues& v, const TermOptions& o, int portEntry);
+    void CollectSettings(MainSettingsValues& v, TermOptions& o) const;
     void BuildExtraActions();
-    void ApplyTermOptions(const TermOptions& o, const std::string& storedFont);
-    TermOptions CurrentTermOptions() const;
     void LoadHistory();
     void SaveHistory() const;
     void TrackTyped(const std::string& bytes);
@@ -307,12 +297,7 @@ private:
     std::unique_ptr<QtRichPane> messages_;
     std::unique_ptr<PortControl> port_;
     std::unique_ptr<SendRunner> sends_;
-    bool settingsRead_ = false;
-    struct AwaitingFrame {
-        QPointer<QWidget> window;
-        WindowPlace place;
-    };
-    std::vector<AwaitingFrame> placesAwaitFrame_;
+    std::unique_ptr<MainSettingsFile> settings_;
     PaneBatch termBatch_;
     std::unique_ptr<TermScreen> screen_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
@@ -330,7 +315,6 @@ private:
 };
 
 bool DefaultPickFont(QFont& font, QColor& colour);
-std::vector<WindowPlace> DefaultAvailableScreens();
 std::optional<std::string> DefaultPickSendFile(QWidget* parent, const std::string& filter, int& filterIndex,
                                                const std::string& folder);
 extern const char* const SendFileFilter;
