@@ -14,7 +14,7 @@ const char* const HistoryFile = "KelpoHistory.txt";
 
 void TfrmTerm::LoadHistory() {
     WholeFileRead r = ReadWholeFile(bench_.SettingsPath(HistoryFile));
-    if (r.Ok()) history = TypedHistory::Parse(r.data);
+    if (r.Ok()) history.Load(r.data);
 }
 
 void TfrmTerm::SaveHistory() const {
@@ -24,31 +24,11 @@ void TfrmTerm::SaveHistory() const {
         services_.dialogs.ShowMessage(*problem);
 }
 
-// What the board's line editor holds: printable characters typed since the last Enter, less
-// those rubbed out. A control character other than a backspace or a tab ends the line unsent
-// (Ctrl+C, Escape).
-void TfrmTerm::TrackTyped(const std::string& bytes) {
-    for (char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '\r' || c == '\n') {
-            history.Add(typedLine_);
-            typedLine_.clear();
-        } else if (c == '\b' || c == 127) {
-            if (!typedLine_.empty()) typedLine_.pop_back();
-        } else if (c >= 32 || c == '\t') {
-            typedLine_ += ch;
-        } else {
-            typedLine_.clear();
-            history.EndWalk();
-        }
-    }
-}
-
 void TfrmTerm::TypeToBoard(const std::string& bytes) {
     if (bytes.empty()) return;
     FlushTerm();
     port_->Link().WriteText(bytes); // no wait, as for typed characters
-    LogSent(bytes);
+    sessionLog_->Sent(bytes);
     if (actEcho->isChecked()) showText(bytes);
     echoUntil_ = services_.clock.NowMs() + 100;
     echoChar_ = bytes.back();
@@ -61,8 +41,8 @@ bool TfrmTerm::HistoryKey(bool older) {
     std::optional<std::string> line = older ? history.Older() : history.Newer();
     if (!line) return false;
     RunCommand(services_.dialogs, [&] {
-        TypeToBoard(std::string(typedLine_.size(), '\b') + *line);
-        typedLine_ = *line;
+        TypeToBoard(std::string(history.AtPrompt().size(), '\b') + *line);
+        history.SetAtPrompt(*line);
     });
     return true;
 }

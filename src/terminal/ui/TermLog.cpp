@@ -23,29 +23,10 @@
 #include <QTime>
 #include <QToolButton>
 
-namespace {
-
-std::optional<std::string> DefaultPickLogFile(QWidget* parent, const std::string& suggested) {
-    // The log is appended to: choosing a file that exists is no reason to ask.
-    QString chosen = QFileDialog::getSaveFileName(parent, "Log session to file", PathToQt(suggested),
-                                                  "Log files (*.log);;All Files (*)", nullptr,
-                                                  QFileDialog::DontConfirmOverwrite);
-    if (chosen.isEmpty()) return std::nullopt;
-    return PathFromQt(chosen);
-}
-
-} // namespace
-
 void TfrmTerm::BuildExtraActions() {
     timeOfDay = [] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); };
     pickLogFile = [this](const std::string& suggested) { return DefaultPickLogFile(this, suggested); };
-    pickScrollback = [this](int current) -> std::optional<int> {
-        bool ok = false;
-        int lines = QInputDialog::getInt(this, "Scrollback lines", "Lines the terminal pane keeps:", current,
-                                         ScrollbackMin, ScrollbackMax, 10000, &ok);
-        if (!ok) return std::nullopt;
-        return lines;
-    };
+    pickScrollback = [this](int current) { return DefaultPickScrollback(this, current); };
     auto add = [this](QMenu* menu, const char* caption, void (TfrmTerm::*handler)(), bool checkable = false) {
         QAction* a = menu->addAction(caption);
         a->setCheckable(checkable);
@@ -93,44 +74,15 @@ std::string TfrmTerm::DefaultLogPath() const {
            SessionLog::DefaultName(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
 }
 
-void TfrmTerm::OpenSessionLog(const std::string& path) {
-    std::string problem;
-    if (sessionLog.Open(path, &problem)) {
-        MessageLog("\rSession log: " + FileNameText(path), Styles::None, Colours::Teal, Messages());
-    } else {
-        MessageLog("\r" + problem, Styles::Bold, Colours::Red, Messages());
-        QSignalBlocker quiet(actLogSession);
-        actLogSession->setChecked(false);
-    }
-    options.LogSession = sessionLog.IsOpen();
-}
-
 void TfrmTerm::LogSession1Click() {
     // The action has flipped its tick already.
     if (!actLogSession->isChecked()) {
-        if (sessionLog.IsOpen())
-            MessageLog("\rSession log closed: " + FileNameText(sessionLog.Path()), Styles::None,
-                       Colours::Teal, Messages());
-        sessionLog.Close();
-        options.LogSession = false;
+        sessionLog_->SwitchOff();
         return;
     }
-    const std::string suggested = options.LogFile.empty() ? DefaultLogPath() : options.LogFile;
-    std::optional<std::string> chosen = pickLogFile ? pickLogFile(suggested) : std::nullopt;
-    if (!chosen) {
-        actLogSession->setChecked(false);
-        return;
-    }
-    // The suggested new name stands for "a new file each run", not for this one file.
-    if (options.LogFile.empty() && *chosen == suggested)
-        options.LogFile.clear();
-    else
-        options.LogFile = *chosen;
-    OpenSessionLog(*chosen);
-}
-
-void TfrmTerm::LogSent(const std::string& bytes) {
-    if (sessionLog.IsOpen()) sessionLog.Sent(bytes, timeOfDay());
+    if (sessionLog_->SwitchOn(DefaultLogPath(), pickLogFile)) return;
+    QSignalBlocker quiet(actLogSession);
+    actLogSession->setChecked(false);
 }
 
 void TfrmTerm::Timestamps1Click() {
@@ -180,7 +132,8 @@ void TfrmTerm::ShowSettings(const MainSettingsValues& v, const TermOptions& o, i
     if (o.LogSession) {
         QSignalBlocker quiet(actLogSession);
         actLogSession->setChecked(true);
-        OpenSessionLog(o.LogFile.empty() ? DefaultLogPath() : o.LogFile);
+        if (!sessionLog_->Open(o.LogFile.empty() ? DefaultLogPath() : o.LogFile))
+            actLogSession->setChecked(false);
     }
     LoadHistory();
 

@@ -14,24 +14,6 @@
 #include <QPushButton>
 #include <QTextEdit>
 
-const char* const SendFileFilter = "All Files|*.*|Marrow BASIC|*.mwb|Hex Files|*.hex|Forth Files|*.fth";
-
-std::optional<std::string> DefaultPickSendFile(QWidget* parent, const std::string& filter, int& filterIndex,
-                                               const std::string& folder) {
-    // "Name|pattern|Name|pattern" as Qt writes it: "Name (pattern);;Name (pattern)".
-    QStringList parts = QString::fromLatin1(filter.c_str()).split('|');
-    QStringList entries;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
-        entries << parts[i] + " (" + parts[i + 1] + ")";
-    QFileDialog dialog(parent, QString(), QFile::decodeName(folder.c_str()));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters(entries);
-    if (filterIndex >= 1 && filterIndex <= entries.size()) dialog.selectNameFilter(entries[filterIndex - 1]);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    filterIndex = static_cast<int>(entries.indexOf(dialog.selectedNameFilter())) + 1;
-    return QFile::encodeName(dialog.selectedFiles().front()).toStdString();
-}
-
 void TfrmTerm::SendTextFile1Click() {
     RunCommand(services_.dialogs, [this] {
         std::optional<std::string> picked =

@@ -3,6 +3,7 @@
 #include "link/PortMap.h"
 #include "platform/CommandGuard.h"
 #include "platform/qt/Latin1.h"
+#include "terminal/ui/TermKeys.h"
 #include "terminal/ui/TermWindow.h"
 
 #include <QAction>
@@ -47,35 +48,6 @@ void TfrmTerm::ListEdited(QComboBox* list) {
     int i = list->currentIndex();
     if (list->findText(list->currentText(), Qt::MatchExactly) < 0)
         list->setEditText(i >= 0 ? list->itemText(i) : QString());
-}
-
-namespace {
-
-// Tells whether a list is being worked with the keyboard or the mouse.
-class KeyboardWatch : public QObject {
-public:
-    KeyboardWatch(QComboBox* list, QComboBox*& keyed) : QObject(list), list_(list), keyed_(keyed) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress)
-            keyed_ = list_;
-        else if (event->type() == QEvent::MouseButtonPress && keyed_ == list_)
-            keyed_ = nullptr;
-        return false;
-    }
-
-private:
-    QComboBox* list_;
-    QComboBox*& keyed_;
-};
-
-} // namespace
-
-void TfrmTerm::WatchKeyboard(QComboBox* list) {
-    auto* watch = new KeyboardWatch(list, keyedList_);
-    list->installEventFilter(watch);
-    if (QLineEdit* edit = list->lineEdit()) edit->installEventFilter(watch);
 }
 
 // After a choice the terminal pane takes the keys, except from a list that the user works with
@@ -192,9 +164,7 @@ void TfrmTerm::WatchPort() {
     };
     // As a connect does: the line settings and DTR as the window shows them.
     port_->back = [this] { SerialCommand([this] { reSetAll(); }); };
-    port_->lineEvent = [this](const std::string& what) {
-        if (sessionLog.IsOpen()) sessionLog.Event(what, timeOfDay());
-    };
+    port_->lineEvent = [this](const std::string& what) { sessionLog_->Event(what); };
     actReconnect = mnuSerial->addAction("Reconnect &automatically");
     actReconnect->setCheckable(true);
     actReconnect->setChecked(port_->ReconnectOn());

@@ -12,6 +12,7 @@
 #include "terminal/ui/AboutBox.h"
 #include "terminal/ui/TermEdit.h"
 #include "terminal/ui/TermFindBar.h"
+#include "terminal/ui/TermKeys.h"
 #include "transfer/SendEngine.h"
 #include "transfer/ui/TransferWindow.h"
 
@@ -40,13 +41,6 @@
 const char* const MakerAddress = "www.kelpo-forth.example";
 const char* const MakerSecondAddress = "forum.kelpo-forth.example";
 
-void ShowAndRaise(QWidget* window) {
-    if (!window) return;
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
-
 TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(shared)), services_(services) {
     setObjectName("frmTerm");
     setWindowTitle(QString("Kelpo Terminal-3 for KP Forth -- ") + MakerAddress);
@@ -59,6 +53,7 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     BuildToolBars();
     BuildPanes();
     BuildBottom();
+    sessionLog_ = std::make_unique<SessionLogSwitch>(*messages_, options, [this] { return timeOfDay(); });
 
     port_ = std::make_unique<PortControl>(services_.serial, services_.dialogs, services_.clock, *messages_);
     SendDisplay display;
@@ -82,14 +77,14 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     settings_->collect = [this](MainSettingsValues& v, TermOptions& o) { CollectSettings(v, o); };
     settings_->applied = [this] { reSetAll(); };
     port_->Com().show = [this](const std::string& text) {
-        if (sessionLog.IsOpen()) sessionLog.Received(text, timeOfDay());
+        sessionLog_->Received(text);
         showText(text);
         if (echoUntil_ == 0) return;
         std::int64_t now = services_.clock.NowMs();
         if (now <= echoUntil_) FlushTerm();
         if (now > echoUntil_ || text.find(echoChar_) != std::string::npos) echoUntil_ = 0;
     };
-    port_->Com().sent = [this](const std::string& text) { LogSent(text); };
+    port_->Com().sent = [this](const std::string& text) { sessionLog_->Sent(text); };
     WatchPort();
     mmoTerm->installEventFilter(this);
     // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
@@ -99,7 +94,7 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     });
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
     SetScrollbackLines(options.ScrollbackLines);
-    screen_->logOn = [this] { return sessionLog.IsOpen(); };
+    screen_->logOn = [this] { return sessionLog_->IsOpen(); };
     screen_->holdView = [this] { return findBar->isVisible(); };
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
     SendFlushTimer = services_.clock.CreateTimer(SendFlushMs);
@@ -250,7 +245,7 @@ void TfrmTerm::BuildToolBars() {
     for (QComboBox* c : {cboPort, cboBaudRate, cboStopBits, cboDataBits}) {
         c->setFocusPolicy(Qt::StrongFocus);
         c->installEventFilter(this);
-        WatchKeyboard(c);
+        WatchKeyboard(c, keyedList_);
     }
     for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
         connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] { ListEdited(c); });
@@ -482,7 +477,7 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
     RunCommand(services_.dialogs, [this] { port_->Link().Close(); });
     RunCommand(services_.dialogs, [this] { settings_->WriteSettings(); });
     if (settings_->WasRead()) SaveHistory();
-    sessionLog.Close();
+    sessionLog_->Close();
     event->accept();
     // Ends the program without running the other windows' close handlers.
     QCoreApplication::exit(0);
