@@ -1,16 +1,16 @@
-// The terminal pane: received text, typing to the target, and the line re-send mode.
+// The terminal pane: received text, typing to the board, the typed-line history, and the line
+// re-send mode.
 #include "platform/CommandGuard.h"
 #include "platform/MessageLog.h"
-#include "platform/qt/Latin1.h"
+#include "platform/WholeFile.h"
 #include "terminal/ShowText.h"
+#include "terminal/ui/TermFindBar.h"
 #include "terminal/ui/TermKeys.h"
 #include "terminal/ui/TermWindow.h"
 
 #include <QAction>
 #include <QClipboard>
-#include <QColorDialog>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -18,9 +18,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextLayout>
 
 void TfrmTerm::showText(const std::string& text) {
     ShowUnstamped(actTimestamps->isChecked() ? stamper_.Stamp(text, timeOfDay()) : text);
@@ -234,3 +231,50 @@ void TfrmTerm::FontColourClick() {
 
 // The tick flips as the action triggers; the senders read it where they need it.
 void TfrmTerm::Echo1Click() {}
+
+namespace {
+const char* const HistoryFile = "KelpoHistory.txt";
+}
+
+void TfrmTerm::LoadHistory() {
+    WholeFileRead r = ReadWholeFile(bench_.SettingsPath(HistoryFile));
+    if (r.Ok()) history.Load(r.data);
+}
+
+void TfrmTerm::SaveHistory() const {
+    if (history.Size() == 0) return;
+    if (std::optional<std::string> problem =
+            WriteWholeFile(bench_.SettingsPath(HistoryFile), history.Serialise()))
+        services_.dialogs.ShowMessage(*problem);
+}
+
+void TfrmTerm::TypeToBoard(const std::string& bytes) {
+    if (bytes.empty()) return;
+    FlushTerm();
+    port_->Link().WriteText(bytes); // no wait, as for typed characters
+    sessionLog_->Sent(bytes);
+    if (actEcho->isChecked()) showText(bytes);
+    echoUntil_ = services_.clock.NowMs() + 100;
+    echoChar_ = bytes.back();
+}
+
+// The line goes to the board's prompt as if typed, in place of what was typed there: the
+// board's own line editor holds it, to edit and send with Enter.
+bool TfrmTerm::HistoryKey(bool older) {
+    if (!port_->IsOpen() || LineEditMode) return false;
+    std::optional<std::string> line = older ? history.Older() : history.Newer();
+    if (!line) return false;
+    RunCommand(services_.dialogs, [&] {
+        TypeToBoard(std::string(history.AtPrompt().size(), '\b') + *line);
+        history.SetAtPrompt(*line);
+    });
+    return true;
+}
+
+void TfrmTerm::Copy1Click() {
+    mmoTerm->copy(); // through the pane's own copy, which gives the board's text
+}
+
+void TfrmTerm::Find1Click() {
+    findBar->Open();
+}

@@ -32,6 +32,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTime>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -167,6 +168,49 @@ void TfrmTerm::BuildMenus() {
     // The tick marks flip as Qt triggers the action; the handlers see the new state.
     for (QAction* a : {actEcho, actDTRLow, actDebug, actSimpleMode})
         a->setChecked(false);
+}
+
+void TfrmTerm::BuildExtraActions() {
+    timeOfDay = [] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); };
+    pickLogFile = [this](const std::string& suggested) { return DefaultPickLogFile(this, suggested); };
+    pickScrollback = [this](int current) { return DefaultPickScrollback(this, current); };
+    auto add = [this](QMenu* menu, const char* caption, void (TfrmTerm::*handler)(), bool checkable = false) {
+        QAction* a = menu->addAction(caption);
+        a->setCheckable(checkable);
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    // Ctrl+C belongs to the board (it interrupts a running word); copying takes Shift as well,
+    // as in other terminals.
+    actCopy = add(mnuEdit, "&Copy", &TfrmTerm::Copy1Click);
+    actCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    actFind = add(mnuEdit, "&Find...", &TfrmTerm::Find1Click);
+    actFind->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    for (QAction* a : {actCopy, actFind})
+        a->setShortcutVisibleInContextMenu(true);
+
+    mnuSettings->addSeparator();
+    actLogSession = add(mnuSettings, "Log session to &file...", &TfrmTerm::LogSession1Click, true);
+    actTimestamps = add(mnuSettings, "Ti&mestamps", &TfrmTerm::Timestamps1Click, true);
+    actScrollback = add(mnuSettings, "Scrollback &lines...", &TfrmTerm::Scrollback1Click);
+
+    actSendBreak = new QAction("Send &Break", this);
+    connect(actSendBreak, &QAction::triggered, this, [this] { SendBreak1Click(); });
+    QList<QAction*> serial = mnuSerial->actions();
+    mnuSerial->insertAction(serial.size() > 1 ? serial[1] : nullptr, actSendBreak);
+
+    // Tab stays in the terminal pane (the board may want it), so the keyboard reaches the connect
+    // button through this entry; it goes the button's own way and shows the port's real state.
+    actConnect = new QAction("&Connect", this);
+    actConnect->setCheckable(true);
+    actConnect->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    connect(actConnect, &QAction::triggered, this, [this] { spdConnect->click(); });
+    connect(mnuSerial, &QMenu::aboutToShow, this, [this] {
+        QSignalBlocker quiet(actConnect);
+        actConnect->setChecked(spdConnect->isChecked());
+    });
+    mnuSerial->insertAction(mnuSerial->actions().value(0), actConnect);
+    mnuSerial->insertSeparator(mnuSerial->actions().value(1));
 }
 
 void TfrmTerm::BuildToolBars() {
