@@ -28,7 +28,7 @@ Program::Program(Workbench& bench, Services& services) {
     AboutBox = std::make_unique<TAboutBox>();
     frmLibMan = std::make_unique<TfrmLibMan>(bench.library, bench.send, bench.wordTypes, services.dialogs);
     frmLibList = std::make_unique<TfrmLibList>(bench.library, bench.send, services.dialogs);
-    frmEdit = std::make_unique<TfrmEdit>(bench.wordTypes, bench.colouring, bench.forth.DefinerWords,
+    frmEdit = std::make_unique<TfrmEdit>(bench.wordTypes, bench.forth.DefinerWords,
                                          bench.forth.DefinerTerminators, services.dialogs);
     frmWordTypes = std::make_unique<TfrmWordTypes>(
         bench.wordTypes,

@@ -1,4 +1,5 @@
 #include "editor/ui/EditWindow.h"
+#include "editor/TextFile.h"
 #include "editor/ui/ErrorLinks.h"
 #include "platform/MessageLog.h"
 #include "platform/SettingsFolder.h"
@@ -24,11 +25,25 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The look the pane paints the character at a position with: the text's own format with the
+// colouring's over it.
 QTextCharFormat FormatAt(QPlainTextEdit* edit, int qtPos) {
     QTextCursor c(edit->document());
     c.setPosition(qtPos);
     c.setPosition(qtPos + 1, QTextCursor::KeepAnchor);
-    return c.charFormat();
+    QTextCharFormat look = c.charFormat();
+    const QTextBlock b = edit->document()->findBlock(qtPos);
+    const int at = qtPos - b.position();
+    for (const QTextLayout::FormatRange& r : b.layout()->formats())
+        if (r.start <= at && at < r.start + r.length) look.merge(r.format);
+    return look;
+}
+
+// The editor as a user sees it, so that what is in view has been painted.
+void ShowEditor(TfrmEdit& e) {
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    QCoreApplication::processEvents();
 }
 
 void PutCaret(QPlainTextEdit* edit, int line, int column = 0) {
@@ -440,9 +455,11 @@ private slots:
     void typingColoursTheWordBeforeTheSpace() {
         EditorFixture f;
         TfrmEdit& e = f.e;
+        ShowEditor(e);
         e.New1Click();
         QTest::keyClicks(e.rtEdit, ": sq ( n ) dup");
         QCOMPARE(e.rtEdit->toPlainText(), QString(": sq ( n ) dup"));
+        QCoreApplication::processEvents();
         QCOMPARE(FormatAt(e.rtEdit, 0).fontWeight(), QFont::Bold);   // ":" a keyword
         QCOMPARE(FormatAt(e.rtEdit, 2).fontWeight(), QFont::Normal); // "sq"
         // "(" opens a comment: its words, keywords too, take the comment's look up to ")".
@@ -451,7 +468,7 @@ private slots:
             QCOMPARE(FormatAt(e.rtEdit, at).foreground().color(), QColor(0, 128, 0));
         }
 
-        // The colouring of a word goes with its space: every undo step changes the text.
+        // The colouring is no step of its own: every undo step changes the text.
         QTextDocument* doc = e.rtEdit->document();
         int steps = 0;
         while (doc->isUndoAvailable() && steps < 100) {
@@ -704,7 +721,10 @@ private slots:
         std::string longLine = ": long";
         while (longLine.size() <= 100000)
             longLine += " dup";
+        ShowEditor(e);
         QVERIFY(!f.Open("long.fth", ": short ;\n" + longLine + "\n").empty());
+        PutCaret(e.rtEdit, 1, 0);
+        QCoreApplication::processEvents();
         QVERIFY(!e.rtEdit->document()->isUndoAvailable()); // the colouring of a read text is no step
         QCOMPARE(FormatAt(e.rtEdit, 0).fontWeight(), QFont::Bold);
         const int second = e.rtEdit->document()->findBlockByNumber(1).position();
@@ -712,26 +732,31 @@ private slots:
         QVERIFY2(e.staBar->currentMessage().contains("Line 2 is longer than 100000 characters"),
                  qPrintable(e.staBar->currentMessage()));
         // Nor is a word typed in it coloured.
-        PutCaret(e.rtEdit, 1, 0);
         QTest::keyClicks(e.rtEdit, ": ");
+        QCoreApplication::processEvents();
         QCOMPARE(FormatAt(e.rtEdit, second).fontWeight(), QFont::Normal);
     }
 
+    // Library words are known only once the library manager has listed them: Highlight shows
+    // them then, and changes nothing that Save or Undo would see.
     void highlightRecoloursWithoutMarkingAChange() {
         EditorFixture f;
         TfrmEdit& e = f.e;
-        const std::string path = f.Open("h.fth", "x : y\r\n");
+        ShowEditor(e);
+        bool listed = false;
+        e.isLibraryWord = [&](const std::string& w) { return listed && w == "square "; };
+        const std::string path = f.Open("h.fth", "x square y\r\n");
         QVERIFY(!path.empty());
-        QTextCursor c(e.rtEdit->document());
-        c.setPosition(2);
-        c.setPosition(3, QTextCursor::KeepAnchor);
-        QTextCharFormat plain;
-        plain.setFontWeight(QFont::Normal);
-        c.mergeCharFormat(plain);
-        e.rtEdit->document()->setModified(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(FormatAt(e.rtEdit, 2).fontWeight(), QFont::Normal);
+        listed = true;
         e.actHighlight->trigger();
+        QCoreApplication::processEvents();
         QCOMPARE(FormatAt(e.rtEdit, 2).fontWeight(), QFont::Bold);
         QVERIFY(!e.IsModified());
+        QVERIFY(!e.rtEdit->document()->isUndoAvailable());
+        QVERIFY(e.Save1Click());
+        QCOMPARE(ReadBytes(path), std::string("x square y\r\n"));
     }
 };
 
