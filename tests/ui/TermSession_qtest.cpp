@@ -96,12 +96,12 @@ private slots:
                                               "12:00:00.040 < 2 3 + . 5  ok<ACK>\n"
                                               "12:00:00.050 > words\n"));
         w.actLogSession->trigger(); // unticked: closed
-        QVERIFY(!w.sessionLog.IsOpen());
+        QVERIFY(!w.SessionLogging().IsOpen());
 
         // Kept for the next start, which appends to the same file.
         w.close();
         TestProgram again(Ports(), {{"KelpoTED.ini", ReadBytes(t.bench.SettingsPath("KelpoTED.ini"))}});
-        QVERIFY(!again.term().sessionLog.IsOpen());
+        QVERIFY(!again.term().SessionLogging().IsOpen());
     }
 
     void timestampsPrefixThePaneLinesWhenTicked() {

@@ -12,6 +12,7 @@
 #include "terminal/ui/AboutBox.h"
 #include "terminal/ui/TermEdit.h"
 #include "terminal/ui/TermFindBar.h"
+#include "terminal/ui/TermKeys.h"
 #include "transfer/SendEngine.h"
 #include "transfer/ui/TransferWindow.h"
 
@@ -31,6 +32,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTime>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,13 +41,6 @@
 
 const char* const MakerAddress = "www.kelpo-forth.example";
 const char* const MakerSecondAddress = "forum.kelpo-forth.example";
-
-void ShowAndRaise(QWidget* window) {
-    if (!window) return;
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
 
 TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(shared)), services_(services) {
     setObjectName("frmTerm");
@@ -59,6 +54,7 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     BuildToolBars();
     BuildPanes();
     BuildBottom();
+    sessionLog_ = std::make_unique<SessionLogSwitch>(*messages_, options, [this] { return timeOfDay(); });
 
     port_ = std::make_unique<PortControl>(services_.serial, services_.dialogs, services_.clock, *messages_);
     SendDisplay display;
@@ -82,14 +78,14 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     settings_->collect = [this](MainSettingsValues& v, TermOptions& o) { CollectSettings(v, o); };
     settings_->applied = [this] { reSetAll(); };
     port_->Com().show = [this](const std::string& text) {
-        if (sessionLog.IsOpen()) sessionLog.Received(text, timeOfDay());
+        sessionLog_->Received(text);
         showText(text);
         if (echoUntil_ == 0) return;
         std::int64_t now = services_.clock.NowMs();
         if (now <= echoUntil_) FlushTerm();
         if (now > echoUntil_ || text.find(echoChar_) != std::string::npos) echoUntil_ = 0;
     };
-    port_->Com().sent = [this](const std::string& text) { LogSent(text); };
+    port_->Com().sent = [this](const std::string& text) { sessionLog_->Sent(text); };
     WatchPort();
     mmoTerm->installEventFilter(this);
     // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
@@ -99,7 +95,7 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     });
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
     SetScrollbackLines(options.ScrollbackLines);
-    screen_->logOn = [this] { return sessionLog.IsOpen(); };
+    screen_->logOn = [this] { return sessionLog_->IsOpen(); };
     screen_->holdView = [this] { return findBar->isVisible(); };
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
     SendFlushTimer = services_.clock.CreateTimer(SendFlushMs);
@@ -172,6 +168,49 @@ void TfrmTerm::BuildMenus() {
     // The tick marks flip as Qt triggers the action; the handlers see the new state.
     for (QAction* a : {actEcho, actDTRLow, actDebug, actSimpleMode})
         a->setChecked(false);
+}
+
+void TfrmTerm::BuildExtraActions() {
+    timeOfDay = [] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); };
+    pickLogFile = [this](const std::string& suggested) { return DefaultPickLogFile(this, suggested); };
+    pickScrollback = [this](int current) { return DefaultPickScrollback(this, current); };
+    auto add = [this](QMenu* menu, const char* caption, void (TfrmTerm::*handler)(), bool checkable = false) {
+        QAction* a = menu->addAction(caption);
+        a->setCheckable(checkable);
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    // Ctrl+C belongs to the board (it interrupts a running word); copying takes Shift as well,
+    // as in other terminals.
+    actCopy = add(mnuEdit, "&Copy", &TfrmTerm::Copy1Click);
+    actCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    actFind = add(mnuEdit, "&Find...", &TfrmTerm::Find1Click);
+    actFind->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    for (QAction* a : {actCopy, actFind})
+        a->setShortcutVisibleInContextMenu(true);
+
+    mnuSettings->addSeparator();
+    actLogSession = add(mnuSettings, "Log session to &file...", &TfrmTerm::LogSession1Click, true);
+    actTimestamps = add(mnuSettings, "Ti&mestamps", &TfrmTerm::Timestamps1Click, true);
+    actScrollback = add(mnuSettings, "Scrollback &lines...", &TfrmTerm::Scrollback1Click);
+
+    actSendBreak = new QAction("Send &Break", this);
+    connect(actSendBreak, &QAction::triggered, this, [this] { SendBreak1Click(); });
+    QList<QAction*> serial = mnuSerial->actions();
+    mnuSerial->insertAction(serial.size() > 1 ? serial[1] : nullptr, actSendBreak);
+
+    // Tab stays in the terminal pane (the board may want it), so the keyboard reaches the connect
+    // button through this entry; it goes the button's own way and shows the port's real state.
+    actConnect = new QAction("&Connect", this);
+    actConnect->setCheckable(true);
+    actConnect->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    connect(actConnect, &QAction::triggered, this, [this] { spdConnect->click(); });
+    connect(mnuSerial, &QMenu::aboutToShow, this, [this] {
+        QSignalBlocker quiet(actConnect);
+        actConnect->setChecked(spdConnect->isChecked());
+    });
+    mnuSerial->insertAction(mnuSerial->actions().value(0), actConnect);
+    mnuSerial->insertSeparator(mnuSerial->actions().value(1));
 }
 
 void TfrmTerm::BuildToolBars() {
@@ -250,7 +289,7 @@ void TfrmTerm::BuildToolBars() {
     for (QComboBox* c : {cboPort, cboBaudRate, cboStopBits, cboDataBits}) {
         c->setFocusPolicy(Qt::StrongFocus);
         c->installEventFilter(this);
-        WatchKeyboard(c);
+        WatchKeyboard(c, keyedList_);
     }
     for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
         connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] { ListEdited(c); });
@@ -482,7 +521,7 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
     RunCommand(services_.dialogs, [this] { port_->Link().Close(); });
     RunCommand(services_.dialogs, [this] { settings_->WriteSettings(); });
     if (settings_->WasRead()) SaveHistory();
-    sessionLog.Close();
+    sessionLog_->Close();
     event->accept();
     // Ends the program without running the other windows' close handlers.
     QCoreApplication::exit(0);

@@ -10,11 +10,12 @@
 #include "terminal/MainSettings.h"
 #include "terminal/PaneBatch.h"
 #include "terminal/PortControl.h"
-#include "terminal/SessionLog.h"
+#include "terminal/SessionLogSwitch.h"
 #include "terminal/TermOptions.h"
 #include "terminal/TypedHistory.h"
 #include "terminal/ui/MainSettingsFile.h"
 #include "terminal/ui/SendRunner.h"
+#include "terminal/ui/TermDialogs.h"
 #include "terminal/ui/TermScreen.h"
 
 #include <QColor>
@@ -134,11 +135,11 @@ public:
     void PasteToBoard();
     // The pane's context menu: the editing commands and "Paste to board". Caller owns it.
     QMenu* TermContextMenu(const QPoint& at);
-    int CaretRow() const; // the displayed row the pane's caret is on
+    int CaretRow() const { return screen_->CaretRow(); } // the displayed row the pane's caret is on
     bool LineEditMode = false;
     int EditLine = 0;
-    int TermRowCount() const;
-    std::string TermRow(int index) const;
+    int TermRowCount() const { return screen_->RowCount(); }
+    std::string TermRow(int index) const { return screen_->Row(index); }
     std::string TermText() const; // the pane's text as shown to it, line breaks as '\n'
     // Received text waits at most this long; the first piece after a quiet spell shows at once.
     static constexpr int TermFlushMs = 40;
@@ -184,13 +185,11 @@ public:
     ComPort& Com() { return port_->Com(); }
 
     // The session log, the pane's time prefixes and its scrollback (TermLog.cpp).
-    SessionLog sessionLog;
-    void LogSession1Click(); // "Log session to file...": tick, with a file chooser
-    void Timestamps1Click(); // "Timestamps": the log's time prefix in the pane too
-    void Scrollback1Click(); // "Scrollback lines..."
-    void OpenSessionLog(const std::string& path);
-    std::string DefaultLogPath() const; // logs/kelpoterm-YYYYMMDD-HHMMSS.log in the settings folder
-    void LogSent(const std::string& bytes);
+    SessionLogSwitch& SessionLogging() { return *sessionLog_; }
+    void LogSession1Click();                 // "Log session to file...": tick, with a file chooser
+    void Timestamps1Click();                 // "Timestamps": the log's time prefix in the pane too
+    void Scrollback1Click();                 // "Scrollback lines..."
+    std::string DefaultLogPath() const;      // logs/kelpoterm-YYYYMMDD-HHMMSS.log in the settings folder
     std::function<std::int64_t()> timeOfDay; // local time in ms since midnight
     // The log file chooser, preset with a name; the file picked, or nothing.
     std::function<std::optional<std::string>(const std::string& suggested)> pickLogFile;
@@ -273,7 +272,6 @@ private:
     int SelectedIndex(const QComboBox* list) const;
     void ConnectButtonDown(bool down);
     void ListEdited(QComboBox* list);
-    void WatchKeyboard(QComboBox* list);
     void FocusTermAfterChoice();
     void SerialCommand(const std::function<void()>& command);
     LineChoice ShownLine() const;
@@ -284,7 +282,6 @@ private:
     void BuildExtraActions();
     void LoadHistory();
     void SaveHistory() const;
-    void TrackTyped(const std::string& bytes);
     void TypeToBoard(const std::string& bytes); // written at once, logged, echoed when ticked
     void SetScrollbackLines(int lines);
 
@@ -295,6 +292,7 @@ private:
     ColourValue paneColour_ = Colours::WindowBackground;
     ColourValue paneFontColour_ = Colours::WindowText;
     std::unique_ptr<QtRichPane> messages_;
+    std::unique_ptr<SessionLogSwitch> sessionLog_; // outlives the port and the sends that write to it
     std::unique_ptr<PortControl> port_;
     std::unique_ptr<SendRunner> sends_;
     std::unique_ptr<MainSettingsFile> settings_;
@@ -311,18 +309,7 @@ private:
     std::int64_t echoUntil_ = 0;
     char echoChar_ = 0;
     LineStamper stamper_;
-    std::string typedLine_; // what the user has typed at the board's prompt since the last Enter
 };
-
-bool DefaultPickFont(QFont& font, QColor& colour);
-std::optional<std::string> DefaultPickSendFile(QWidget* parent, const std::string& filter, int& filterIndex,
-                                               const std::string& folder);
-extern const char* const SendFileFilter;
-bool DefaultPickColour(QColor& colour);
-bool DefaultPickFontColour(QColor& colour);
-
-// Shows a window the way the View commands do: visible, non-modal, in front.
-void ShowAndRaise(QWidget* window);
 
 extern const char* const MakerAddress;
 extern const char* const MakerSecondAddress;
