@@ -225,7 +225,8 @@ int Long(int megabytes) {
     b.Type(
         "at the end of the line",
         [](QTextDocument& doc) {
-            QTextCursor c(doc.firstBlock());
+            // Before the final line end, however the editor holds the line.
+            QTextCursor c(doc.lastBlock().previous());
             c.movePosition(QTextCursor::EndOfBlock);
             return c;
         },

@@ -73,7 +73,7 @@ bool ColourLayer::Colour(QTextBlock& block) {
 
 QList<QTextLayout::FormatRange> ColourLayer::FormatsFor(const QTextBlock& block) const {
     QList<QTextLayout::FormatRange> out;
-    if (block.length() > LongLine) return out;
+    if (shownPlain && shownPlain(block)) return out;
     const QString shown = block.text();
     std::string text;
     text.reserve(static_cast<std::size_t>(shown.size()) + 2);
@@ -126,13 +126,6 @@ void ColourLayer::ColourShown() {
     }
     // Lays the changed paragraphs out again with their new look; no edit, no undo step.
     if (dirtyFrom >= 0) doc.markContentsDirty(dirtyFrom, dirtyTo - dirtyFrom);
-}
-
-int ColourLayer::FirstLongLine() const {
-    const QTextDocument& doc = *pane_.document();
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        if (b.length() > LongLine) return b.blockNumber() + 1;
-    return 0;
 }
 
 bool ColourLayer::eventFilter(QObject* watched, QEvent* event) {

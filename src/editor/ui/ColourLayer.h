@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QTextLayout>
+#include <functional>
 
 class QPlainTextEdit;
 class QTextBlock;
@@ -15,9 +16,6 @@ class QTextBlock;
 class ColourLayer : public QObject {
     Q_OBJECT
 public:
-    // Past this a line is shown without colouring: its layout alone costs what a key may take.
-    static constexpr int LongLine = 100000;
-
     ColourLayer(QPlainTextEdit& pane, const WordTypeTable& table, const LibraryWordTest& isLibraryWord);
 
     // Forgets every paragraph's colours (the word types or the library words changed); those in
@@ -27,8 +25,9 @@ public:
     void ColourShown();
     // The look the whole-text pass gives one paragraph, in its own positions.
     QList<QTextLayout::FormatRange> FormatsFor(const QTextBlock& block) const;
-    // 1-based number of the first line too long to colour, or 0.
-    int FirstLongLine() const;
+    // Paragraphs shown without colouring (lines so long that colouring them would cost what a
+    // key may take).
+    std::function<bool(const QTextBlock&)> shownPlain;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "editor/ui/EditWindow.h"
 #include "editor/ui/ColourLayer.h"
+#include "editor/ui/SourcePane.h"
 #include "editor/ui/SourceText.h"
 #include "forth/LineWords.h"
 #include "forth/SendWord.h"
@@ -54,7 +55,8 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, const std::array<std::string, Def
     setObjectName("frmEdit");
     resize(406, 474);
 
-    rtEdit = new QPlainTextEdit(this);
+    auto* pane = new SourcePane(this);
+    rtEdit = pane;
     rtEdit->setObjectName("rtEdit");
     rtEdit->setAccessibleName("Source text");
     rtEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -75,7 +77,11 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, const std::array<std::string, Def
     setCentralWidget(rtEdit);
     rtEdit->setFocus(); // keys typed in a window just shown go to the text
     text_ = std::make_unique<SourceText>(*rtEdit);
+    pane->textBetween = [this](int from, int to) { return text_->TextBetween(from, to); };
     colours_ = new ColourLayer(*rtEdit, table_, isLibraryWord);
+    colours_->shownPlain = [this](const QTextBlock& b) {
+        return b.length() > SourceText::LongLine || text_->IsPiece(b);
+    };
 
     findBar = new QToolBar("Find", this);
     findBar->setObjectName("findBar");
@@ -331,13 +337,14 @@ void TfrmEdit::UpdateTitle() {
 
 void TfrmEdit::UpdateCaret() {
     QTextCursor c = rtEdit->textCursor();
-    lblCaret->setText(QString("Line %1, Col %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
+    lblCaret->setText(
+        QString("Line %1, Col %2").arg(text_->LineOf(c.block()) + 1).arg(text_->ColumnOf(c) + 1));
     lblCaret->setAccessibleName(lblCaret->text());
 }
 
 int TfrmEdit::CaretLine() const {
     QTextCursor c = rtEdit->textCursor();
-    return rtEdit->document()->findBlock(c.selectionStart()).blockNumber();
+    return text_->LineOf(rtEdit->document()->findBlock(c.selectionStart()));
 }
 
 bool TfrmEdit::MayDiscardChanges() {
@@ -379,10 +386,10 @@ bool TfrmEdit::OpenFile(const std::string& path) {
     Remember(path);
     rtEdit->moveCursor(QTextCursor::Start);
     UpdateTitle();
-    if (const int longLine = colours_->FirstLongLine(); longLine > 0) {
+    if (const int longLine = text_->FirstLongLine(); longLine > 0) {
         staBar->showMessage(QString("Line %1 is longer than %2 characters: shown without colouring")
                                 .arg(longLine)
-                                .arg(ColourLayer::LongLine));
+                                .arg(SourceText::LongLine));
     } else {
         staBar->showMessage(QString("%1 lines, %2")
                                 .arg(content.breaks.size() + (content.lines.back().empty() ? 0 : 1))
@@ -404,10 +411,11 @@ bool TfrmEdit::OpenAt(const std::string& path, int line) {
         if (path != filePath_ && !MayDiscardChanges()) return false;
         if (path != filePath_ && !OpenFile(path)) return false;
     }
-    QTextBlock b = rtEdit->document()->findBlockByNumber(std::max(0, line - 1));
+    QTextBlock b = text_->FirstBlockOf(std::max(0, line - 1));
     if (!b.isValid()) b = rtEdit->document()->lastBlock();
+    const QTextBlock last = text_->LastBlockOf(b);
     QTextCursor c(b);
-    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    c.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
     rtEdit->setTextCursor(c);
     rtEdit->ensureCursorVisible();
     return true;
@@ -481,6 +489,7 @@ bool TfrmEdit::eventFilter(QObject* watched, QEvent* event) {
             rtEdit->textCursor().insertBlock();
             return true;
         }
+        text_->StepOverMarker(key->key());
     }
     if (watched == txtFind && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -514,12 +523,10 @@ void TfrmEdit::FindNext(bool backwards) {
 
 void TfrmEdit::GoToLine1Click() {
     // The empty paragraph after a final line end is no line of the file, as the status bar counts.
-    const QTextDocument* doc = rtEdit->document();
-    const int count =
-        std::max(1, doc->blockCount() - (doc->blockCount() > 1 && doc->lastBlock().length() <= 1));
-    const int line = askLine(std::min(rtEdit->textCursor().blockNumber() + 1, count), count);
+    const int count = text_->LineCount();
+    const int line = askLine(std::min(text_->LineOf(rtEdit->textCursor().block()) + 1, count), count);
     if (line <= 0) return;
-    QTextCursor c(rtEdit->document()->findBlockByNumber(std::min(line, count) - 1));
+    QTextCursor c(text_->FirstBlockOf(std::min(line, count) - 1));
     rtEdit->setTextCursor(c);
     rtEdit->ensureCursorVisible();
 }
