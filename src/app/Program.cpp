@@ -20,9 +20,11 @@ Program::Program(Workbench& bench, Services& services) {
     // A program killed while saving its settings left a temporary file beside them.
     for (const char* name : {SettingsFiles::Main, SettingsFiles::Transfer, SettingsFiles::WordTypes})
         RemoveLeftoverTemporaries(bench.SettingsPath(name));
-    frmTerm = std::make_unique<TfrmTerm>(TermShared{bench.library, bench.forth, bench.wordTypes, bench.flags,
-                                                    bench.send, bench.settingsFolder, bench.FirstActivation},
-                                         services);
+    frmTerm = std::make_unique<TfrmTerm>(
+        TermShared{{bench.library, bench.forth, bench.wordTypes, bench.flags, bench.send},
+                   bench.settingsFolder,
+                   bench.FirstActivation},
+        services);
     frmTransfer =
         std::make_unique<TfrmTransfer>(bench.SettingsPath(SettingsFiles::Transfer), services.dialogs);
     AboutBox = std::make_unique<TAboutBox>();

@@ -33,11 +33,11 @@ void TfrmTerm::ShowUnstamped(const std::string& text) {
     if (quiet)
         FlushTerm();
     else
-        (bench_.send.Running ? SendFlushTimer : TermFlushTimer)->SetEnabled(true);
+        (bench_.sends.send.Running ? SendFlushTimer : TermFlushTimer)->SetEnabled(true);
 }
 
 int TfrmTerm::FlushSpellMs() const {
-    return bench_.send.Running ? SendFlushMs : TermFlushMs;
+    return bench_.sends.send.Running ? SendFlushMs : TermFlushMs;
 }
 
 void TfrmTerm::FlushTerm(std::size_t most) {

@@ -33,6 +33,7 @@
 #include <QStyle>
 #include <QTextEdit>
 #include <QTime>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,11 +68,10 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     display.showAllWaiting = [this] { ShowAllWaiting(); };
     // After the send's last step has returned to the event loop.
     display.closeNow = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
-    sends_ = std::make_unique<SendRunner>(
-        SendShared{bench_.library, bench_.forth, bench_.wordTypes, bench_.flags, bench_.send},
-        services_.clock, services_.dialogs, port_->Com(), *messages_, std::move(display));
+    sends_ = std::make_unique<SendRunner>(bench_.sends, services_.clock, services_.dialogs, port_->Com(),
+                                          *messages_, std::move(display));
     settings_ = std::make_unique<MainSettingsFile>(bench_.settingsFolder, bench_.FirstActivation,
-                                                   bench_.forth, services_.dialogs, *port_, *this);
+                                                   bench_.sends.forth, services_.dialogs, *port_, *this);
     settings_->show = [this](const MainSettingsValues& v, const TermOptions& o, int portEntry) {
         ShowSettings(v, o, portEntry);
     };

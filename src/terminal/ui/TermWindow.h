@@ -1,11 +1,7 @@
 #pragma once
-#include "forth/ForthValues.h"
-#include "forth/WordTypes.h"
-#include "library/LibraryIndex.h"
 #include "platform/Clock.h"
 #include "platform/Colour.h"
 #include "platform/Services.h"
-#include "platform/qt/QtRichPane.h"
 #include "terminal/LineStamper.h"
 #include "terminal/MainSettings.h"
 #include "terminal/PaneBatch.h"
@@ -21,14 +17,11 @@
 #include <QColor>
 #include <QFont>
 #include <QMainWindow>
-#include <QPointer>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class IniFile;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -46,15 +39,10 @@ class QWidget;
 class TfrmTransfer;
 class TAboutBox;
 class TermFindBar;
-class IniFile;
 
 // The program-wide state the terminal window works with; the program owns it.
 struct TermShared {
-    Library& library;
-    ForthValues& forth;
-    const WordTypeTable& wordTypes;
-    SendControl& flags;
-    SendState& send;                   // library loads outside a send work on it; Running while a send runs
+    SendShared sends;                  // what every send works on
     const std::string& settingsFolder; // ends in a separator; where the three files live
     bool& FirstActivation;
     std::string SettingsPath(const std::string& name) const { return settingsFolder + name; }
