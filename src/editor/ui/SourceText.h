@@ -33,7 +33,7 @@ public:
     SourceText& operator=(const SourceText&) = delete;
 
     // Replaces the pane's text with the file's, as a text just read: nothing to undo, unchanged.
-    void Show(const TextFileContent& content);
+    void Show(const TextFileLines& content);
     // An empty text that will end its lines as the platform does.
     void Clear();
     // The text is to be a new file: it ends its lines as the platform does.
