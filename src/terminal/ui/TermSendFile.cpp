@@ -85,7 +85,13 @@ void TfrmTerm::ShowSendProgress() {
     lastProgressShown_ = services_.clock.NowMs();
     const bool running = sendProgress.Running();
     ProgressBar1->setRange(0, std::max(1, sendProgress.Total()));
-    ProgressBar1->setValue(sendProgress.Sent());
+    if (ProgressBar1->value() != sendProgress.Sent()) {
+        // A progress bar paints a new value at once, apart from the rest of the window's
+        // changes: with its updates held back it is painted with them, in one pass.
+        ProgressBar1->setUpdatesEnabled(false);
+        ProgressBar1->setValue(sendProgress.Sent());
+        ProgressBar1->setUpdatesEnabled(true);
+    }
     ProgressBar1->setVisible(running);
     btnCancel->setVisible(running);
     ShowSendStatus(sendProgress.StatusText());
