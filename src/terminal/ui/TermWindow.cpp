@@ -271,6 +271,7 @@ void TfrmTerm::BuildPanes() {
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(10);
     mmoTerm->setFont(fixed);
+    SkipCosmeticShaping(*mmoTerm);
 
     rtMessages = new QTextEdit(Splitter1);
     rtMessages->setObjectName("rtMessages");
