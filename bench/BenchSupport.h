@@ -254,7 +254,7 @@ inline double TimeWindowSend(TfrmTerm& term, const std::function<void()>& comman
     QElapsedTimer t;
     t.start();
     command();
-    RunEventsUntil([&term] { return !term.SendRunning(); }, 600000);
+    RunEventsUntil([&term] { return !term.Sends().Running(); }, 600000);
     return static_cast<double>(t.nsecsElapsed()) / 1e9;
 }
 

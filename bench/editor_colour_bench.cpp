@@ -80,7 +80,6 @@ struct Bench {
     QTemporaryDir dir;
     LibraryWordList library;
     WordTypeTable table = ForthTable();
-    ColouringState colouring;
     std::array<std::string, DefinerCount> definers{":", "constant", "variable", "", "", "", "", ""};
     std::array<std::uint8_t, DefinerCount> terms{59, 13, 13, 13, 13, 13, 13, 13};
     NoDialogs dialogs;
@@ -92,7 +91,7 @@ struct Bench {
         for (int i = 0; i < 50000; ++i)
             lines.push_back(WordListLine("LIB" + std::to_string(i), 1));
         library.Assign(std::move(lines));
-        editor = std::make_unique<TfrmEdit>(table, colouring, definers, terms, dialogs);
+        editor = std::make_unique<TfrmEdit>(table, definers, terms, dialogs);
         editor->isLibraryWord = [this](const std::string& w) {
             std::int32_t type = 0;
             return library.IsLibraryWord(w, type);
@@ -139,8 +138,9 @@ struct Bench {
                 keys.push_back(Ms(t));
             }
         std::sort(keys.begin(), keys.end());
-        std::printf("typing %s (%zu keys, with repaint): median %.2f ms, 99th %.2f ms, max %.2f ms\n", where,
-                    keys.size(), keys[keys.size() / 2], keys[keys.size() * 99 / 100], keys.back());
+        std::printf(
+            "typing %s (%zu keys, with repaint): median %.2f ms, 99th %.2f ms, max %.2f ms, peak %.0f MB\n",
+            where, keys.size(), keys[keys.size() / 2], keys[keys.size() * 99 / 100], keys.back(), PeakMb());
     }
 };
 
@@ -225,7 +225,8 @@ int Long(int megabytes) {
     b.Type(
         "at the end of the line",
         [](QTextDocument& doc) {
-            QTextCursor c(doc.firstBlock());
+            // Before the final line end, however the editor holds the line.
+            QTextCursor c(doc.lastBlock().previous());
             c.movePosition(QTextCursor::EndOfBlock);
             return c;
         },

@@ -42,9 +42,9 @@ std::vector<std::string> Definitions(int count) {
 void Send(TfrmTerm& term, const std::vector<std::string>& lines, SendOutcome& outcome) {
     bool done = false;
     const std::string path = "/bench/lines.fth";
-    term.sendProgress.Start(path, static_cast<std::int32_t>(lines.size()));
-    term.ShowSendProgress();
-    term.StartSend(
+    term.Sends().Progress().Start(path, static_cast<std::int32_t>(lines.size()));
+    term.Sends().ShowProgress();
+    term.Sends().Start(
         [&lines, path](SendContext& ctx, SessionCore& io) -> Task<std::optional<SendResult>> {
             ctx.send.SendLines = lines;
             ctx.send.SendOrigin = LineOrigin{path, 0};
@@ -56,8 +56,8 @@ void Send(TfrmTerm& term, const std::vector<std::string>& lines, SendOutcome& ou
         [&](const std::optional<SendResult>& r) {
             done = true;
             outcome = r ? r->outcome : SendOutcome::PortLost;
-            term.sendProgress.Finish(outcome);
-            term.ShowSendProgress();
+            term.Sends().Progress().Finish(outcome);
+            term.Sends().ShowProgress();
             if (r && outcome != SendOutcome::Sent)
                 std::fprintf(stderr, "stopped at line %d\n", r->lastLine.line);
         });

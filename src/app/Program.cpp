@@ -20,15 +20,17 @@ Program::Program(Workbench& bench, Services& services) {
     // A program killed while saving its settings left a temporary file beside them.
     for (const char* name : {SettingsFiles::Main, SettingsFiles::Transfer, SettingsFiles::WordTypes})
         RemoveLeftoverTemporaries(bench.SettingsPath(name));
-    frmTerm = std::make_unique<TfrmTerm>(TermShared{bench.library, bench.forth, bench.wordTypes, bench.flags,
-                                                    bench.send, bench.settingsFolder, bench.FirstActivation},
-                                         services);
+    frmTerm = std::make_unique<TfrmTerm>(
+        TermShared{{bench.library, bench.forth, bench.wordTypes, bench.flags, bench.send},
+                   bench.settingsFolder,
+                   bench.FirstActivation},
+        services);
     frmTransfer =
         std::make_unique<TfrmTransfer>(bench.SettingsPath(SettingsFiles::Transfer), services.dialogs);
     AboutBox = std::make_unique<TAboutBox>();
     frmLibMan = std::make_unique<TfrmLibMan>(bench.library, bench.send, bench.wordTypes, services.dialogs);
     frmLibList = std::make_unique<TfrmLibList>(bench.library, bench.send, services.dialogs);
-    frmEdit = std::make_unique<TfrmEdit>(bench.wordTypes, bench.colouring, bench.forth.DefinerWords,
+    frmEdit = std::make_unique<TfrmEdit>(bench.wordTypes, bench.forth.DefinerWords,
                                          bench.forth.DefinerTerminators, services.dialogs);
     frmWordTypes = std::make_unique<TfrmWordTypes>(
         bench.wordTypes,
@@ -41,7 +43,7 @@ Program::Program(Workbench& bench, Services& services) {
     frmEdit->links.sendLines = [term, &dialogs](const std::vector<std::string>& lines,
                                                 const std::string& file, int firstLine) {
         RunCommand(dialogs, [&] {
-            term->StartSend(
+            term->Sends().Start(
                 [term, lines, file, firstLine](SendContext& ctx, SessionCore& io) {
                     return SendWordLines(ctx, io, lines, LineOrigin{file, firstLine},
                                          [term](const std::string& status) { term->ShowSendStatus(status); });
@@ -95,27 +97,27 @@ Program::Program(Workbench& bench, Services& services) {
                 messages.EndBatch();
             }
         } end{batch, messages};
-        SendContext ctx = term->Sender();
+        SendContext ctx = term->Sends().Context();
         work(ctx);
     };
-    libraryPeers.runSend = [term](SendSession::Job send) { term->StartSend(std::move(send)); };
+    libraryPeers.runSend = [term](SendSession::Job send) { term->Sends().Start(std::move(send)); };
     frmLibMan->SetPeers(libraryPeers);
     frmLibList->SetPeers(libraryPeers);
     // Loads and clears from anywhere, directives during a send included, reach the list's pane;
     // an emptied library empties the manager too. New words wait for the manager's refresh.
     const Library& library = bench.library;
-    frmTerm->onLibrariesChanged = [libList, libMan, &library] {
+    frmTerm->Sends().onLibrariesChanged = [libList, libMan, &library] {
         libList->LibrariesChanged();
         if (library.IndexCount() == 0 && library.LoadedLibraries.empty()) libMan->Manager().LibraryCleared();
     };
     // The library the user loaded comes back at the next start.
-    frmTerm->onSettingsRead = [libList, libMan](const IniFile& ini) {
+    frmTerm->Settings().onSettingsRead = [libList, libMan](const IniFile& ini) {
         libMan->ReadSettings(ini);
         std::vector<std::string> passedOver;
         const std::vector<RememberedLoad> loads = ReadRememberedLoads(ini, &passedOver);
         libList->Restore(loads, passedOver);
     };
-    frmTerm->onSettingsWrite = [libList, libMan](IniFile& ini) {
+    frmTerm->Settings().onSettingsWrite = [libList, libMan](IniFile& ini) {
         libMan->WriteSettings(ini);
         WriteRememberedLoads(ini, libList->Remembered);
     };
@@ -139,7 +141,7 @@ Program::Program(Workbench& bench, Services& services) {
 
 void Program::Start() {
     frmTerm->show();
-    frmTerm->ApplySettingsOnce();
+    frmTerm->Settings().ApplyOnce();
 }
 
 // The terminal window goes last: its destruction closes the port and ends the shared state.

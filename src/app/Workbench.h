@@ -1,5 +1,4 @@
 #pragma once
-#include "forth/Colouring.h"
 #include "forth/ForthValues.h"
 #include "forth/WordTypes.h"
 #include "library/LibraryIndex.h"
@@ -16,7 +15,6 @@ struct Workbench {
     bool FirstActivation = true; // the terminal window has not been activated yet
     ForthValues forth;
     WordTypeTable wordTypes; // filled once, by the word-types window's creation
-    ColouringState colouring;
     SendState send;  // shared by every sender
     Library library; // the loaded library files and their index
 

@@ -39,3 +39,26 @@ TypedHistory TypedHistory::Parse(const std::string& stored) {
     }
     return h;
 }
+
+void TypedHistory::Load(const std::string& stored) {
+    TypedHistory parsed = Parse(stored);
+    lines_ = std::move(parsed.lines_);
+    EndWalk();
+}
+
+void TypedHistory::Typed(const std::string& bytes) {
+    for (char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '\r' || c == '\n') {
+            Add(atPrompt_);
+            atPrompt_.clear();
+        } else if (c == '\b' || c == 127) {
+            if (!atPrompt_.empty()) atPrompt_.pop_back();
+        } else if (c >= 32 || c == '\t') {
+            atPrompt_ += ch;
+        } else {
+            atPrompt_.clear();
+            EndWalk();
+        }
+    }
+}

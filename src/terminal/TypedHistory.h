@@ -24,8 +24,18 @@ public:
 
     std::string Serialise() const;                        // LF after every line
     static TypedHistory Parse(const std::string& stored); // CR LF or LF; the newest Capacity kept
+    // The stored lines in place of these; what stands at the prompt stays.
+    void Load(const std::string& stored);
+
+    // What the board's line editor holds, followed from the bytes typed to it: printable
+    // characters since the last Enter, less those rubbed out. Enter keeps the line; a control
+    // character other than a backspace or a tab ends it unsent (Ctrl+C, Escape).
+    void Typed(const std::string& bytes);
+    const std::string& AtPrompt() const { return atPrompt_; }
+    void SetAtPrompt(const std::string& line) { atPrompt_ = line; }
 
 private:
     std::deque<std::string> lines_;
     std::size_t walk_ = 0; // lines_.size(): not walking
+    std::string atPrompt_;
 };

@@ -120,7 +120,7 @@ TEST_F(SlowBoard, ClosingTheWindowDuringASendStopsItAndClosesAsUsual) {
     std::optional<SendResult> result;
     qint64 endedAfter = -1;
     bool visibleAtTheEnd = false;
-    ASSERT_TRUE(term().StartSend(
+    ASSERT_TRUE(term().Sends().Start(
         [file](SendContext& ctx, SessionCore& io) -> Task<std::optional<SendResult>> {
             LoadSendFile(ctx, file, 0);
             co_return co_await RunSendEngine(ctx, io);

@@ -67,7 +67,7 @@ TEST_F(LibraryOverPty, AddBrowseAndSendAWordTwice) {
     ASSERT_TRUE(WaitFor([&] { return Count(ReadBytes(record), ": sq dup * ;\r") == 1; }))
         << ReadBytes(record);
     EXPECT_NE(Messages().find("Processing Word"), std::string::npos);
-    ASSERT_TRUE(WaitFor([&] { return !term().SendRunning(); }));
+    ASSERT_TRUE(WaitFor([&] { return !term().Sends().Running(); }));
     manager().btnSendClick(); // the first run sent it all: reloaded from the library
     ASSERT_TRUE(WaitFor([&] { return Count(ReadBytes(record), ": sq dup * ;\r") == 2; }))
         << ReadBytes(record);

@@ -64,7 +64,7 @@ protected:
     std::optional<SendResult> SendAndWait(SendSession::Job job, bool* started = nullptr) {
         std::optional<SendResult> result;
         bool done = false;
-        const bool ran = term().StartSend(std::move(job), [&](const std::optional<SendResult>& r) {
+        const bool ran = term().Sends().Start(std::move(job), [&](const std::optional<SendResult>& r) {
             result = r;
             done = true;
         });

@@ -36,7 +36,7 @@ struct TestProgram {
             std::ofstream(bench.settingsFolder + name, std::ios::binary) << content;
         program = std::make_unique<Program>(bench, services);
         // A desktop big enough for every place the settings tests use.
-        program->frmTerm->availableScreens = [] { return std::vector<WindowPlace>{{1920, 1080, 0, 0}}; };
+        program->frmTerm->Settings().availableScreens = [] { return std::vector<WindowPlace>{{1920, 1080, 0, 0}}; };
     }
     TfrmTerm& term() { return *program->frmTerm; }
 
@@ -45,15 +45,15 @@ struct TestProgram {
     bool SendAndWait(SendSession::Job job) {
         result.reset();
         const bool started =
-            term().StartSend(std::move(job), [this](const std::optional<SendResult>& r) { result = r; });
-        while (term().SendRunning())
+            term().Sends().Start(std::move(job), [this](const std::optional<SendResult>& r) { result = r; });
+        while (term().Sends().Running())
             pump.ProcessOnce();
         return started;
     }
     std::optional<SendResult> result;
     // Lets simulated time run until the send the window runs (if any) is over.
     void Settle() {
-        while (term().SendRunning())
+        while (term().Sends().Running())
             pump.ProcessOnce();
     }
 };

@@ -116,6 +116,37 @@ TEST(TypedHistory, WalksBackAndForthKeepsTheNewest500AndRoundTrips) {
     EXPECT_EQ(TypedHistory::Parse("a\r\nb\r\n").Lines(), (std::deque<std::string>{"a", "b"}));
 }
 
+// The line at the board's prompt follows what is typed, and Enter keeps it.
+TEST(TypedHistory, ThePromptLineFollowsTheTypedBytes) {
+    struct Case {
+        const char* typed;
+        const char* atPrompt;
+        std::deque<std::string> kept;
+    } cases[] = {
+        {"1 2 +", "1 2 +", {}},
+        {"1 2 +\r", "", {"1 2 +"}},
+        {"dupx\b\x7f .\r", "", {"du ."}}, // both rub-outs take a character
+        {"\b\bok", "ok", {}},             // nothing to rub out: nothing happens
+        {"words\x03see", "see", {}},      // Ctrl+C ends the line unsent
+        {"a\tb\nc", "c", {"a\tb"}},       // a tab is part of the line; LF is Enter too
+        {"x\r\r", "", {"x"}},             // an empty line is not kept
+    };
+    for (const Case& c : cases) {
+        TypedHistory h;
+        h.Typed(c.typed);
+        EXPECT_EQ(h.AtPrompt(), c.atPrompt) << c.typed;
+        EXPECT_EQ(h.Lines(), c.kept) << c.typed;
+    }
+    // Loading the stored lines leaves what stands at the prompt; a control key ends a walk.
+    TypedHistory h;
+    h.Typed("half");
+    h.Load("one\ntwo\n");
+    EXPECT_EQ(h.AtPrompt(), "half");
+    EXPECT_EQ(h.Older(), "two");
+    h.Typed("\x1b");
+    EXPECT_EQ(h.Older(), "two");
+}
+
 TEST(TermOptions, ReadBackAsWrittenWithRangesKept) {
     TermOptions o;
     o.PortName = "COM99";

@@ -1,3 +1,4 @@
+#include "editor/TextFile.h"
 #include "editor/ui/EditWindow.h"
 #include "editor/ui/ErrorLinks.h"
 #include "platform/MessageLog.h"
@@ -7,6 +8,8 @@
 #include "support/TestProgram.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -24,17 +27,57 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// The look the pane paints the character at a position with: the text's own format with the
+// colouring's over it.
 QTextCharFormat FormatAt(QPlainTextEdit* edit, int qtPos) {
     QTextCursor c(edit->document());
     c.setPosition(qtPos);
     c.setPosition(qtPos + 1, QTextCursor::KeepAnchor);
-    return c.charFormat();
+    QTextCharFormat look = c.charFormat();
+    const QTextBlock b = edit->document()->findBlock(qtPos);
+    const int at = qtPos - b.position();
+    for (const QTextLayout::FormatRange& r : b.layout()->formats())
+        if (r.start <= at && at < r.start + r.length) look.merge(r.format);
+    return look;
+}
+
+// The editor as a user sees it, so that what is in view has been painted.
+void ShowEditor(TfrmEdit& e) {
+    e.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&e));
+    QCoreApplication::processEvents();
 }
 
 void PutCaret(QPlainTextEdit* edit, int line, int column = 0) {
     QTextCursor c(edit->document()->findBlockByNumber(line));
     c.setPosition(c.position() + column);
     edit->setTextCursor(c);
+}
+
+// Where the 0-based column of a line is in the document, and where each of its pieces starts,
+// for a line the editor holds as pieces: paragraphs that each but the last end in an invisible
+// marker (a format character).
+struct Pieces {
+    std::vector<int> starts; // columns
+    std::vector<QTextBlock> blocks;
+};
+Pieces PiecesOf(const QTextDocument& doc, int firstBlock) {
+    Pieces out;
+    int column = 0;
+    for (QTextBlock b = doc.findBlockByNumber(firstBlock); b.isValid(); b = b.next()) {
+        out.starts.push_back(column);
+        out.blocks.push_back(b);
+        const QString t = b.text();
+        if (t.isEmpty() || t.back().category() != QChar::Other_Format) break;
+        column += static_cast<int>(t.size()) - 1;
+    }
+    return out;
+}
+int PositionOf(const Pieces& p, int column) {
+    std::size_t i = 0;
+    while (i + 1 < p.starts.size() && p.starts[i + 1] <= column)
+        ++i;
+    return p.blocks[i].position() + column - p.starts[i];
 }
 
 struct Sent {
@@ -440,9 +483,11 @@ private slots:
     void typingColoursTheWordBeforeTheSpace() {
         EditorFixture f;
         TfrmEdit& e = f.e;
+        ShowEditor(e);
         e.New1Click();
         QTest::keyClicks(e.rtEdit, ": sq ( n ) dup");
         QCOMPARE(e.rtEdit->toPlainText(), QString(": sq ( n ) dup"));
+        QCoreApplication::processEvents();
         QCOMPARE(FormatAt(e.rtEdit, 0).fontWeight(), QFont::Bold);   // ":" a keyword
         QCOMPARE(FormatAt(e.rtEdit, 2).fontWeight(), QFont::Normal); // "sq"
         // "(" opens a comment: its words, keywords too, take the comment's look up to ")".
@@ -451,7 +496,7 @@ private slots:
             QCOMPARE(FormatAt(e.rtEdit, at).foreground().color(), QColor(0, 128, 0));
         }
 
-        // The colouring of a word goes with its space: every undo step changes the text.
+        // The colouring is no step of its own: every undo step changes the text.
         QTextDocument* doc = e.rtEdit->document();
         int steps = 0;
         while (doc->isUndoAvailable() && steps < 100) {
@@ -704,7 +749,10 @@ private slots:
         std::string longLine = ": long";
         while (longLine.size() <= 100000)
             longLine += " dup";
+        ShowEditor(e);
         QVERIFY(!f.Open("long.fth", ": short ;\n" + longLine + "\n").empty());
+        PutCaret(e.rtEdit, 1, 0);
+        QCoreApplication::processEvents();
         QVERIFY(!e.rtEdit->document()->isUndoAvailable()); // the colouring of a read text is no step
         QCOMPARE(FormatAt(e.rtEdit, 0).fontWeight(), QFont::Bold);
         const int second = e.rtEdit->document()->findBlockByNumber(1).position();
@@ -712,26 +760,125 @@ private slots:
         QVERIFY2(e.staBar->currentMessage().contains("Line 2 is longer than 100000 characters"),
                  qPrintable(e.staBar->currentMessage()));
         // Nor is a word typed in it coloured.
-        PutCaret(e.rtEdit, 1, 0);
         QTest::keyClicks(e.rtEdit, ": ");
+        QCoreApplication::processEvents();
         QCOMPARE(FormatAt(e.rtEdit, second).fontWeight(), QFont::Normal);
     }
 
+    // A line of a quarter of a million characters is held as pieces, each laid out on its own,
+    // and every command sees it whole: saving, sending, the caret's column, Go to line, copying,
+    // and the keys at the places where pieces meet.
+    void aLongLineIsHeldAsPiecesAndKeptExact() {
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        ShowEditor(e);
+        QString line;
+        for (int i = 0; line.size() < 250000; ++i)
+            line += i % 5 == 0 ? QString("dup ") : "w" + QString::number(i) + " ";
+        line.replace(3999, 2, QString::fromUcs4(U"\U0001D11E")); // its two halves where a piece would end
+        line[5000] = QChar(0xE9);
+        const std::string bytes = ": short ;\r\n" + line.toUtf8().toStdString() + "\ntail\rend";
+        const std::string path = f.Open("long.fth", bytes);
+        QVERIFY(!path.empty());
+        const QTextDocument& doc = *e.rtEdit->document();
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            QVERIFY(b.length() <= 4003);
+        QVERIFY2(e.staBar->currentMessage().contains("Line 2 is longer than 100000 characters"),
+                 qPrintable(e.staBar->currentMessage()));
+        QVERIFY(e.Save1Click());
+        QCOMPARE(ReadBytes(path), bytes);
+        QCOMPARE(e.LinesAsBytes(),
+                 (std::vector<std::string>{": short ;", line.toUtf8().toStdString(), "tail", "end"}));
+        Pieces p = PiecesOf(doc, 1);
+        QVERIFY(p.blocks.size() > 60);
+        QCOMPARE(p.starts[1], 4001); // the character stays whole
+
+        QTextCursor c(e.rtEdit->document());
+        c.setPosition(PositionOf(p, 9000));
+        e.rtEdit->setTextCursor(c);
+        QCOMPARE(e.lblCaret->text(), QString("Line 2, Col 9001"));
+        QCOMPARE(e.CaretLine(), 1);
+        e.askLine = [](int current, int count) { return current == 2 && count == 4 ? 3 : 0; };
+        e.GoToLine1Click();
+        QCOMPARE(e.CaretLine(), 2);
+
+        // Each edit is made on the model too.
+        QString model = line;
+        const auto at = [&](int position) {
+            QTextCursor k(e.rtEdit->document());
+            k.setPosition(position);
+            e.rtEdit->setTextCursor(k);
+        };
+        at(PositionOf(p, 6000));
+        QTest::keyClicks(e.rtEdit, "X");
+        model.insert(6000, "X");
+        p = PiecesOf(doc, 1);
+        // Backspace at a piece's start takes the character before it.
+        at(p.blocks[3].position());
+        QTest::keyClick(e.rtEdit, Qt::Key_Backspace);
+        model.remove(p.starts[3] - 1, 1);
+        p = PiecesOf(doc, 1);
+        // Delete at a piece's end takes the character after it.
+        at(p.blocks[5].position() - 2);
+        QTest::keyClick(e.rtEdit, Qt::Key_Delete);
+        model.remove(p.starts[5], 1);
+        p = PiecesOf(doc, 1);
+        // Left and Right cross where pieces meet as they cross any place: one character a key.
+        at(p.blocks[7].position());
+        QTest::keyClick(e.rtEdit, Qt::Key_Left);
+        QTest::keyClicks(e.rtEdit, "Y");
+        model.insert(p.starts[7] - 1, "Y");
+        QCOMPARE(e.lblCaret->text(), QString("Line 2, Col %1").arg(p.starts[7] + 1));
+        p = PiecesOf(doc, 1);
+        at(p.blocks[9].position() - 3);
+        QTest::keyClick(e.rtEdit, Qt::Key_Right);
+        QTest::keyClick(e.rtEdit, Qt::Key_Right);
+        QTest::keyClicks(e.rtEdit, "Z");
+        model.insert(p.starts[9] + 1, "Z");
+        p = PiecesOf(doc, 1);
+        // A copy over a place where pieces meet holds the line's own text.
+        QTextCursor s(e.rtEdit->document());
+        s.setPosition(PositionOf(p, p.starts[11] - 5));
+        s.setPosition(PositionOf(p, p.starts[11] + 5), QTextCursor::KeepAnchor);
+        e.rtEdit->setTextCursor(s);
+        e.rtEdit->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(p.starts[11] - 5, 10));
+        // Enter in a piece ends the line there, with the file's most common line end.
+        at(PositionOf(p, p.starts[13] + 10));
+        QTest::keyClick(e.rtEdit, Qt::Key_Return);
+        const QString first = model.left(p.starts[13] + 10), second = model.mid(p.starts[13] + 10);
+        QCOMPARE(e.CaretLine(), 2);
+        QCOMPARE(e.lblCaret->text(), QString("Line 3, Col 1"));
+
+        QVERIFY(e.Save1Click());
+        QCOMPARE(ReadBytes(path), ": short ;\r\n" + first.toUtf8().toStdString() + "\r\n" +
+                                      second.toUtf8().toStdString() + "\ntail\rend");
+        while (e.rtEdit->document()->isUndoAvailable())
+            e.rtEdit->undo();
+        QVERIFY(e.Save1Click());
+        QCOMPARE(ReadBytes(path), bytes);
+    }
+
+    // Library words are known only once the library manager has listed them: Highlight shows
+    // them then, and changes nothing that Save or Undo would see.
     void highlightRecoloursWithoutMarkingAChange() {
         EditorFixture f;
         TfrmEdit& e = f.e;
-        const std::string path = f.Open("h.fth", "x : y\r\n");
+        ShowEditor(e);
+        bool listed = false;
+        e.isLibraryWord = [&](const std::string& w) { return listed && w == "square "; };
+        const std::string path = f.Open("h.fth", "x square y\r\n");
         QVERIFY(!path.empty());
-        QTextCursor c(e.rtEdit->document());
-        c.setPosition(2);
-        c.setPosition(3, QTextCursor::KeepAnchor);
-        QTextCharFormat plain;
-        plain.setFontWeight(QFont::Normal);
-        c.mergeCharFormat(plain);
-        e.rtEdit->document()->setModified(false);
+        QCoreApplication::processEvents();
+        QCOMPARE(FormatAt(e.rtEdit, 2).fontWeight(), QFont::Normal);
+        listed = true;
         e.actHighlight->trigger();
+        QCoreApplication::processEvents();
         QCOMPARE(FormatAt(e.rtEdit, 2).fontWeight(), QFont::Bold);
         QVERIFY(!e.IsModified());
+        QVERIFY(!e.rtEdit->document()->isUndoAvailable());
+        QVERIFY(e.Save1Click());
+        QCOMPARE(ReadBytes(path), std::string("x square y\r\n"));
     }
 };
 

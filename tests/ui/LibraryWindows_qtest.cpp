@@ -253,7 +253,7 @@ private slots:
         l.btnExitClick();
         QVERIFY(!m.isVisible());
         QVERIFY(!l.isVisible());
-        t.term().WriteSettings();
+        t.term().Settings().WriteSettings();
         MainSettingsValues v = ReadMainSettings(IniFile::Load(t.bench.SettingsPath("KelpoTED.ini")));
         QVERIFY(!v.showLM);
         QVERIFY(!v.showLL);

@@ -151,7 +151,7 @@ private slots:
         // Two seconds of lines: about ten updates, not forty, and the bar still moves.
         QVector<int> shown = values;
         shown.erase(std::unique(shown.begin(), shown.end()), shown.end());
-        QVERIFY2(shown.size() >= 5 && shown.size() <= 2000 / TfrmTerm::ProgressShowMs + 2,
+        QVERIFY2(shown.size() >= 5 && shown.size() <= 2000 / SendRunner::ProgressShowMs + 2,
                  qPrintable(QString::number(shown.size())));
         QCOMPARE(s.Term().ProgressBar1->value(), 40);
         QCOMPARE(s.Term().staPanels[1]->text(), QString("Sent"));

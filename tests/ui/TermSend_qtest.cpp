@@ -55,7 +55,7 @@ private slots:
         QVERIFY2(log.contains(" Sending Line[1] 2 .Stack=0"), qPrintable(log));
         QVERIFY(log.contains("Processing complete"));
         QVERIFY(!t.bench.send.Running);
-        QVERIFY(!term.SendRunning());
+        QVERIFY(!term.Sends().Running());
     }
 
     void secondSendIsRefusedWhileOneRuns() {
@@ -65,7 +65,7 @@ private slots:
         t.board.rule = [&](const std::string& line) -> std::optional<std::string> {
             if (line == "a")
                 t.pump.Post([&] {
-                    refused = !term.StartSend([&](SendContext& ctx, SessionCore& io) {
+                    refused = !term.Sends().Start([&](SendContext& ctx, SessionCore& io) {
                         secondRan = true;
                         return EngineJob({"other"})(ctx, io);
                     });

@@ -64,7 +64,7 @@ private slots:
     void theSessionLogHoldsBothDirectionsLineByLine() {
         TestProgram t(Ports());
         TfrmTerm& w = t.term();
-        w.ApplySettingsOnce();
+        w.Settings().ApplyOnce();
         std::int64_t now = Noon;
         w.timeOfDay = [&] { return now; };
         const std::string path = t.bench.settingsFolder + "mine.log";
@@ -96,18 +96,18 @@ private slots:
                                               "12:00:00.040 < 2 3 + . 5  ok<ACK>\n"
                                               "12:00:00.050 > words\n"));
         w.actLogSession->trigger(); // unticked: closed
-        QVERIFY(!w.sessionLog.IsOpen());
+        QVERIFY(!w.SessionLogging().IsOpen());
 
         // Kept for the next start, which appends to the same file.
         w.close();
         TestProgram again(Ports(), {{"KelpoTED.ini", ReadBytes(t.bench.SettingsPath("KelpoTED.ini"))}});
-        QVERIFY(!again.term().sessionLog.IsOpen());
+        QVERIFY(!again.term().SessionLogging().IsOpen());
     }
 
     void timestampsPrefixThePaneLinesWhenTicked() {
         TestProgram t(Ports());
         TfrmTerm& w = t.term();
-        w.ApplySettingsOnce();
+        w.Settings().ApplyOnce();
         w.timeOfDay = [] { return Noon + 1234; };
         w.showText("before\r\n");
         w.actTimestamps->trigger();
@@ -196,7 +196,7 @@ private slots:
         {
             TestProgram t(Ports());
             TfrmTerm& w = t.term();
-            w.ApplySettingsOnce();
+            w.Settings().ApplyOnce();
             w.show();
             Connect(t);
             for (const char* line : {"1 2 3 .s", "words"}) {
@@ -314,7 +314,7 @@ private slots:
         QFETCH(QString, keptDevice);
         TestProgram t(Ports(), {{"KelpoTED.ini", "[Comms]\r\n" + entries.toStdString()}});
         TfrmTerm& w = t.term();
-        w.ApplySettingsOnce();
+        w.Settings().ApplyOnce();
         QCOMPARE(w.cboPort->currentText(), chosen);
         QCOMPARE(t.serial.number, chosen.startsWith("COM") ? chosen.mid(3).toInt() : 0);
         w.close();

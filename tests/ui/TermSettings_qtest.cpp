@@ -154,7 +154,7 @@ private slots:
             "leftLL=-9000\r\ntopLL=-9000\r\n";
         TestProgram t(ThreePorts, {{"KelpoTED.ini", file}});
         TfrmTerm& w = t.term();
-        w.availableScreens = DefaultAvailableScreens; // the screen Qt reports, not the tests' desktop
+        w.Settings().availableScreens = DefaultAvailableScreens; // the screen Qt reports, not the tests' desktop
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         t.program->Start();
         for (QWidget* window :

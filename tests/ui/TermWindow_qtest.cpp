@@ -244,7 +244,7 @@ private slots:
         TestProgram t;
         t.term().actCancelSend->trigger();
         t.term().btnCancel->click();
-        QVERIFY(!t.term().SendRunning());
+        QVERIFY(!t.term().Sends().Running());
         QVERIFY(t.dialogs.messages.empty());
     }
 

@@ -15,8 +15,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <QToolButton>
 #include <fstream>
 
@@ -382,9 +384,16 @@ private slots:
         std::ofstream(text, std::ios::binary) << "code x\r\n";
         TfrmEdit& e = *t.program->frmEdit;
         QVERIFY(e.OpenFile(text));
-        QTextCursor first(e.rtEdit->document());
-        first.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        QCOMPARE(first.charFormat().fontWeight(), QFont::Normal);
+        e.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&e));
+        QCoreApplication::processEvents();
+        // The weight the editor paints the first character with.
+        const auto firstWeight = [&] {
+            for (const QTextLayout::FormatRange& r : e.rtEdit->document()->firstBlock().layout()->formats())
+                if (r.start == 0 && r.length > 0) return r.format.fontWeight();
+            return int(QFont::Normal);
+        };
+        QCOMPARE(firstWeight(), int(QFont::Normal));
 
         TfrmWordTypes& w = *t.program->frmWordTypes;
         w.show();
@@ -403,9 +412,8 @@ private slots:
         std::int32_t type = 0;
         QVERIFY(t.program->frmLibMan->Manager().IsLibraryWord("BLINK", type));
         QCOMPARE(type, 18);
-        first = QTextCursor(e.rtEdit->document());
-        first.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
-        QCOMPARE(first.charFormat().fontWeight(), QFont::Bold);
+        QCoreApplication::processEvents();
+        QCOMPARE(firstWeight(), int(QFont::Bold));
     }
 
     // The window grows from its default size until the shipped table's columns show whole.

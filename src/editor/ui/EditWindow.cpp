@@ -1,11 +1,13 @@
 #include "editor/ui/EditWindow.h"
+#include "editor/ui/ColourLayer.h"
+#include "editor/ui/SourcePane.h"
+#include "editor/ui/SourceText.h"
 #include "forth/LineWords.h"
 #include "forth/SendWord.h"
 #include "platform/CommandGuard.h"
 #include "platform/IniFile.h"
 #include "platform/WholeFile.h"
 #include "platform/qt/FileDrop.h"
-#include "platform/qt/QtColours.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -28,71 +30,12 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 
 namespace {
 
 const char* const OpenFilter =
     "All Files (*.*);;Marrow BASIC (*.mwb);;Hex Files (*.hex);;Forth Files (*.fth)";
-
-// The colouring's one byte for a character: Latin-1 as it is, anything beyond as a printable
-// stand-in, so that positions stay one to one with the pane's.
-char ColouringByte(QChar c) {
-    const char16_t u = c.unicode();
-    if (u == QChar::LineSeparator) return '\v';
-    return u <= 0xFF ? static_cast<char>(u) : '\xBF';
-}
-
-// Past this a line is shown without colouring: its layout alone costs what a key may take.
-constexpr int LongLine = 100000;
-
-int FirstLongLine(const QTextDocument& doc) {
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        if (b.length() > LongLine) return b.blockNumber() + 1;
-    return 0;
-}
-
-// A line's own line end, with a hash of its text as read: a line whose text changed takes the
-// file's most common line end instead.
-int PackLineEnd(LineEnd end, QStringView text) {
-    return static_cast<int>((qHash(text) & 0x1FFFFFFFu) << 2) | static_cast<int>(end);
-}
-
-LineEnd OwnLineEnd(const QTextBlock& b) {
-    const int state = b.userState();
-    if (state < 0) return LineEnd::None;
-    const auto end = static_cast<LineEnd>(state & 3);
-    return PackLineEnd(end, b.text()) == state ? end : LineEnd::None;
-}
-
-// The document takes these for paragraph and frame breaks wherever they come from, so a
-// file's own wait in the pane as private-use characters the file does not hold.
-constexpr char16_t DocumentBreaks[] = {0x2029, 0xFDD0, 0xFDD1};
-constexpr char16_t PrivateUseFirst = 0xE000, PrivateUseLast = 0xF8FF;
-
-TfrmEdit::StandIns ChooseStandIns(const std::vector<std::string>& utf8Lines) {
-    TfrmEdit::StandIns out{};
-    bool any = false;
-    for (const auto& line : utf8Lines)
-        for (const char* b : {"\xE2\x80\xA9", "\xEF\xB7\x90", "\xEF\xB7\x91"})
-            any = any || line.find(b) != std::string::npos;
-    if (!any) return out;
-    std::vector<bool> used(PrivateUseLast - PrivateUseFirst + 1);
-    for (const auto& line : utf8Lines)
-        for (QChar c : QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())))
-            if (c.unicode() >= PrivateUseFirst && c.unicode() <= PrivateUseLast)
-                used[c.unicode() - PrivateUseFirst] = true;
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        while (next < used.size() && used[next])
-            ++next;
-        // A file that holds every private-use character keeps the document's breaks.
-        out[i] = {DocumentBreaks[i],
-                  next < used.size() ? static_cast<char16_t>(PrivateUseFirst + next++) : u'\0'};
-    }
-    return out;
-}
 
 QString NameOf(const std::string& path) {
     return QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
@@ -104,35 +47,23 @@ QString Shown(const std::string& path) {
 
 } // namespace
 
-ColouringText ColouringTextOf(const QTextDocument& doc) {
-    ColouringText out;
-    out.text.reserve(static_cast<std::size_t>(doc.characterCount() + doc.blockCount()));
-    out.blockStarts.reserve(static_cast<std::size_t>(doc.blockCount()));
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        if (b != doc.begin()) out.text += "\r\n";
-        out.blockStarts.push_back(static_cast<int>(out.text.size()));
-        const QString t = b.text();
-        for (QChar c : t)
-            out.text += ColouringByte(c);
-    }
-    return out;
-}
-
-TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
-                   const std::array<std::string, DefinerCount>& definerWords,
+TfrmEdit::TfrmEdit(const WordTypeTable& table, const std::array<std::string, DefinerCount>& definerWords,
                    const std::array<std::uint8_t, DefinerCount>& terminators, Dialogs& dialogs,
                    QWidget* parent)
-    : QMainWindow(parent), table_(table), colouring_(colouring), definerWords_(definerWords),
-      terminators_(terminators), dialogs_(dialogs) {
+    : QMainWindow(parent), table_(table), definerWords_(definerWords), terminators_(terminators),
+      dialogs_(dialogs) {
     setObjectName("frmEdit");
     resize(406, 474);
 
-    rtEdit = new QPlainTextEdit(this);
+    auto* pane = new SourcePane(this);
+    rtEdit = pane;
     rtEdit->setObjectName("rtEdit");
     rtEdit->setAccessibleName("Source text");
     rtEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     rtEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    rtEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // A scroll bar that came and went would change the width, and every paragraph's layout
+    // with it: a second for a large file.
+    rtEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont font("Verdana");
     font.setPixelSize(13);
     rtEdit->setFont(font);
@@ -145,6 +76,12 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
     rtEdit->setContextMenuPolicy(Qt::CustomContextMenu);
     setCentralWidget(rtEdit);
     rtEdit->setFocus(); // keys typed in a window just shown go to the text
+    text_ = std::make_unique<SourceText>(*rtEdit);
+    pane->textBetween = [this](int from, int to) { return text_->TextBetween(from, to); };
+    colours_ = new ColourLayer(*rtEdit, table_, isLibraryWord);
+    colours_->shownPlain = [this](const QTextBlock& b) {
+        return b.length() > SourceText::LongLine || text_->IsPiece(b);
+    };
 
     findBar = new QToolBar("Find", this);
     findBar->setObjectName("findBar");
@@ -237,22 +174,9 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
     UpdateCaret();
 }
 
-TfrmEdit::DiskStamp TfrmEdit::StampOf(const std::string& path) {
-    DiskStamp s;
-    std::error_code ec;
-    const std::filesystem::path p(path);
-    const auto time = std::filesystem::last_write_time(p, ec);
-    if (ec) return s;
-    s.size = std::filesystem::file_size(p, ec);
-    if (ec) return s;
-    s.exists = true;
-    s.modified = std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-    return s;
-}
-
 void TfrmEdit::CheckFileOnDisk() {
     if (filePath_.empty() || askingReload_) return;
-    const DiskStamp now = StampOf(filePath_);
+    const DiskStamp now = DiskStamp::Of(filePath_);
     // A deleted file has nothing to reload; Save asks about it.
     if (now == stamp_ || !now.exists) return;
     askingReload_ = true;
@@ -389,6 +313,12 @@ void TfrmEdit::BuildMenus() {
         a->setShortcutContext(Qt::WidgetShortcut);
 }
 
+TfrmEdit::~TfrmEdit() = default;
+
+std::vector<std::string> TfrmEdit::LinesAsBytes() const {
+    return text_->Lines();
+}
+
 bool TfrmEdit::IsModified() const {
     return rtEdit->document()->isModified();
 }
@@ -407,13 +337,14 @@ void TfrmEdit::UpdateTitle() {
 
 void TfrmEdit::UpdateCaret() {
     QTextCursor c = rtEdit->textCursor();
-    lblCaret->setText(QString("Line %1, Col %2").arg(c.blockNumber() + 1).arg(c.positionInBlock() + 1));
+    lblCaret->setText(
+        QString("Line %1, Col %2").arg(text_->LineOf(c.block()) + 1).arg(text_->ColumnOf(c) + 1));
     lblCaret->setAccessibleName(lblCaret->text());
 }
 
 int TfrmEdit::CaretLine() const {
     QTextCursor c = rtEdit->textCursor();
-    return rtEdit->document()->findBlock(c.selectionStart()).blockNumber();
+    return text_->LineOf(rtEdit->document()->findBlock(c.selectionStart()));
 }
 
 bool TfrmEdit::MayDiscardChanges() {
@@ -436,40 +367,6 @@ void TfrmEdit::SetFile(const std::string& path) {
     UpdateTitle();
 }
 
-void TfrmEdit::ShowText(const TextFileContent& content) {
-    standIns_ = format_.utf8 ? ChooseStandIns(content.lines) : StandIns{};
-    std::size_t size = 0;
-    for (const auto& line : content.lines)
-        size += line.size() + 1;
-    QString all;
-    all.reserve(static_cast<qsizetype>(size));
-    std::vector<int> states;
-    states.reserve(content.breaks.size());
-    for (std::size_t i = 0; i < content.lines.size(); ++i) {
-        const std::string& bytes = content.lines[i];
-        QString line = format_.utf8 ? QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()))
-                                    : QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
-        for (const auto& [own, standIn] : standIns_)
-            if (standIn) line.replace(QChar(own), QChar(standIn));
-        if (i < content.breaks.size()) states.push_back(PackLineEnd(content.breaks[i], line));
-        all += line;
-        if (i + 1 < content.lines.size()) all += u'\n';
-    }
-    rtEdit->clear();
-    QTextCharFormat plain;
-    plain.setFontWeight(QFont::Normal);
-    plain.setFontItalic(false);
-    plain.setFontUnderline(false);
-    plain.setForeground(ToQColor(Colours::WindowText, rtEdit->palette()));
-    rtEdit->setCurrentCharFormat(plain);
-    rtEdit->setPlainText(all);
-    QTextBlock b = rtEdit->document()->begin();
-    for (int state : states) {
-        b.setUserState(state);
-        b = b.next();
-    }
-}
-
 bool TfrmEdit::OpenFile(const std::string& path) {
     WholeFileRead read = ReadWholeFile(path);
     if (!read.Ok()) {
@@ -483,29 +380,20 @@ bool TfrmEdit::OpenFile(const std::string& path) {
     }
     TextFileContent content = SplitTextFile(bytes);
     bytes.clear();
-    format_ = content.format;
-    ShowText(content);
+    text_->Show(content);
     SetFile(path);
-    stamp_ = StampOf(path);
+    stamp_ = DiskStamp::Of(path);
     Remember(path);
-    // The colouring of a text just read is no step to undo, and recording it would cost more
-    // than the colouring itself.
-    rtEdit->document()->setUndoRedoEnabled(false);
-    ColourAllOver(true);
-    rtEdit->document()->setUndoRedoEnabled(true);
-
-    rtEdit->document()->clearUndoRedoStacks();
-    rtEdit->document()->setModified(false);
     rtEdit->moveCursor(QTextCursor::Start);
     UpdateTitle();
-    if (const int longLine = FirstLongLine(*rtEdit->document()); longLine > 0) {
+    if (const int longLine = text_->FirstLongLine(); longLine > 0) {
         staBar->showMessage(QString("Line %1 is longer than %2 characters: shown without colouring")
                                 .arg(longLine)
-                                .arg(LongLine));
+                                .arg(SourceText::LongLine));
     } else {
         staBar->showMessage(QString("%1 lines, %2")
                                 .arg(content.breaks.size() + (content.lines.back().empty() ? 0 : 1))
-                                .arg(format_.utf8 ? "UTF-8" : "Latin-1"),
+                                .arg(text_->Format().utf8 ? "UTF-8" : "Latin-1"),
                             5000);
     }
     return true;
@@ -523,58 +411,26 @@ bool TfrmEdit::OpenAt(const std::string& path, int line) {
         if (path != filePath_ && !MayDiscardChanges()) return false;
         if (path != filePath_ && !OpenFile(path)) return false;
     }
-    QTextBlock b = rtEdit->document()->findBlockByNumber(std::max(0, line - 1));
+    QTextBlock b = text_->FirstBlockOf(std::max(0, line - 1));
     if (!b.isValid()) b = rtEdit->document()->lastBlock();
+    const QTextBlock last = text_->LastBlockOf(b);
     QTextCursor c(b);
-    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    c.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
     rtEdit->setTextCursor(c);
     rtEdit->ensureCursorVisible();
     return true;
 }
 
-// Text beyond Latin-1 in a Latin-1 file can only be kept as UTF-8.
-bool TfrmEdit::SavesAsUtf8() const {
-    if (format_.utf8) return true;
-    const QTextDocument& doc = *rtEdit->document();
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
-        for (QChar c : b.text())
-            if (c.unicode() > 0xFF) return true;
-    return false;
-}
-
-std::vector<std::string> TfrmEdit::LinesAsBytes() const {
-    return LinesAs(SavesAsUtf8());
-}
-
-std::vector<std::string> TfrmEdit::LinesAs(bool utf8) const {
-    std::vector<std::string> out;
-    const QTextDocument& doc = *rtEdit->document();
-    out.reserve(static_cast<std::size_t>(doc.blockCount()));
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        QString t = b.text();
-        for (const auto& [own, standIn] : standIns_)
-            if (standIn) t.replace(QChar(standIn), QChar(own));
-        const QByteArray bytes = utf8 ? t.toUtf8() : t.toLatin1();
-        out.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    }
-    return out;
-}
-
 bool TfrmEdit::WriteTo(const std::string& path) {
-    TextFileFormat f = format_;
-    f.utf8 = SavesAsUtf8();
-    const std::vector<std::string> lines = LinesAs(f.utf8);
-    std::vector<LineEnd> breaks;
-    breaks.reserve(lines.size());
-    for (QTextBlock b = rtEdit->document()->begin(); b.isValid() && b.next().isValid(); b = b.next())
-        breaks.push_back(OwnLineEnd(b));
-    if (auto why = WriteWholeFile(path, JoinTextFile(lines, breaks, f))) {
+    TextFileFormat f;
+    const std::string bytes = text_->FileBytes(f);
+    if (auto why = WriteWholeFile(path, bytes)) {
         dialogs_.ShowMessage(*why);
         return false;
     }
-    format_ = f;
+    text_->Saved(f);
     SetFile(path);
-    stamp_ = StampOf(path);
+    stamp_ = DiskStamp::Of(path);
     Remember(path);
     rtEdit->document()->setModified(false);
     UpdateTitle();
@@ -584,7 +440,7 @@ bool TfrmEdit::WriteTo(const std::string& path) {
 
 bool TfrmEdit::Save1Click() {
     if (filePath_.empty()) return SaveAs1Click();
-    const DiskStamp now = StampOf(filePath_);
+    const DiskStamp now = DiskStamp::Of(filePath_);
     if (now != stamp_ && !askOverwrite(filePath_, !now.exists)) return false;
     return WriteTo(filePath_);
 }
@@ -592,19 +448,15 @@ bool TfrmEdit::Save1Click() {
 bool TfrmEdit::SaveAs1Click() {
     const std::string path = pickSaveFile(StartFolder());
     if (path.empty()) return false;
-    if (filePath_.empty()) format_ = TextFileFormat{}; // a new text ends its lines as the platform does
+    if (filePath_.empty()) text_->ForgetFormat(); // a new text ends its lines as the platform does
     return WriteTo(path);
 }
 
 void TfrmEdit::New1Click() {
     if (!MayDiscardChanges()) return;
-    rtEdit->clear();
-    rtEdit->document()->clearUndoRedoStacks();
-    rtEdit->document()->setModified(false);
+    text_->Clear();
     filePath_.clear();
     stamp_ = {};
-    format_ = TextFileFormat{};
-    standIns_ = {};
     UpdateTitle();
     rtEdit->setFocus();
 }
@@ -620,124 +472,24 @@ void TfrmEdit::WordWrap1Click() {
     rtEdit->setLineWrapMode(actWordWrap->isChecked() ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
-void TfrmEdit::ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<int>& blockStarts,
-                         bool overPlainText) {
-    if (runs.empty()) return;
-    QTextDocument& doc = *rtEdit->document();
-    const QPalette palette = rtEdit->palette();
-    // CR LF positions to the document's: one less for every paragraph break before.
-    std::size_t block = 0;
-    auto toQt = [&](int pos) {
-        while (block + 1 < blockStarts.size() && blockStarts[block + 1] <= pos)
-            ++block;
-        return pos - static_cast<int>(block);
-    };
-    QTextCursor c(&doc);
-    c.beginEditBlock();
-    std::size_t i = 0;
-    while (i < runs.size()) {
-        // Neighbouring runs of the same look become one format change.
-        ColourRun run = runs[i++];
-        while (i < runs.size() && runs[i].start == run.end && runs[i].style == run.style &&
-               runs[i].colour == run.colour)
-            run.end = runs[i++].end;
-        if (run.end <= run.start) continue;
-        // Plain text already looks like this; one format change fewer for most words.
-        if (overPlainText && run.style == Styles::None && run.colour == Colours::WindowText) continue;
-        QTextCharFormat f;
-        f.setFontWeight((run.style & Styles::Bold) ? QFont::Bold : QFont::Normal);
-        f.setFontItalic((run.style & Styles::Italic) != 0);
-        f.setFontUnderline((run.style & Styles::Underline) != 0);
-        f.setForeground(ToQColor(run.colour, palette));
-        const int start = toQt(run.start);
-        const int end = toQt(run.end);
-        c.setPosition(start);
-        c.setPosition(end, QTextCursor::KeepAnchor);
-        c.mergeCharFormat(f);
-    }
-    c.endEditBlock();
-}
-
 void TfrmEdit::ColourAll() {
-    ColourAllOver(false);
-}
-
-void TfrmEdit::ColourAllOver(bool plainText) {
-    const bool wasModified = IsModified();
-    ColouringText t = ColouringTextOf(*rtEdit->document());
-    std::vector<ColourRun> runs = ::ColourAll(t.text, colouring_, Rules());
-    // Lines too long to colour keep their look, so that typing in them stays quick.
-    std::size_t block = 0;
-    const auto inLongLine = [&](const ColourRun& run) {
-        while (block + 1 < t.blockStarts.size() && t.blockStarts[block + 1] <= run.start)
-            ++block;
-        const int end =
-            block + 1 < t.blockStarts.size() ? t.blockStarts[block + 1] - 2 : static_cast<int>(t.text.size());
-        return end - t.blockStarts[block] > LongLine;
-    };
-    runs.erase(std::remove_if(runs.begin(), runs.end(), inLongLine), runs.end());
-    t.text = std::string();
-    ApplyRuns(runs, t.blockStarts, plainText);
-    // Colouring changes no text.
-    rtEdit->document()->setModified(wasModified);
+    colours_->Recolour();
 }
 
 void TfrmEdit::Highlight1Click() {
     ColourAll();
 }
 
-void TfrmEdit::ColourWordAtCaret() {
-    QTextDocument& doc = *rtEdit->document();
-    const int caret = rtEdit->textCursor().selectionStart();
-    const QTextBlock b = doc.findBlock(caret);
-    if (b.length() > LongLine) return;
-    // The word before the caret lies in the caret's paragraph; the break before it is all the
-    // colouring needs to see of the text before.
-    std::string local = b.blockNumber() > 0 ? "\r\n" : "";
-    const int lead = static_cast<int>(local.size());
-    for (QChar ch : b.text())
-        local += ColouringByte(ch);
-    const int p = lead + (caret - b.position());
-    const ColourRun run = ColourWord(local, p, colouring_, Rules());
-    const int start = std::max(run.start, lead) - lead + b.position();
-    const int end = run.end - lead + b.position();
-    if (end > start) ApplyRuns({ColourRun{start, end, run.style, run.colour}}, {0}, false);
-}
-
 bool TfrmEdit::eventFilter(QObject* watched, QEvent* event) {
     if (watched == rtEdit && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Space && !rtEdit->document()->isEmpty()) {
-            QTextCursor c = rtEdit->textCursor();
-            c.beginEditBlock();
-            const int anchor = c.anchor(), position = c.position();
-            ColourWordAtCaret();
-            // The space and the look of the word before it are one step to undo.
-            c.setPosition(anchor);
-            c.setPosition(position, QTextCursor::KeepAnchor);
-            c.insertText(key->text().isEmpty() ? QString(" ") : key->text());
-            c.endEditBlock();
-            rtEdit->setTextCursor(c);
-            return true;
-        }
-        switch (key->key()) {
-        case Qt::Key_Backspace:
-        case Qt::Key_Tab:
-        case Qt::Key_Backtab:
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-        case Qt::Key_Clear:
-            colouring_.InComment = false;
-            break;
-        default:
-            break;
-        }
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (key->modifiers() & Qt::ShiftModifier)) {
             // A soft line break would be no line of the file.
             rtEdit->textCursor().insertBlock();
             return true;
         }
+        text_->StepOverMarker(key->key());
     }
     if (watched == txtFind && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -771,18 +523,16 @@ void TfrmEdit::FindNext(bool backwards) {
 
 void TfrmEdit::GoToLine1Click() {
     // The empty paragraph after a final line end is no line of the file, as the status bar counts.
-    const QTextDocument* doc = rtEdit->document();
-    const int count =
-        std::max(1, doc->blockCount() - (doc->blockCount() > 1 && doc->lastBlock().length() <= 1));
-    const int line = askLine(std::min(rtEdit->textCursor().blockNumber() + 1, count), count);
+    const int count = text_->LineCount();
+    const int line = askLine(std::min(text_->LineOf(rtEdit->textCursor().block()) + 1, count), count);
     if (line <= 0) return;
-    QTextCursor c(rtEdit->document()->findBlockByNumber(std::min(line, count) - 1));
+    QTextCursor c(text_->FirstBlockOf(std::min(line, count) - 1));
     rtEdit->setTextCursor(c);
     rtEdit->ensureCursorVisible();
 }
 
 void TfrmEdit::Sendwordatcursor1Click() {
-    const std::vector<std::string> lines = LinesAsBytes();
+    const std::vector<std::string> lines = text_->Lines();
     const int caretLine = CaretLine();
     if (caretLine < 0 || static_cast<std::size_t>(caretLine) >= lines.size()) return;
     const std::string& line = lines[static_cast<std::size_t>(caretLine)];
@@ -796,7 +546,6 @@ void TfrmEdit::Sendwordatcursor1Click() {
 void TfrmEdit::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
-        colouring_.InComment = false;
         // After the activation has been handled: a question box would take it over.
         QTimer::singleShot(0, this, [this] {
             if (isActiveWindow()) CheckFileOnDisk();

@@ -1,6 +1,6 @@
 #pragma once
+#include "editor/DiskStamp.h"
 #include "editor/RecentFiles.h"
-#include "editor/TextFile.h"
 #include "forth/Colouring.h"
 #include "forth/ForthValues.h"
 #include "platform/Dialogs.h"
@@ -9,9 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+class ColourLayer;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -19,6 +21,7 @@ class QMenu;
 class QStatusBar;
 class QTextDocument;
 class QPlainTextEdit;
+class SourceText;
 class QToolBar;
 
 // What the editor needs of the rest of the program; Program wires these to the terminal window.
@@ -36,10 +39,10 @@ struct EditorLinks {
 class TfrmEdit : public QMainWindow {
     Q_OBJECT
 public:
-    TfrmEdit(const WordTypeTable& table, ColouringState& colouring,
-             const std::array<std::string, DefinerCount>& definerWords,
+    TfrmEdit(const WordTypeTable& table, const std::array<std::string, DefinerCount>& definerWords,
              const std::array<std::uint8_t, DefinerCount>& terminators, Dialogs& dialogs,
              QWidget* parent = nullptr);
+    ~TfrmEdit() override;
 
     EditorLinks links;
     LibraryWordTest isLibraryWord;
@@ -63,7 +66,7 @@ public:
     void New1Click();
     void Font1Click();
     void Highlight1Click();
-    void ColourAll(); // the whole pane, as Highlight does
+    void ColourAll(); // the whole pane anew, as Highlight does
     void WordWrap1Click();
     void Sendwordatcursor1Click();
     void GoToLine1Click();
@@ -89,6 +92,7 @@ public:
     bool IsModified() const;
     int CaretLine() const; // 0-based
     std::vector<std::string> LinesAsBytes() const;
+    ColourLayer& Colours() const { return *colours_; }
 
     QPlainTextEdit* rtEdit = nullptr;
     QStatusBar* staBar = nullptr;
@@ -124,36 +128,21 @@ protected:
 
 private:
     void BuildMenus();
-    void ShowText(const TextFileContent& content);
-    void ColourWordAtCaret();
-    void ApplyRuns(const std::vector<ColourRun>& runs, const std::vector<int>& blockStarts,
-                   bool overPlainText);
-    void ColourAllOver(bool plainText);
     bool WriteTo(const std::string& path);
-    bool SavesAsUtf8() const;
-    std::vector<std::string> LinesAs(bool utf8) const;
     void SetFile(const std::string& path);
     void UpdateTitle();
     void UpdateCaret();
     std::string StartFolder() const;
     static QString ToQtName(const std::string& name);
-    ColouringRules Rules() const { return {table_, isLibraryWord}; }
 
     const WordTypeTable& table_;
-    ColouringState& colouring_;
     const std::array<std::string, DefinerCount>& definerWords_;
     const std::array<std::uint8_t, DefinerCount>& terminators_;
     Dialogs& dialogs_;
     std::string filePath_; // the file the pane holds; empty while untitled
-    TextFileFormat format_;
+    std::unique_ptr<SourceText> text_;
+    ColourLayer* colours_ = nullptr; // the pane's
     // What the file on disk was when last read or written (or kept on purpose).
-    struct DiskStamp {
-        bool exists = false;
-        std::int64_t modified = 0; // ns
-        std::uintmax_t size = 0;
-        bool operator==(const DiskStamp&) const = default;
-    };
-    static DiskStamp StampOf(const std::string& path);
     DiskStamp stamp_;
     void Remember(const std::string& path);
     void StoreRecent();
@@ -161,21 +150,4 @@ private:
     RecentFiles recent_;
     std::string recentPath_;
     bool askingReload_ = false;
-
-public:
-    // The file's own characters that the document would take for breaks, each with the
-    // character that stands for it in the pane; 0 where none is needed.
-    using StandIns = std::array<std::pair<char16_t, char16_t>, 3>;
-
-private:
-    StandIns standIns_{};
 };
-
-// The pane's text as the colouring sees it: every paragraph break as CR LF, every character as
-// one byte (those beyond Latin-1 as a printable stand-in), with the CR LF position at which each
-// paragraph starts.
-struct ColouringText {
-    std::string text;
-    std::vector<int> blockStarts;
-};
-ColouringText ColouringTextOf(const QTextDocument& doc);

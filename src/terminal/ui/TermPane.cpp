@@ -1,15 +1,16 @@
-// The terminal pane: received text, typing to the target, and the line re-send mode.
+// The terminal pane: received text, typing to the board, the typed-line history, and the line
+// re-send mode.
 #include "platform/CommandGuard.h"
 #include "platform/MessageLog.h"
-#include "platform/qt/Latin1.h"
+#include "platform/WholeFile.h"
 #include "terminal/ShowText.h"
+#include "terminal/ui/TermFindBar.h"
+#include "terminal/ui/TermKeys.h"
 #include "terminal/ui/TermWindow.h"
 
 #include <QAction>
 #include <QClipboard>
-#include <QColorDialog>
 #include <QComboBox>
-#include <QFontDialog>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -17,9 +18,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextLayout>
 
 void TfrmTerm::showText(const std::string& text) {
     ShowUnstamped(actTimestamps->isChecked() ? stamper_.Stamp(text, timeOfDay()) : text);
@@ -35,11 +33,11 @@ void TfrmTerm::ShowUnstamped(const std::string& text) {
     if (quiet)
         FlushTerm();
     else
-        (bench_.send.Running ? SendFlushTimer : TermFlushTimer)->SetEnabled(true);
+        (bench_.sends.send.Running ? SendFlushTimer : TermFlushTimer)->SetEnabled(true);
 }
 
 int TfrmTerm::FlushSpellMs() const {
-    return bench_.send.Running ? SendFlushMs : TermFlushMs;
+    return bench_.sends.send.Running ? SendFlushMs : TermFlushMs;
 }
 
 void TfrmTerm::FlushTerm(std::size_t most) {
@@ -53,41 +51,6 @@ std::string TfrmTerm::TermText() const {
     return screen_->Text();
 }
 
-int TfrmTerm::TermRowCount() const {
-    int rows = 0;
-    for (QTextBlock b = mmoTerm->document()->begin(); b.isValid(); b = b.next())
-        rows += b.layout() && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
-    return rows;
-}
-
-std::string TfrmTerm::TermRow(int index) const {
-    int row = 0;
-    for (QTextBlock b = mmoTerm->document()->begin(); b.isValid(); b = b.next()) {
-        QTextLayout* layout = b.layout();
-        int lines = layout && layout->lineCount() > 0 ? layout->lineCount() : 1;
-        if (index < row + lines) {
-            if (lines == 1) return TermScreen::FromPane(b.text());
-            QTextLine line = layout->lineAt(index - row);
-            return TermScreen::FromPane(b.text().mid(line.textStart(), line.textLength()));
-        }
-        row += lines;
-    }
-    return {};
-}
-
-int TfrmTerm::CaretRow() const {
-    QTextCursor caret = mmoTerm->textCursor();
-    QTextBlock at = caret.block();
-    int row = 0;
-    for (QTextBlock b = mmoTerm->document()->begin(); b.isValid() && b != at; b = b.next())
-        row += b.layout() && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
-    if (QTextLayout* layout = at.layout(); layout && layout->lineCount() > 0) {
-        QTextLine line = layout->lineForTextPosition(caret.positionInBlock());
-        row += line.isValid() ? line.lineNumber() : layout->lineCount() - 1;
-    }
-    return row;
-}
-
 bool TfrmTerm::mmoTermKeyDown(int key) {
     if (!port_->IsOpen()) return false;
     FlushTerm();
@@ -99,7 +62,7 @@ bool TfrmTerm::mmoTermKeyDown(int key) {
             std::string line = WithoutControls(TermRow(EditLine));
             MessageLog("\r\n" + line, Styles::None, Colours::WindowText, Messages());
             port_->Com().writeToCom(line);
-            typedLine_ = line; // the CR that follows sends it: a line of the history too
+            history.SetAtPrompt(line); // the CR that follows sends it: a line of the history too
             LineEditMode = false;
             lblMode->setText("");
         }
@@ -131,36 +94,13 @@ bool TfrmTerm::mmoTermKeyDown(int key) {
 bool TfrmTerm::mmoTermKeyPress(char ch) {
     if (LineEditMode || !port_->IsOpen()) return false;
     port_->Link().WriteChar(ch);
-    LogSent(std::string(1, ch));
-    TrackTyped(std::string(1, ch));
+    sessionLog_->Sent(std::string(1, ch));
+    history.Typed(std::string(1, ch));
     if (actEcho->isChecked()) showText(std::string(1, ch));
     echoUntil_ = services_.clock.NowMs() + 100; // a board echoes within milliseconds
     echoChar_ = ch;
     return true;
 }
-
-namespace {
-
-// The bytes a text gives in the pane's 8-bit encoding; what it cannot hold is no key of the board.
-QByteArray TypedBytes(const QString& text) {
-    QByteArray out;
-    for (QChar ch : text)
-        if (ch.unicode() < 256) out += static_cast<char>(ch.unicode());
-    return out;
-}
-
-// Alt and Ctrl+Alt chords are commands, not characters. Windows reports AltGr as Ctrl+Alt; its
-// characters are printable ones and still go out.
-bool IsAltChord(const QKeyEvent* key) {
-    Qt::KeyboardModifiers m = key->modifiers();
-    if (!(m & Qt::AltModifier)) return false;
-#ifdef Q_OS_WIN
-    if ((m & Qt::ControlModifier) && !key->text().isEmpty() && key->text().at(0).isPrint()) return false;
-#endif
-    return true;
-}
-
-} // namespace
 
 void TfrmTerm::SendTyped(const QString& text) {
     for (char ch : TypedBytes(text))
@@ -172,7 +112,7 @@ void TfrmTerm::SendPasted(const QString& text) {
         QByteArray bytes = TypedBytes(text);
         std::string typed = AsTyped(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
         TypeToBoard(typed);
-        TrackTyped(typed);
+        history.Typed(typed);
     });
 }
 
@@ -199,9 +139,6 @@ QMenu* TfrmTerm::TermContextMenu(const QPoint& at) {
 }
 
 bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
-    if (!placesAwaitFrame_.empty() && watched->isWidgetType() &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        FrameMaybeKnown(static_cast<QWidget*>(watched));
     if (event->type() == QEvent::Wheel &&
         (watched == cboPort || watched == cboBaudRate || watched == cboStopBits || watched == cboDataBits)) {
         event->ignore();
@@ -242,25 +179,7 @@ bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
     FlushTerm(); // the pane's own editing must see every character received before the key
     RunCommand(services_.dialogs, [&] {
         mmoTermKeyDown(key->key());
-        QByteArray chars = TypedBytes(key->text());
-        // A Ctrl chord is its control character (Ctrl+C interrupts the board), whatever text
-        // the platform gives with it.
-        if ((key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ==
-                Qt::ControlModifier &&
-            key->key() >= Qt::Key_A && key->key() <= Qt::Key_Z)
-            chars = QByteArray(1, static_cast<char>(key->key() - Qt::Key_A + 1));
-        // Keys Qt gives no text for still produce their control characters.
-        if (chars.isEmpty()) {
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
-                chars = "\r";
-            else if (key->key() == Qt::Key_Escape)
-                chars = "\x1b";
-            else if (key->key() == Qt::Key_Backspace)
-                chars = "\b";
-            else if (key->key() == Qt::Key_Tab)
-                chars = "\t";
-        }
-        for (char ch : chars)
+        for (char ch : KeyBytes(key))
             swallowed = mmoTermKeyPress(ch) || swallowed;
     });
     return swallowed;
@@ -313,27 +232,49 @@ void TfrmTerm::FontColourClick() {
 // The tick flips as the action triggers; the senders read it where they need it.
 void TfrmTerm::Echo1Click() {}
 
-bool DefaultPickFont(QFont& font, QColor& colour) {
-    bool ok = false;
-    QFont chosen = QFontDialog::getFont(&ok, font, nullptr, "Font");
-    if (ok) font = chosen;
-    (void)colour; // Qt's font dialog has no colour; the pane keeps its font colour
-    return ok;
+namespace {
+const char* const HistoryFile = "KelpoHistory.txt";
 }
 
-namespace {
-bool PickColour(QColor& colour, const char* title) {
-    QColor chosen = QColorDialog::getColor(colour, nullptr, title);
-    if (!chosen.isValid()) return false;
-    colour = chosen;
+void TfrmTerm::LoadHistory() {
+    WholeFileRead r = ReadWholeFile(bench_.SettingsPath(HistoryFile));
+    if (r.Ok()) history.Load(r.data);
+}
+
+void TfrmTerm::SaveHistory() const {
+    if (history.Size() == 0) return;
+    if (std::optional<std::string> problem =
+            WriteWholeFile(bench_.SettingsPath(HistoryFile), history.Serialise()))
+        services_.dialogs.ShowMessage(*problem);
+}
+
+void TfrmTerm::TypeToBoard(const std::string& bytes) {
+    if (bytes.empty()) return;
+    FlushTerm();
+    port_->Link().WriteText(bytes); // no wait, as for typed characters
+    sessionLog_->Sent(bytes);
+    if (actEcho->isChecked()) showText(bytes);
+    echoUntil_ = services_.clock.NowMs() + 100;
+    echoChar_ = bytes.back();
+}
+
+// The line goes to the board's prompt as if typed, in place of what was typed there: the
+// board's own line editor holds it, to edit and send with Enter.
+bool TfrmTerm::HistoryKey(bool older) {
+    if (!port_->IsOpen() || LineEditMode) return false;
+    std::optional<std::string> line = older ? history.Older() : history.Newer();
+    if (!line) return false;
+    RunCommand(services_.dialogs, [&] {
+        TypeToBoard(std::string(history.AtPrompt().size(), '\b') + *line);
+        history.SetAtPrompt(*line);
+    });
     return true;
 }
-} // namespace
 
-bool DefaultPickColour(QColor& colour) {
-    return PickColour(colour, "Background");
+void TfrmTerm::Copy1Click() {
+    mmoTerm->copy(); // through the pane's own copy, which gives the board's text
 }
 
-bool DefaultPickFontColour(QColor& colour) {
-    return PickColour(colour, "Text colour");
+void TfrmTerm::Find1Click() {
+    findBar->Open();
 }

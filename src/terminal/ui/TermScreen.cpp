@@ -275,3 +275,39 @@ void TermScreen::Recolour() {
     marks->SetColours();
     marks->rehighlight();
 }
+
+// Rows as laid out: a paragraph wider than the pane counts as several.
+int TermScreen::RowCount() const {
+    int rows = 0;
+    for (QTextBlock b = pane_.document()->begin(); b.isValid(); b = b.next())
+        rows += b.layout() && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+    return rows;
+}
+
+std::string TermScreen::Row(int index) const {
+    int row = 0;
+    for (QTextBlock b = pane_.document()->begin(); b.isValid(); b = b.next()) {
+        QTextLayout* layout = b.layout();
+        int lines = layout && layout->lineCount() > 0 ? layout->lineCount() : 1;
+        if (index < row + lines) {
+            if (lines == 1) return FromPane(b.text());
+            QTextLine line = layout->lineAt(index - row);
+            return FromPane(b.text().mid(line.textStart(), line.textLength()));
+        }
+        row += lines;
+    }
+    return {};
+}
+
+int TermScreen::CaretRow() const {
+    QTextCursor caret = pane_.textCursor();
+    QTextBlock at = caret.block();
+    int row = 0;
+    for (QTextBlock b = pane_.document()->begin(); b.isValid() && b != at; b = b.next())
+        row += b.layout() && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+    if (QTextLayout* layout = at.layout(); layout && layout->lineCount() > 0) {
+        QTextLine line = layout->lineForTextPosition(caret.positionInBlock());
+        row += line.isValid() ? line.lineNumber() : layout->lineCount() - 1;
+    }
+    return row;
+}

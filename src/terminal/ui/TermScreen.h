@@ -32,6 +32,10 @@ public:
     void Apply(const PaneBatch::Change& change);
     // The marks take their colours from the pane's; call after changing its palette.
     void Recolour();
+    // The rows on display (a long line wraps to several), one row's text, the caret's row.
+    int RowCount() const;
+    std::string Row(int index) const;
+    int CaretRow() const;
 
     // The pane keeps this many lines (paragraphs, long lines counting in parts); the oldest go
     // in blocks. When they go while `logOn` says a session log is written, the first line

@@ -12,6 +12,7 @@
 #include "terminal/ui/AboutBox.h"
 #include "terminal/ui/TermEdit.h"
 #include "terminal/ui/TermFindBar.h"
+#include "terminal/ui/TermKeys.h"
 #include "transfer/SendEngine.h"
 #include "transfer/ui/TransferWindow.h"
 
@@ -31,6 +32,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextEdit>
+#include <QTime>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,13 +42,6 @@
 
 const char* const MakerAddress = "www.kelpo-forth.example";
 const char* const MakerSecondAddress = "forum.kelpo-forth.example";
-
-void ShowAndRaise(QWidget* window) {
-    if (!window) return;
-    window->show();
-    window->raise();
-    window->activateWindow();
-}
 
 TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(shared)), services_(services) {
     setObjectName("frmTerm");
@@ -59,18 +55,37 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     BuildToolBars();
     BuildPanes();
     BuildBottom();
+    sessionLog_ = std::make_unique<SessionLogSwitch>(*messages_, options, [this] { return timeOfDay(); });
 
     port_ = std::make_unique<PortControl>(services_.serial, services_.dialogs, services_.clock, *messages_);
-    sends_ = std::make_unique<SessionDriver>(services_.clock, port_->Com());
+    SendDisplay display;
+    display.currentFile = [this] { return CurrentFileName(); };
+    display.debugOn = [this] { return actDebug->isChecked(); };
+    display.libraryGauge = [this](std::int32_t count) { SetLibraryGauge(count); };
+    display.focusTerminal = [this] { mmoTerm->setFocus(Qt::OtherFocusReason); };
+    display.showProgress = [this](const SendProgress& progress) { ShowSendProgress(progress); };
+    display.showStatus = [this](const std::string& text) { ShowSendStatus(text); };
+    display.showAllWaiting = [this] { ShowAllWaiting(); };
+    // After the send's last step has returned to the event loop.
+    display.closeNow = [this] { QTimer::singleShot(0, this, [this] { close(); }); };
+    sends_ = std::make_unique<SendRunner>(bench_.sends, services_.clock, services_.dialogs, port_->Com(),
+                                          *messages_, std::move(display));
+    settings_ = std::make_unique<MainSettingsFile>(bench_.settingsFolder, bench_.FirstActivation,
+                                                   bench_.sends.forth, services_.dialogs, *port_, *this);
+    settings_->show = [this](const MainSettingsValues& v, const TermOptions& o, int portEntry) {
+        ShowSettings(v, o, portEntry);
+    };
+    settings_->collect = [this](MainSettingsValues& v, TermOptions& o) { CollectSettings(v, o); };
+    settings_->applied = [this] { reSetAll(); };
     port_->Com().show = [this](const std::string& text) {
-        if (sessionLog.IsOpen()) sessionLog.Received(text, timeOfDay());
+        sessionLog_->Received(text);
         showText(text);
         if (echoUntil_ == 0) return;
         std::int64_t now = services_.clock.NowMs();
         if (now <= echoUntil_) FlushTerm();
         if (now > echoUntil_ || text.find(echoChar_) != std::string::npos) echoUntil_ = 0;
     };
-    port_->Com().sent = [this](const std::string& text) { LogSent(text); };
+    port_->Com().sent = [this](const std::string& text) { sessionLog_->Sent(text); };
     WatchPort();
     mmoTerm->installEventFilter(this);
     // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
@@ -80,7 +95,7 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     });
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
     SetScrollbackLines(options.ScrollbackLines);
-    screen_->logOn = [this] { return sessionLog.IsOpen(); };
+    screen_->logOn = [this] { return sessionLog_->IsOpen(); };
     screen_->holdView = [this] { return findBar->isVisible(); };
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
     SendFlushTimer = services_.clock.CreateTimer(SendFlushMs);
@@ -92,17 +107,12 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
             else if (services_.clock.NowMs() - lastTermFlush_ >= FlushSpellMs())
                 ShowAllWaiting();
         });
-    ProgressTimer = services_.clock.CreateTimer(ProgressShowMs);
-    ProgressTimer->OnTick([this] { ShowAllWaiting(); });
-    MessagesTimer = services_.clock.CreateTimer(ProgressShowMs);
-    MessagesTimer->OnTick([this] { ShowAllWaiting(); });
     pickFont = DefaultPickFont;
     pickColour = DefaultPickColour;
     pickSendFile = [this](const std::string& filter, int& index, const std::string& folder) {
         return DefaultPickSendFile(this, filter, index, folder);
     };
     pickFontColour = DefaultPickFontColour;
-    availableScreens = DefaultAvailableScreens;
 
     FormCreate();
 }
@@ -158,6 +168,49 @@ void TfrmTerm::BuildMenus() {
     // The tick marks flip as Qt triggers the action; the handlers see the new state.
     for (QAction* a : {actEcho, actDTRLow, actDebug, actSimpleMode})
         a->setChecked(false);
+}
+
+void TfrmTerm::BuildExtraActions() {
+    timeOfDay = [] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); };
+    pickLogFile = [this](const std::string& suggested) { return DefaultPickLogFile(this, suggested); };
+    pickScrollback = [this](int current) { return DefaultPickScrollback(this, current); };
+    auto add = [this](QMenu* menu, const char* caption, void (TfrmTerm::*handler)(), bool checkable = false) {
+        QAction* a = menu->addAction(caption);
+        a->setCheckable(checkable);
+        connect(a, &QAction::triggered, this, [this, handler] { (this->*handler)(); });
+        return a;
+    };
+    // Ctrl+C belongs to the board (it interrupts a running word); copying takes Shift as well,
+    // as in other terminals.
+    actCopy = add(mnuEdit, "&Copy", &TfrmTerm::Copy1Click);
+    actCopy->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_C));
+    actFind = add(mnuEdit, "&Find...", &TfrmTerm::Find1Click);
+    actFind->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    for (QAction* a : {actCopy, actFind})
+        a->setShortcutVisibleInContextMenu(true);
+
+    mnuSettings->addSeparator();
+    actLogSession = add(mnuSettings, "Log session to &file...", &TfrmTerm::LogSession1Click, true);
+    actTimestamps = add(mnuSettings, "Ti&mestamps", &TfrmTerm::Timestamps1Click, true);
+    actScrollback = add(mnuSettings, "Scrollback &lines...", &TfrmTerm::Scrollback1Click);
+
+    actSendBreak = new QAction("Send &Break", this);
+    connect(actSendBreak, &QAction::triggered, this, [this] { SendBreak1Click(); });
+    QList<QAction*> serial = mnuSerial->actions();
+    mnuSerial->insertAction(serial.size() > 1 ? serial[1] : nullptr, actSendBreak);
+
+    // Tab stays in the terminal pane (the board may want it), so the keyboard reaches the connect
+    // button through this entry; it goes the button's own way and shows the port's real state.
+    actConnect = new QAction("&Connect", this);
+    actConnect->setCheckable(true);
+    actConnect->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+    connect(actConnect, &QAction::triggered, this, [this] { spdConnect->click(); });
+    connect(mnuSerial, &QMenu::aboutToShow, this, [this] {
+        QSignalBlocker quiet(actConnect);
+        actConnect->setChecked(spdConnect->isChecked());
+    });
+    mnuSerial->insertAction(mnuSerial->actions().value(0), actConnect);
+    mnuSerial->insertSeparator(mnuSerial->actions().value(1));
 }
 
 void TfrmTerm::BuildToolBars() {
@@ -236,7 +289,7 @@ void TfrmTerm::BuildToolBars() {
     for (QComboBox* c : {cboPort, cboBaudRate, cboStopBits, cboDataBits}) {
         c->setFocusPolicy(Qt::StrongFocus);
         c->installEventFilter(this);
-        WatchKeyboard(c);
+        WatchKeyboard(c, keyedList_);
     }
     for (QComboBox* c : {cboBaudRate, cboStopBits, cboDataBits})
         connect(c->lineEdit(), &QLineEdit::editingFinished, this, [this, c] { ListEdited(c); });
@@ -406,12 +459,12 @@ void TfrmTerm::changeEvent(QEvent* event) {
 
 void TfrmTerm::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
-    FrameMaybeKnown(this);
+    settings_->FrameMaybeKnown(this);
 }
 
 void TfrmTerm::FormActivate() {
-    ApplySettingsOnce();
-    FrameMaybeKnown(this);
+    settings_->ApplyOnce();
+    settings_->FrameMaybeKnown(this);
     RunCommand(services_.dialogs, [this] {
         mmoTerm->setFocus(Qt::ActiveWindowFocusReason);
         ShowUnstamped(" \b"); // its net effect is nothing: no time prefix for it either
@@ -427,7 +480,7 @@ void TfrmTerm::FormActivate() {
 void TfrmTerm::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     FormResize();
-    FrameMaybeKnown(this);
+    settings_->FrameMaybeKnown(this);
 }
 
 // The send's status and the third panel are as wide as their text (at least their first
@@ -460,11 +513,9 @@ void TfrmTerm::FormResize() {
 }
 
 void TfrmTerm::closeEvent(QCloseEvent* event) {
-    if (sends_->Running()) {
+    if (sends_->CloseDuringSend()) {
         // The send ends now, without waiting for the board; the window closes once it is over.
-        closePending_ = true;
         event->ignore();
-        sends_->Close();
         return;
     }
     if (mayClose && !mayClose()) {
@@ -472,75 +523,22 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
         return;
     }
     RunCommand(services_.dialogs, [this] { port_->Link().Close(); });
-    RunCommand(services_.dialogs, [this] { WriteSettings(); });
-    if (settingsRead_) SaveHistory();
-    sessionLog.Close();
+    RunCommand(services_.dialogs, [this] { settings_->WriteSettings(); });
+    if (settings_->WasRead()) SaveHistory();
+    sessionLog_->Close();
     event->accept();
     // Ends the program without running the other windows' close handlers.
     QCoreApplication::exit(0);
 }
 
-bool TfrmTerm::DebugOn() const {
-    return actDebug->isChecked();
+void TfrmTerm::SetPeers(const TermPeers& peers) {
+    peers_ = peers;
+    sends_->SetTransfer(peers.transfer);
+    settings_->SetPeers(peers.editor, peers.libMan, peers.libList);
 }
 
 void TfrmTerm::SetLibraryGauge(std::int32_t count) {
     ProgressBar2->setValue(std::clamp(count, 0, ProgressBar2->maximum()));
-}
-
-void TfrmTerm::FocusTerminal() {
-    mmoTerm->setFocus(Qt::OtherFocusReason);
-}
-
-void TfrmTerm::LibrariesChanged() {
-    if (onLibrariesChanged) onLibrariesChanged();
-}
-
-SendContext TfrmTerm::Sender() {
-    if (!peers_.transfer) throw std::logic_error("The transfer settings window does not exist yet");
-    return SendContext{bench_.send,      bench_.library,  port_->Com(),
-                       *peers_.transfer, bench_.forth,    bench_.wordTypes,
-                       bench_.flags,     services_.clock, *this};
-}
-
-bool TfrmTerm::StartSend(SendSession::Job job, SessionDriver::Finished done, bool endsLoad) {
-    if (!peers_.transfer) throw std::logic_error("The transfer settings window does not exist yet");
-    if (sends_->Running()) {
-        services_.dialogs.ShowMessage("A send is already running");
-        return false;
-    }
-    // The state of the last send must not stand for this one.
-    ShowSendStatus({});
-    messages_->Hold([this] { PaceMessages(); });
-    SendEnvironment env{bench_.library,  port_->Com(), *peers_.transfer, bench_.forth, bench_.wordTypes,
-                        services_.clock, *this,        CurrentFileName()};
-    bench_.send.Running = true;
-    sends_->Run(std::make_unique<SendSession>(env, std::move(job), endsLoad),
-                [this, done = std::move(done)](const std::optional<SendResult>& result) {
-                    bench_.send.Running = false;
-                    if (done) done(result);
-                    if (result)
-                        if (std::optional<std::string> where = WhereItFailed(*result))
-                            MessageLog("\r" + *where, Styles::None, Colours::Red, Messages());
-                    MessagesTimer->SetEnabled(false);
-                    messages_->Release();
-                    CloseIfPending();
-                });
-    return true;
-}
-
-bool TfrmTerm::SendRunning() const {
-    return sends_->Running();
-}
-
-void TfrmTerm::PaceMessages() {
-    // Laying out the messages of a large folder load at once would stop the window for longer
-    // than the load's own steps do.
-    constexpr std::size_t MostHeld = 1000;
-    if (services_.clock.NowMs() - lastMessagesShown_ >= ProgressShowMs || messages_->HeldCount() >= MostHeld)
-        ShowMessagesNow();
-    else
-        MessagesTimer->SetEnabled(true);
 }
 
 // The pane, the progress and the messages each wait for their own tick; whichever comes first
@@ -549,27 +547,13 @@ void TfrmTerm::ShowAllWaiting() {
     FlushTerm(FlushChunk); // a flood's backlog a piece a tick; the pane's timer goes on meanwhile
     // The pane's next tick falls due an interval from now, not at a tick of its own in between.
     if (SendFlushTimer->Enabled()) SendFlushTimer->Restart(SendFlushMs);
-    if (ProgressTimer->Enabled()) ShowSendProgress();
-    if (MessagesTimer->Enabled()) ShowMessagesNow();
-}
-
-void TfrmTerm::ShowMessagesNow() {
-    MessagesTimer->SetEnabled(false);
-    lastMessagesShown_ = services_.clock.NowMs();
-    messages_->Flush();
+    sends_->ShowWaiting();
 }
 
 void TfrmTerm::ShowSendStatus(const std::string& text) {
     staPanels[1]->setText(ToQt(text));
     staPanels[1]->setToolTip(staPanels[1]->text());
     LayOutStatusPanels();
-}
-
-void TfrmTerm::CloseIfPending() {
-    if (!closePending_ || sends_->Running()) return;
-    closePending_ = false;
-    // After the send's last step has returned to the event loop.
-    QTimer::singleShot(0, this, [this] { close(); });
 }
 
 void TfrmTerm::CancelSend1Click() {

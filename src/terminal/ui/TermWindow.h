@@ -1,36 +1,27 @@
 #pragma once
-#include "forth/ForthValues.h"
-#include "forth/WordTypes.h"
-#include "library/LibraryIndex.h"
 #include "platform/Clock.h"
 #include "platform/Colour.h"
 #include "platform/Services.h"
-#include "platform/qt/QtRichPane.h"
 #include "terminal/LineStamper.h"
 #include "terminal/MainSettings.h"
 #include "terminal/PaneBatch.h"
 #include "terminal/PortControl.h"
-#include "terminal/SessionLog.h"
+#include "terminal/SessionLogSwitch.h"
 #include "terminal/TermOptions.h"
 #include "terminal/TypedHistory.h"
+#include "terminal/ui/MainSettingsFile.h"
+#include "terminal/ui/SendRunner.h"
+#include "terminal/ui/TermDialogs.h"
 #include "terminal/ui/TermScreen.h"
-#include "transfer/SendContext.h"
-#include "transfer/SendControl.h"
-#include "transfer/SendProgress.h"
-#include "transfer/SendState.h"
-#include "transfer/SessionDriver.h"
 
 #include <QColor>
 #include <QFont>
 #include <QMainWindow>
-#include <QPointer>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-class IniFile;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -48,15 +39,10 @@ class QWidget;
 class TfrmTransfer;
 class TAboutBox;
 class TermFindBar;
-class IniFile;
 
 // The program-wide state the terminal window works with; the program owns it.
 struct TermShared {
-    Library& library;
-    ForthValues& forth;
-    const WordTypeTable& wordTypes;
-    SendControl& flags;
-    SendState& send;                   // library loads outside a send work on it; Running while a send runs
+    SendShared sends;                  // what every send works on
     const std::string& settingsFolder; // ends in a separator; where the three files live
     bool& FirstActivation;
     std::string SettingsPath(const std::string& name) const { return settingsFolder + name; }
@@ -74,41 +60,25 @@ struct TermPeers {
 
 // The main window: serial controls, terminal pane, message pane and the menus that open every
 // other window. Closing it ends the program.
-class TfrmTerm : public QMainWindow, public SendHost {
+class TfrmTerm : public QMainWindow {
     Q_OBJECT
 public:
     TfrmTerm(TermShared shared, Services& services);
     ~TfrmTerm() override;
 
-    void SetPeers(const TermPeers& peers) { peers_ = peers; }
+    void SetPeers(const TermPeers& peers);
 
     // Message pane writers bound to rtMessages.
-    RichPane& Messages() override { return *messages_; }
+    RichPane& Messages() { return *messages_; }
     QtRichPane& MessagePane() { return *messages_; }
 
-    std::string CurrentFileName() const override;
+    std::string CurrentFileName() const;
     void SetCurrentFileName(const std::string& path);
+    void SetLibraryGauge(std::int32_t count);
 
-    // What the transfer engine needs of this window.
-    bool DebugOn() const override;
-    void SetLibraryGauge(std::int32_t count) override;
-    void FocusTerminal() override;
-    void LibrariesChanged() override;
-    std::function<void()> onLibrariesChanged; // the library list window's refresh, once it exists
-    // Settings other windows keep in the main settings file: given the file once it has been
-    // read and applied, and before it is written back (only when it was read).
-    std::function<void(const IniFile&)> onSettingsRead;
-    std::function<void(IniFile&)> onSettingsWrite;
-
-    // The context library loads outside a send work on. Needs the transfer settings window.
-    SendContext Sender();
-    // Starts one send (of this or another window's command) on the event loop and returns. A
-    // send started while one runs is refused with "A send is already running" and changes
-    // nothing; false then. done runs when it is over; a failure is told in the message pane as
-    // "path:line: reason". Closing this window during the send ends it at once; the window
-    // closes when it is over.
-    bool StartSend(SendSession::Job job, SessionDriver::Finished done = {}, bool endsLoad = true);
-    bool SendRunning() const;
+    // The sends of every window run here, on this window's port. Closing this window during a
+    // send ends it at once; the window closes when it is over.
+    SendRunner& Sends() { return *sends_; }
     // The second status panel: the state of the send now running or the last one.
     void ShowSendStatus(const std::string& text);
 
@@ -153,11 +123,11 @@ public:
     void PasteToBoard();
     // The pane's context menu: the editing commands and "Paste to board". Caller owns it.
     QMenu* TermContextMenu(const QPoint& at);
-    int CaretRow() const; // the displayed row the pane's caret is on
+    int CaretRow() const { return screen_->CaretRow(); } // the displayed row the pane's caret is on
     bool LineEditMode = false;
     int EditLine = 0;
-    int TermRowCount() const;
-    std::string TermRow(int index) const;
+    int TermRowCount() const { return screen_->RowCount(); }
+    std::string TermRow(int index) const { return screen_->Row(index); }
     std::string TermText() const; // the pane's text as shown to it, line breaks as '\n'
     // Received text waits at most this long; the first piece after a quiet spell shows at once.
     static constexpr int TermFlushMs = 40;
@@ -170,13 +140,8 @@ public:
     std::unique_ptr<TickTimer> SendFlushTimer; // the same at the send's pace: fewer wake-ups
     bool FlushTimersRunning() const { return TermFlushTimer->Enabled() || SendFlushTimer->Enabled(); }
 
-    // Main settings file: applied once, as soon as every window exists (or at the first
-    // activation, whichever comes first), written at closing when it was read.
-    void ApplySettingsOnce();
-    void getSettings();
-    void WriteSettings();
-    // The screens' available areas, the primary first, that stored places are kept on.
-    std::function<std::vector<WindowPlace>()> availableScreens;
+    // The main settings file, with the places of this window and the ones shown beside it.
+    MainSettingsFile& Settings() { return *settings_; }
 
     // What the send-file dialog starts with; the settings file keeps both.
     int dlgOpenFilterIndex = 1;
@@ -186,22 +151,10 @@ public:
     void SendTextFile();
     // Makes the file current and sends it as Send Text File does (a drop, the editor's Send file).
     void SendFile(const std::string& path);
-    // The file being sent, as the progress bar and status panel 1 show it.
-    SendProgress sendProgress;
-    void ShowSendProgress(); // at once
-    // During a send, the bar and the status panel follow at this pace: each change lays out and
-    // repaints the window, which at a fast board's rate costs more than the send itself. The
-    // state at the end is shown at once.
-    static constexpr int ProgressShowMs = 300;
-    void PaceSendProgress();
-    std::unique_ptr<TickTimer> ProgressTimer;
-    // The message pane the same way: a fetch's messages would each lay out and repaint it.
-    void PaceMessages();
-    void ShowMessagesNow();
+    // What the send runner reports: the progress bar, Cancel and the status panel.
+    void ShowSendProgress(const SendProgress& progress);
+    // The pane, the send's progress and the messages, whichever waits for its pace.
     void ShowAllWaiting();
-    std::unique_ptr<TickTimer> MessagesTimer;
-    void LineSent(const SendState& send, std::int32_t line) override;
-    void FetchingWord(const std::string& word, std::int32_t depth) override;
 
     // The open dialog of Send Text File: the filter ("Name|pattern|..."), the 1-based entry
     // picked (updated) and the starting folder; the picked file's full path, or nothing.
@@ -221,13 +174,11 @@ public:
     ComPort& Com() { return port_->Com(); }
 
     // The session log, the pane's time prefixes and its scrollback (TermLog.cpp).
-    SessionLog sessionLog;
-    void LogSession1Click(); // "Log session to file...": tick, with a file chooser
-    void Timestamps1Click(); // "Timestamps": the log's time prefix in the pane too
-    void Scrollback1Click(); // "Scrollback lines..."
-    void OpenSessionLog(const std::string& path);
-    std::string DefaultLogPath() const; // logs/kelpoterm-YYYYMMDD-HHMMSS.log in the settings folder
-    void LogSent(const std::string& bytes);
+    SessionLogSwitch& SessionLogging() { return *sessionLog_; }
+    void LogSession1Click();                 // "Log session to file...": tick, with a file chooser
+    void Timestamps1Click();                 // "Timestamps": the log's time prefix in the pane too
+    void Scrollback1Click();                 // "Scrollback lines..."
+    std::string DefaultLogPath() const;      // logs/kelpoterm-YYYYMMDD-HHMMSS.log in the settings folder
     std::function<std::int64_t()> timeOfDay; // local time in ms since midnight
     // The log file chooser, preset with a name; the file picked, or nothing.
     std::function<std::optional<std::string>(const std::string& suggested)> pickLogFile;
@@ -310,21 +261,16 @@ private:
     int SelectedIndex(const QComboBox* list) const;
     void ConnectButtonDown(bool down);
     void ListEdited(QComboBox* list);
-    void WatchKeyboard(QComboBox* list);
     void FocusTermAfterChoice();
     void SerialCommand(const std::function<void()>& command);
     LineChoice ShownLine() const;
     void WatchPort(); // the port object's reports
-    void ApplyPlaces(const MainSettingsValues& v);
-    void FrameMaybeKnown(QWidget* window);
-    WindowPlace PlaceToWrite(QWidget* window, QSize frame) const;
-    void CloseIfPending();
+    // What the controls show of the main settings file.
+    void ShowSettings(const MainSettingsValues& v, const TermOptions& o, int portEntry);
+    void CollectSettings(MainSettingsValues& v, TermOptions& o) const;
     void BuildExtraActions();
-    void ApplyTermOptions(const TermOptions& o, const std::string& storedFont);
-    TermOptions CurrentTermOptions() const;
     void LoadHistory();
     void SaveHistory() const;
-    void TrackTyped(const std::string& bytes);
     void TypeToBoard(const std::string& bytes); // written at once, logged, echoed when ticked
     void SetScrollbackLines(int lines);
 
@@ -335,19 +281,13 @@ private:
     ColourValue paneColour_ = Colours::WindowBackground;
     ColourValue paneFontColour_ = Colours::WindowText;
     std::unique_ptr<QtRichPane> messages_;
+    std::unique_ptr<SessionLogSwitch> sessionLog_; // outlives the port and the sends that write to it
     std::unique_ptr<PortControl> port_;
-    std::unique_ptr<SessionDriver> sends_;
-    bool settingsRead_ = false;
-    struct AwaitingFrame {
-        QPointer<QWidget> window;
-        WindowPlace place;
-    };
-    std::vector<AwaitingFrame> placesAwaitFrame_;
+    std::unique_ptr<SendRunner> sends_;
+    std::unique_ptr<MainSettingsFile> settings_;
     PaneBatch termBatch_;
     std::unique_ptr<TermScreen> screen_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
-    std::int64_t lastProgressShown_ = INT64_MIN / 2;
-    std::int64_t lastMessagesShown_ = INT64_MIN / 2;
     bool PasteWhileOpen(const QString& text);
     void SendTyped(const QString& text);
     void SendPasted(const QString& text);
@@ -357,21 +297,8 @@ private:
     // shows without waiting.
     std::int64_t echoUntil_ = 0;
     char echoChar_ = 0;
-    bool closePending_ = false; // closed during a send: close once it has unwound
     LineStamper stamper_;
-    std::string typedLine_; // what the user has typed at the board's prompt since the last Enter
 };
-
-bool DefaultPickFont(QFont& font, QColor& colour);
-std::vector<WindowPlace> DefaultAvailableScreens();
-std::optional<std::string> DefaultPickSendFile(QWidget* parent, const std::string& filter, int& filterIndex,
-                                               const std::string& folder);
-extern const char* const SendFileFilter;
-bool DefaultPickColour(QColor& colour);
-bool DefaultPickFontColour(QColor& colour);
-
-// Shows a window the way the View commands do: visible, non-modal, in front.
-void ShowAndRaise(QWidget* window);
 
 extern const char* const MakerAddress;
 extern const char* const MakerSecondAddress;

@@ -1,21 +1,18 @@
-// The main settings file as the terminal window applies and writes it.
+#include "terminal/ui/MainSettingsFile.h"
+#include "link/LineSettings.h"
 #include "platform/CommandGuard.h"
 #include "platform/IniFile.h"
-#include "platform/SerialLink.h"
 #include "platform/SettingsFolder.h"
 #include "platform/qt/Latin1.h"
-#include "platform/qt/QtColours.h"
-#include "terminal/MainSettings.h"
-#include "terminal/ui/TermWindow.h"
+#include "terminal/PortControl.h"
 
-#include <QAction>
-#include <QApplication>
-#include <QComboBox>
 #include <QDateTime>
+#include <QEvent>
+#include <QGuiApplication>
 #include <QLocale>
-#include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -50,16 +47,6 @@ void ShowBeside(QWidget* w) {
     w->setAttribute(Qt::WA_ShowWithoutActivating, was);
 }
 
-int InList(int index, const QComboBox* list) {
-    return index >= 0 && index < list->count() ? index : -1;
-}
-
-// The file's name for a colour: the system colour it was given as long as the pane still shows
-// that, otherwise the colour itself.
-ColourValue StoredColour(ColourValue setting, QColor shown, const QPalette& system) {
-    return ToQColor(setting, system) == shown ? setting : FromQColor(shown);
-}
-
 } // namespace
 
 std::vector<WindowPlace> DefaultAvailableScreens() {
@@ -77,16 +64,33 @@ std::vector<WindowPlace> DefaultAvailableScreens() {
     return out;
 }
 
-void TfrmTerm::ApplySettingsOnce() {
-    if (!bench_.FirstActivation) return;
-    bench_.FirstActivation = false;
-    RunCommand(services_.dialogs, [this] { getSettings(); });
+MainSettingsFile::MainSettingsFile(const std::string& folder, bool& firstActivation, ForthValues& forth,
+                                   Dialogs& dialogs, PortControl& port, QWidget& term)
+    : folder_(folder), firstActivation_(firstActivation), forth_(forth), dialogs_(dialogs), port_(port),
+      term_(term) {
+    availableScreens = DefaultAvailableScreens;
 }
 
-void TfrmTerm::ApplyPlaces(const MainSettingsValues& v) {
+std::string MainSettingsFile::Path() const {
+    return folder_ + SettingsFiles::Main;
+}
+
+void MainSettingsFile::SetPeers(QWidget* editor, QWidget* libMan, QWidget* libList) {
+    editor_ = editor;
+    libMan_ = libMan;
+    libList_ = libList;
+}
+
+void MainSettingsFile::ApplyOnce() {
+    if (!firstActivation_) return;
+    firstActivation_ = false;
+    RunCommand(dialogs_, [this] { getSettings(); });
+}
+
+void MainSettingsFile::ApplyPlaces(const MainSettingsValues& v) {
     const std::vector<WindowPlace> screens =
         availableScreens ? availableScreens() : std::vector<WindowPlace>{};
-    const QSize frame = FrameExtra(this, QSize(0, 0));
+    const QSize frame = FrameExtra(&term_, QSize(0, 0));
     placesAwaitFrame_.clear();
     // Only an X11 window manager frames windows after they are mapped.
     const bool awaitFrames = QGuiApplication::platformName() == "xcb";
@@ -98,14 +102,14 @@ void TfrmTerm::ApplyPlaces(const MainSettingsValues& v) {
         // once its frame is known.
         if (awaitFrames && FrameExtra(w, QSize(0, 0)).isNull()) {
             placesAwaitFrame_.push_back({w, kept});
-            if (w != this) w->installEventFilter(this);
+            if (w != &term_) w->installEventFilter(this);
         }
     };
-    place(this, v.Term);
+    place(&term_, v.Term);
     const std::pair<QWidget*, std::pair<const WindowPlace*, bool>> peers[] = {
-        {peers_.editor, {&v.Editor, v.showED}},
-        {peers_.libMan, {&v.LibMan, v.showLM}},
-        {peers_.libList, {&v.LibList, v.showLL}},
+        {editor_, {&v.Editor, v.showED}},
+        {libMan_, {&v.LibMan, v.showLM}},
+        {libList_, {&v.LibList, v.showLL}},
     };
     for (auto [w, placeAndShow] : peers) {
         if (!w) continue;
@@ -114,7 +118,14 @@ void TfrmTerm::ApplyPlaces(const MainSettingsValues& v) {
     }
 }
 
-void TfrmTerm::FrameMaybeKnown(QWidget* w) {
+bool MainSettingsFile::eventFilter(QObject* watched, QEvent* event) {
+    if (!placesAwaitFrame_.empty() && watched->isWidgetType() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        FrameMaybeKnown(static_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
+}
+
+void MainSettingsFile::FrameMaybeKnown(QWidget* w) {
     auto it = std::find_if(placesAwaitFrame_.begin(), placesAwaitFrame_.end(),
                            [w](const AwaitingFrame& entry) { return entry.window == w; });
     if (it == placesAwaitFrame_.end() || FrameExtra(w, QSize(0, 0)).isNull()) return;
@@ -127,113 +138,79 @@ void TfrmTerm::FrameMaybeKnown(QWidget* w) {
 
 // A window never framed since it was placed (hidden all the run, or no window manager) still
 // stands where it was put: its geometry holds no frame to count back out.
-WindowPlace TfrmTerm::PlaceToWrite(QWidget* w, QSize frame) const {
+WindowPlace MainSettingsFile::PlaceToWrite(QWidget* w, QSize frame) const {
     for (const AwaitingFrame& entry : placesAwaitFrame_)
         if (entry.window == w) return entry.place;
     return PlaceOf(w, frame);
 }
 
-void TfrmTerm::getSettings() {
+namespace {
+int InRange(int index, std::size_t count) {
+    return index >= 0 && index < static_cast<int>(count) ? index : -1;
+}
+} // namespace
+
+void MainSettingsFile::getSettings() {
     std::string problem;
-    const IniFile ini = IniFile::Load(bench_.SettingsPath(SettingsFiles::Main), &problem);
+    const IniFile ini = IniFile::Load(Path(), &problem);
     MainSettingsValues v = ReadMainSettings(ini);
     const TermOptions extra = ReadTermOptions(ini);
-    if (!problem.empty()) services_.dialogs.ShowMessage(problem);
+    if (!problem.empty()) dialogs_.ShowMessage(problem);
 
     // A rate that is not in the list would reach the port as no rate at all.
-    int baud = InList(v.Baud, cboBaudRate);
-    cboBaudRate->setCurrentIndex(baud >= 0 ? baud : MainSettingsValues{}.Baud);
-    cboDataBits->setCurrentIndex(InList(v.DataBits, cboDataBits));
-    cboStopBits->setCurrentIndex(InList(v.StopBits, cboStopBits));
-
-    ApplyTermOptions(extra, v.Font);
-    const QPalette system = QApplication::palette(mmoTerm);
-    QPalette pane = mmoTerm->palette();
-    pane.setColor(QPalette::Base, ToQColor(v.Colour, system));
-    pane.setColor(QPalette::Text, ToQColor(v.FontColour, system));
-    mmoTerm->setPalette(pane);
-    screen_->Recolour();
-    paneColour_ = v.Colour;
-    paneFontColour_ = v.FontColour;
-
-    dlgOpenFilterIndex = v.FilterIndex;
-    SetCurrentFileName(v.LastFile);
-    actDTRLow->setChecked(v.DTRLow); // the line itself follows with reSetAll
-    actReconnect->setChecked(v.Reconnect);
-    port_->SetReconnect(v.Reconnect);
-    dlgOpenInitialDir = FolderPart(CurrentFileName());
-
-    ApplyPlaces(v);
-
-    actEcho->setChecked(v.Echo);
-    actSimpleMode->setChecked(v.Simple);
-    bench_.forth = v.forth;
-
+    const int baud = InRange(v.Baud, BaudRates.size());
+    v.Baud = baud >= 0 ? baud : MainSettingsValues{}.Baud;
+    v.DataBits = InRange(v.DataBits, DataBitEntries.size());
+    v.StopBits = InRange(v.StopBits, StopBitEntries.size());
     // The port the user had, wherever it stands in today's list.
-    const int port = port_->EntryOfStored(v.Port, extra.PortName, extra.PortDevice);
-    port_->ChooseEntryWhileClosed(port);
-    cboPort->setCurrentIndex(InList(port, cboPort));
-    // From here on the window holds what the file said: closing may write it back.
-    settingsRead_ = true;
+    const int port = port_.EntryOfStored(v.Port, extra.PortName, extra.PortDevice);
+    show(v, extra, port);
+    ApplyPlaces(v);
+    forth_ = v.forth;
+    port_.ChooseEntryWhileClosed(port);
+    // From here on the windows hold what the file said: closing may write it back.
+    read_ = true;
     if (onSettingsRead) onSettingsRead(ini);
-
-    reSetAll();
+    applied();
 }
 
-void TfrmTerm::WriteSettings() {
+void MainSettingsFile::WriteSettings() {
     // Written from values never read, the file would lose the user's settings to the defaults.
-    if (!settingsRead_) return;
+    if (!read_) return;
     MainSettingsValues v;
     QLocale locale = QLocale::system();
     QDateTime now = QDateTime::currentDateTime();
     v.LastUpdate = FromQt(locale.toString(now.date(), QLocale::ShortFormat) + " " +
                           locale.toString(now.time(), QLocale::LongFormat));
+    TermOptions options;
+    collect(v, options);
 
-    v.Baud = SelectedIndex(cboBaudRate);
-    v.Port = cboPort->currentIndex();
-    v.StopBits = SelectedIndex(cboStopBits);
-    v.DataBits = SelectedIndex(cboDataBits);
-
-    v.Font = FromQt(mmoTerm->font().family());
-    const QPalette system = QApplication::palette(mmoTerm);
-    const QPalette pane = mmoTerm->palette();
-    v.Colour = StoredColour(paneColour_, pane.color(QPalette::Base), system);
-    v.FontColour = StoredColour(paneFontColour_, pane.color(QPalette::Text), system);
-
-    v.FilterIndex = dlgOpenFilterIndex;
-    v.LastFile = CurrentFileName();
-    v.DTRLow = actDTRLow->isChecked();
-    v.Reconnect = actReconnect->isChecked();
-
-    const QSize frame = FrameExtra(this, QSize(0, 0));
-    v.Term = PlaceToWrite(this, frame);
-    if (peers_.editor) {
-        v.Editor = PlaceToWrite(peers_.editor, frame);
-        v.showED = peers_.editor->isVisible();
+    const QSize frame = FrameExtra(&term_, QSize(0, 0));
+    v.Term = PlaceToWrite(&term_, frame);
+    if (editor_) {
+        v.Editor = PlaceToWrite(editor_, frame);
+        v.showED = editor_->isVisible();
     }
-    if (peers_.libMan) {
-        v.LibMan = PlaceToWrite(peers_.libMan, frame);
-        v.showLM = peers_.libMan->isVisible();
+    if (libMan_) {
+        v.LibMan = PlaceToWrite(libMan_, frame);
+        v.showLM = libMan_->isVisible();
     }
-    if (peers_.libList) {
-        v.LibList = PlaceToWrite(peers_.libList, frame);
-        v.showLL = peers_.libList->isVisible();
+    if (libList_) {
+        v.LibList = PlaceToWrite(libList_, frame);
+        v.showLL = libList_->isVisible();
     }
-
-    v.Echo = actEcho->isChecked();
-    v.Simple = actSimpleMode->isChecked();
-    v.forth = bench_.forth;
+    v.forth = forth_;
 
     // The file is rewritten whole and renamed into place, so a failure leaves the old one as it
     // was: nothing is half written.
-    const std::string path = bench_.SettingsPath(SettingsFiles::Main);
+    const std::string path = Path();
     try {
         IniFile ini = IniFile::LoadForUpdate(path);
         WriteMainSettings(ini, v);
-        WriteTermOptions(ini, CurrentTermOptions());
+        WriteTermOptions(ini, options);
         if (onSettingsWrite) onSettingsWrite(ini);
         ini.Save(path);
     } catch (const std::exception&) {
-        services_.dialogs.ShowMessage("Cant update settings");
+        dialogs_.ShowMessage("Cant update settings");
     }
 }

@@ -1,0 +1,287 @@
+#include "editor/ui/SourceText.h"
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <algorithm>
+
+namespace {
+
+// A line's own line end, with a hash of its text as read: a line whose text changed takes the
+// file's most common line end instead.
+int PackLineEnd(LineEnd end, QStringView text) {
+    return static_cast<int>((qHash(text) & 0x1FFFFFFFu) << 2) | static_cast<int>(end);
+}
+
+LineEnd OwnLineEnd(const QTextBlock& b) {
+    const int state = b.userState();
+    if (state < 0) return LineEnd::None;
+    const auto end = static_cast<LineEnd>(state & 3);
+    return PackLineEnd(end, b.text()) == state ? end : LineEnd::None;
+}
+
+// The document takes these for paragraph and frame breaks wherever they come from, so a
+// file's own wait in the pane as private-use characters the file does not hold.
+constexpr char16_t DocumentBreaks[] = {0x2029, 0xFDD0, 0xFDD1};
+constexpr char16_t PrivateUseFirst = 0xE000, PrivateUseLast = 0xF8FF;
+
+SourceText::StandIns ChooseStandIns(const std::vector<std::string>& utf8Lines) {
+    SourceText::StandIns out{};
+    bool any = false;
+    for (const auto& line : utf8Lines)
+        for (const char* b : {"\xE2\x80\xA9", "\xEF\xB7\x90", "\xEF\xB7\x91"})
+            any = any || line.find(b) != std::string::npos;
+    if (!any) return out;
+    std::vector<bool> used(PrivateUseLast - PrivateUseFirst + 1);
+    for (const auto& line : utf8Lines)
+        for (QChar c : QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())))
+            if (c.unicode() >= PrivateUseFirst && c.unicode() <= PrivateUseLast)
+                used[c.unicode() - PrivateUseFirst] = true;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        while (next < used.size() && used[next])
+            ++next;
+        // A file that holds every private-use character keeps the document's breaks.
+        out[i] = {DocumentBreaks[i],
+                  next < used.size() ? static_cast<char16_t>(PrivateUseFirst + next++) : u'\0'};
+    }
+    return out;
+}
+
+// Invisible characters that can end a piece; the first one the file does not hold is used.
+// (None that joins the character before it, so that the caret can stand before the marker.)
+constexpr char16_t MarkerChoices[] = {0x2060, 0x200B, 0xFEFF, 0x2061, 0x2062};
+
+char16_t ChooseMarker(const std::vector<std::string>& lines, bool utf8) {
+    for (char16_t m : MarkerChoices) {
+        const QByteArray bytes = QString(QChar(m)).toUtf8();
+        bool held = false;
+        for (const auto& line : lines)
+            held = held || (utf8 && line.find(bytes.constData()) != std::string::npos);
+        if (!held) return m;
+    }
+    return 0; // lines stay whole, and slow
+}
+
+} // namespace
+
+SourceText::SourceText(QPlainTextEdit& pane) : pane_(pane) {
+    connection_ =
+        QObject::connect(&pane_, &QPlainTextEdit::cursorPositionChanged, [this] { KeepCaretOffMarkers(); });
+}
+
+SourceText::~SourceText() {
+    QObject::disconnect(connection_);
+}
+
+void SourceText::Show(const TextFileContent& content) {
+    format_ = content.format;
+    standIns_ = format_.utf8 ? ChooseStandIns(content.lines) : StandIns{};
+    std::size_t size = 0;
+    for (const auto& line : content.lines)
+        size += line.size() + 1;
+    QString all;
+    all.reserve(static_cast<qsizetype>(size));
+    marker_ = 0;
+    for (const auto& line : content.lines)
+        if (line.size() > static_cast<std::size_t>(LongLine)) {
+            marker_ = ChooseMarker(content.lines, format_.utf8);
+            break;
+        }
+    std::vector<int> states; // one a paragraph
+    states.reserve(content.breaks.size());
+    for (std::size_t i = 0; i < content.lines.size(); ++i) {
+        const std::string& bytes = content.lines[i];
+        const auto length = static_cast<qsizetype>(bytes.size());
+        QString line = format_.utf8 ? QString::fromUtf8(bytes.data(), length)
+                                    : QString::fromLatin1(bytes.data(), length);
+        for (const auto& [own, standIn] : standIns_)
+            if (standIn) line.replace(QChar(own), QChar(standIn));
+        qsizetype at = 0;
+        if (marker_ && line.size() > LongLine) {
+            while (line.size() - at > PieceLength) {
+                qsizetype n = PieceLength;
+                if (line[at + n - 1].isHighSurrogate()) ++n; // a character stays whole
+                all += QStringView(line).mid(at, n);
+                all += QChar(marker_);
+                all += u'\n';
+                states.push_back(-1);
+                at += n;
+            }
+        }
+        const QStringView last = QStringView(line).mid(at);
+        if (i < content.breaks.size()) states.push_back(PackLineEnd(content.breaks[i], last));
+        all += last;
+        if (i + 1 < content.lines.size()) all += u'\n';
+    }
+    // Into the document straight: the pane would give every character a format of its own,
+    // which costs as much as the text and looks as the pane's default does.
+    QTextDocument& doc = *pane_.document();
+    doc.setPlainText(all);
+    all = QString();
+    QTextBlock b = doc.begin();
+    for (int state : states) {
+        b.setUserState(state);
+        b = b.next();
+    }
+    doc.clearUndoRedoStacks();
+    doc.setModified(false);
+}
+
+void SourceText::Clear() {
+    pane_.clear();
+    pane_.document()->clearUndoRedoStacks();
+    pane_.document()->setModified(false);
+    format_ = TextFileFormat{};
+    standIns_ = {};
+    marker_ = 0;
+}
+
+bool SourceText::SavesAsUtf8() const {
+    if (format_.utf8) return true;
+    const QTextDocument& doc = *pane_.document();
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (QChar c : b.text())
+            if (c.unicode() > 0xFF && c.unicode() != marker_) return true;
+    return false;
+}
+
+std::vector<std::string> SourceText::LinesAs(bool utf8) const {
+    std::vector<std::string> out;
+    const QTextDocument& doc = *pane_.document();
+    out.reserve(static_cast<std::size_t>(doc.blockCount()));
+    QString t;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        t += b.text();
+        if (EndsInMarker(b)) continue;
+        t = WithoutMarkers(std::move(t));
+        for (const auto& [own, standIn] : standIns_)
+            if (standIn) t.replace(QChar(standIn), QChar(own));
+        const QByteArray bytes = utf8 ? t.toUtf8() : t.toLatin1();
+        out.emplace_back(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        t.clear();
+    }
+    return out;
+}
+
+std::string SourceText::FileBytes(TextFileFormat& used) const {
+    used = format_;
+    used.utf8 = SavesAsUtf8();
+    const std::vector<std::string> lines = LinesAs(used.utf8);
+    std::vector<LineEnd> breaks;
+    breaks.reserve(lines.size());
+    // The last piece of a line carries its line end.
+    for (QTextBlock b = pane_.document()->begin(); b.isValid() && b.next().isValid(); b = b.next())
+        if (!EndsInMarker(b)) breaks.push_back(OwnLineEnd(b));
+    return JoinTextFile(lines, breaks, used);
+}
+
+bool SourceText::EndsInMarker(const QTextBlock& block) const {
+    if (!marker_ || !block.next().isValid() || block.length() < 2) return false;
+    return pane_.document()->characterAt(block.position() + block.length() - 2) == QChar(marker_);
+}
+
+QString SourceText::WithoutMarkers(QString text) const {
+    if (!marker_) return text;
+    return text.remove(QString(QChar(marker_)) + u'\n').remove(QChar(marker_));
+}
+
+bool SourceText::IsPiece(const QTextBlock& block) const {
+    return marker_ && (EndsInMarker(block) || EndsInMarker(block.previous()));
+}
+
+int SourceText::LineOf(const QTextBlock& block) const {
+    if (!marker_) return block.blockNumber();
+    int pieces = 0;
+    for (QTextBlock b = pane_.document()->begin(); b.isValid() && b != block; b = b.next())
+        pieces += EndsInMarker(b);
+    return block.blockNumber() - pieces;
+}
+
+int SourceText::ColumnOf(const QTextCursor& cursor) const {
+    int column = cursor.positionInBlock();
+    for (QTextBlock b = cursor.block().previous(); EndsInMarker(b); b = b.previous())
+        column += b.length() - 2;
+    return column;
+}
+
+int SourceText::LineCount() const {
+    const QTextDocument& doc = *pane_.document();
+    const QTextBlock last = doc.lastBlock();
+    const int all = LineOf(last) + 1;
+    return std::max(1, all - (doc.blockCount() > 1 && last.length() <= 1 && !EndsInMarker(last.previous())));
+}
+
+QTextBlock SourceText::FirstBlockOf(int line) const {
+    const QTextDocument& doc = *pane_.document();
+    if (!marker_) return doc.findBlockByNumber(line);
+    QTextBlock b = doc.begin();
+    for (int n = 0; n < line && b.isValid(); b = b.next())
+        n += !EndsInMarker(b);
+    return b;
+}
+
+QTextBlock SourceText::LastBlockOf(const QTextBlock& block) const {
+    QTextBlock b = block;
+    while (EndsInMarker(b))
+        b = b.next();
+    return b;
+}
+
+int SourceText::FirstLongLine() const {
+    for (QTextBlock b = pane_.document()->begin(); b.isValid(); b = b.next())
+        if (b.length() > LongLine || EndsInMarker(b)) return LineOf(b) + 1;
+    return 0;
+}
+
+QString SourceText::TextBetween(int from, int to) const {
+    QTextCursor c(pane_.document());
+    c.setPosition(from);
+    c.setPosition(to, QTextCursor::KeepAnchor);
+    return WithoutMarkers(QTextDocumentFragment(c).toPlainText());
+}
+
+bool SourceText::StepOverMarker(int key) {
+    if (!marker_ || (key != Qt::Key_Backspace && key != Qt::Key_Delete)) return false;
+    QTextCursor c = pane_.textCursor();
+    if (c.hasSelection()) return false;
+    const QTextBlock b = c.block();
+    // Backspace at a piece's start takes the character before the marker, Delete before a
+    // marker the one after its break.
+    if (key == Qt::Key_Backspace && c.atBlockStart() && EndsInMarker(b.previous())) {
+        c.setPosition(b.position() - 2);
+    } else if (key == Qt::Key_Delete && c.positionInBlock() == b.length() - 2 && EndsInMarker(b)) {
+        c.setPosition(b.position() + b.length());
+    } else {
+        return false;
+    }
+    lastCaret_ = c.position();
+    pane_.setTextCursor(c);
+    return true;
+}
+
+void SourceText::KeepCaretOffMarkers() {
+    if (!marker_ || adjusting_) return;
+    QTextCursor c = pane_.textCursor();
+    const QTextDocument& doc = *pane_.document();
+    const bool forward = c.position() > lastCaret_;
+    // Between a marker and its break, which is the same place of the line as the next piece's
+    // start. A step over the marker goes on one character, as a step anywhere does; any other
+    // way there stays at the place.
+    const auto place = [&](int at, bool ahead) {
+        const QTextBlock b = doc.findBlock(at);
+        if (at != b.position() + b.length() - 1 || !EndsInMarker(b)) return at;
+        if (ahead) return lastCaret_ == at - 1 && b.next().length() > 1 ? at + 2 : at + 1;
+        return lastCaret_ == at + 1 && b.length() > 2 ? at - 2 : at - 1;
+    };
+    const int position = place(c.position(), forward);
+    const int anchor = c.hasSelection() ? place(c.anchor(), false) : position;
+    lastCaret_ = position;
+    if (position == c.position() && anchor == c.anchor()) return;
+    adjusting_ = true;
+    c.setPosition(anchor);
+    c.setPosition(position, QTextCursor::KeepAnchor);
+    pane_.setTextCursor(c);
+    adjusting_ = false;
+}
