@@ -772,10 +772,12 @@ private slots:
         EditorFixture f;
         TfrmEdit& e = f.e;
         ShowEditor(e);
-        QString line;
+        // A first word too long to end a piece after, with a character of two halves where the
+        // piece would end.
+        QString line(4100, 'x');
+        line.replace(3999, 2, QString::fromUcs4(U"\U0001D11E"));
         for (int i = 0; line.size() < 250000; ++i)
-            line += i % 5 == 0 ? QString("dup ") : "w" + QString::number(i) + " ";
-        line.replace(3999, 2, QString::fromUcs4(U"\U0001D11E")); // its two halves where a piece would end
+            line += i % 5 == 0 ? QString(" dup") : " w" + QString::number(i);
         line[5000] = QChar(0xE9);
         const std::string bytes = ": short ;\r\n" + line.toUtf8().toStdString() + "\ntail\rend";
         const std::string path = f.Open("long.fth", bytes);
@@ -792,6 +794,9 @@ private slots:
         Pieces p = PiecesOf(doc, 1);
         QVERIFY(p.blocks.size() > 60);
         QCOMPARE(p.starts[1], 4001); // the character stays whole
+        // Later pieces end after a space, where a row may end anyway.
+        const QString piece = p.blocks[2].text();
+        QCOMPARE(piece[piece.size() - 2], QChar(u' '));
 
         QTextCursor c(e.rtEdit->document());
         c.setPosition(PositionOf(p, 9000));
@@ -843,6 +848,10 @@ private slots:
         e.rtEdit->setTextCursor(s);
         e.rtEdit->copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), model.mid(p.starts[11] - 5, 10));
+        // Typing over it replaces those characters, the place where pieces met with them.
+        QTest::keyClicks(e.rtEdit, "Q");
+        model.replace(p.starts[11] - 5, 10, "Q");
+        p = PiecesOf(doc, 1);
         // Enter in a piece ends the line there, with the file's most common line end.
         at(PositionOf(p, p.starts[13] + 10));
         QTest::keyClick(e.rtEdit, Qt::Key_Return);

@@ -101,8 +101,12 @@ void SourceText::Show(const TextFileContent& content) {
         qsizetype at = 0;
         if (marker_ && line.size() > LongLine) {
             while (line.size() - at > PieceLength) {
+                // The pane starts a new row with each piece: after a space it looks like any wrap.
                 qsizetype n = PieceLength;
-                if (line[at + n - 1].isHighSurrogate()) ++n; // a character stays whole
+                if (const qsizetype space = line.lastIndexOf(u' ', at + n - 1); space >= at + n - 500)
+                    n = space + 1 - at;
+                else if (line[at + n - 1].isHighSurrogate())
+                    ++n; // a character stays whole
                 all += QStringView(line).mid(at, n);
                 all += QChar(marker_);
                 all += u'\n';
