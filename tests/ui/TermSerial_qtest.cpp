@@ -588,6 +588,8 @@ private slots:
         };
         w.actFont->trigger();
         QCOMPARE(w.mmoTerm->font().pointSize(), 11);
+        // A picked font is laid out as fast as the first one: no cosmetic shaping.
+        QVERIFY(w.mmoTerm->font().styleStrategy() & QFont::PreferNoShaping);
     }
 
     void aLostDeviceClosesThePortAndSaysSoOnce() {

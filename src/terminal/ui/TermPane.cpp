@@ -357,7 +357,13 @@ void TfrmTerm::SendTextFile() {
 void TfrmTerm::ShowSendProgress(const SendProgress& progress) {
     const bool running = progress.Running();
     ProgressBar1->setRange(0, std::max(1, progress.Total()));
-    ProgressBar1->setValue(progress.Sent());
+    if (ProgressBar1->value() != progress.Sent()) {
+        // A progress bar paints a new value at once, apart from the rest of the window's
+        // changes: with its updates held back it is painted with them, in one pass.
+        ProgressBar1->setUpdatesEnabled(false);
+        ProgressBar1->setValue(progress.Sent());
+        ProgressBar1->setUpdatesEnabled(true);
+    }
     ProgressBar1->setVisible(running);
     btnCancel->setVisible(running);
     ShowSendStatus(progress.StatusText());

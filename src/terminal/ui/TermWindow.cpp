@@ -324,6 +324,7 @@ void TfrmTerm::BuildPanes() {
     QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     fixed.setPointSize(10);
     mmoTerm->setFont(fixed);
+    SkipCosmeticShaping(*mmoTerm);
 
     rtMessages = new QTextEdit(Splitter1);
     rtMessages->setObjectName("rtMessages");
@@ -497,7 +498,10 @@ void TfrmTerm::LayOutStatusPanels() {
     const int widths[3] = {file, status, third};
     int x = 0;
     for (int i = 0; i < 3; ++i) {
-        staPanels[i]->setGeometry(x, 1, widths[i], std::max(1, staBar1->height() - 2));
+        // A fixed size keeps a new text from asking the bar and the window to lay out again:
+        // during a send the status changes a few times a second.
+        staPanels[i]->setFixedSize(widths[i], std::max(1, staBar1->height() - 2));
+        staPanels[i]->move(x, 1);
         x += widths[i] + 2;
     }
 }
@@ -541,6 +545,8 @@ void TfrmTerm::SetLibraryGauge(std::int32_t count) {
 // takes the others along, so that the window lays out and repaints once for all of them.
 void TfrmTerm::ShowAllWaiting() {
     FlushTerm(FlushChunk); // a flood's backlog a piece a tick; the pane's timer goes on meanwhile
+    // The pane's next tick falls due an interval from now, not at a tick of its own in between.
+    if (SendFlushTimer->Enabled()) SendFlushTimer->Restart(SendFlushMs);
     sends_->ShowWaiting();
 }
 

@@ -131,8 +131,9 @@ public:
     // Received text waits at most this long; the first piece after a quiet spell shows at once.
     static constexpr int TermFlushMs = 40;
     // While a send waits for the board's answers, the pane is brought up to date this often:
-    // its repaint per answer would cost more than the whole send.
-    static constexpr int SendFlushMs = 200;
+    // its repaint per answer would cost more than the whole send, and even a few repaints a
+    // second cost more than the waiting itself.
+    static constexpr int SendFlushMs = 300;
     int FlushSpellMs() const;
     std::unique_ptr<TickTimer> TermFlushTimer;
     std::unique_ptr<TickTimer> SendFlushTimer; // the same at the send's pace: fewer wake-ups
