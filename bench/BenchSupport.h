@@ -241,6 +241,13 @@ inline bool ConnectWindow(TfrmTerm& term, SerialLink& serial, const char* port) 
     return serial.IsOpen();
 }
 
+// The window on screen and connected to the port; says so on stderr when it is not.
+inline bool WindowUp(TfrmTerm& term, SerialLink& serial, const char* port) {
+    if (ShowOnScreen(term) && ConnectWindow(term, serial, port)) return true;
+    std::fprintf(stderr, "the window did not come up or connect\n");
+    return false;
+}
+
 // Runs a window command that starts a send and lets the event loop run until the send is over.
 // Wall seconds from the command to the end of the send.
 inline double TimeWindowSend(TfrmTerm& term, const std::function<void()>& command) {
@@ -314,7 +321,7 @@ inline void PrepareProgramFolder(const std::string& folder) {
 struct ShownWindow {
     BenchProgram p;
     explicit ShownWindow(const std::string& folder) : p(folder, folder) { p.program.Start(); }
-    bool Ready(const char* port) { return ShowOnScreen(p.term) && ConnectWindow(p.term, p.serial, port); }
+    bool Ready(const char* port) { return WindowUp(p.term, p.serial, port); }
     // Re-Send of `file`; wall seconds, or 0 when the send did not end as sent.
     double ReSend(const std::string& file) {
         p.term.SetCurrentFileName(file);

@@ -175,10 +175,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     PrintPlatform();
     ShownWindow window(folder);
-    if (!window.Ready("COM99")) {
-        std::fprintf(stderr, "the window did not come up or connect\n");
-        return 2;
-    }
+    if (!window.Ready("COM99")) return 2;
     window.p.serial.Close(); // the board is shared with kpsend and the bare client: one reader at a time
     if (only.empty() || only == "fetch") FetchCost(window, folder, board.slave);
     if (only.empty() || only == "libdir") FolderLoad(window, folder, board.slave);

@@ -76,20 +76,22 @@ int main(int argc, char** argv) {
     setenv("KELPOTERM_PORTS", ("COM99=" + fast.slave + ";COM98=" + slow.slave).c_str(), 1);
 
     QApplication app(argc, argv);
+    // Settings of its own, read as at a start: without them the window's lists stand at their
+    // built-in entries, and those of the build folder are whatever was last used there.
     QTemporaryDir home;
-    BenchProgram running(QCoreApplication::applicationDirPath().toStdString() + "/",
-                         home.path().toStdString() + "/");
-    TfrmTerm& term = running.term;
-    QtSerialLink& serial = running.serial;
+    const std::string folder = home.path().toStdString() + "/";
+    PrepareProgramFolder(folder);
+    ShownWindow window(folder);
+    TfrmTerm& term = window.p.term;
+    QtSerialLink& serial = window.p.serial;
     PrintPlatform();
-    if (!ShowOnScreen(term)) return 2;
 
     // Five rounds each, alternating, as the machine is shared: the best of each, and the median of
     // the rounds' ratios.
     double bare = 0, engine = 0;
     std::vector<double> ratios;
     SendOutcome outcome = SendOutcome::Sent;
-    if (!ConnectWindow(term, serial, "COM99")) return 2;
+    if (!WindowUp(term, serial, "COM99")) return 2;
     // One line first: the program's first write is the only one that waits for the
     // transmitter-empty event, so the measured runs start as every later run does.
     Send(term, {"1 drop"}, outcome);

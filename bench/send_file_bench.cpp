@@ -54,10 +54,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     PrintPlatform();
     ShownWindow window(folder);
-    if (!window.Ready("COM99")) {
-        std::fprintf(stderr, "the window did not come up or connect\n");
-        return 2;
-    }
+    if (!window.Ready("COM99")) return 2;
     window.ReSend(one); // the first write of a run waits for the transmitter; later ones do not
 
     std::vector<double> bare, shown, ratio, shownCpu, kpsendWall, kpsendFixed, kpsendRatio, kpsendStreamCpu;

@@ -21,7 +21,7 @@ struct Sending {
     std::vector<QString> statuses; // status panel 1 whenever the board got a line
     // How long the board takes over a line. Slower than the window's pace of showing progress,
     // so the panel has caught up with every line by the time the next one arrives.
-    std::int64_t answerMs = 250;
+    std::int64_t answerMs = SendRunner::ProgressShowMs + 50;
     Sending() {
         t.serial.open = true;
         t.serial.number = 99;

@@ -1,4 +1,5 @@
 #include "editor/ui/EditWindow.h"
+#include "platform/MessageLog.h"
 #include "support/ScriptedBoard.h"
 #include "support/SendJobs.h"
 #include "support/TempFolder.h"
@@ -12,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QTextEdit>
 
 namespace {
@@ -75,6 +77,31 @@ private slots:
         QVERIFY(!secondRan);
         QCOMPARE(t.dialogs.messages, std::vector<std::string>{"A send is already running"});
         QCOMPARE(t.serial.written, std::string("a\rb\r;ss\r"));
+    }
+
+    // A send's messages wait for the window's next tick, but a folder load writes thousands
+    // between two ticks: no more than a thousand wait, so no single layout stops the window long.
+    void aSendsMessagesGoInAThousandAtMost() {
+        Connected t;
+        TfrmTerm& term = t.term();
+        const QTextDocument& shown = *term.rtMessages->document();
+        std::vector<int> shownAfter; // the messages after which the pane took the waiting ones in
+        SendSession::Job lines = EngineJob({"1 ."});
+        QVERIFY(t.SendAndWait([&](SendContext& ctx, SessionCore& io) {
+            for (int i = 0; i < 2500; ++i) {
+                const int before = shown.characterCount();
+                MessageLogFocus("\rmessage " + std::to_string(i), Styles::None, Colours::Purple,
+                                ctx.host.Messages());
+                if (shown.characterCount() != before) shownAfter.push_back(i);
+            }
+            return lines(ctx, io);
+        }));
+        // No time passes in the loop: only the count lets them in.
+        QVERIFY2(shownAfter.size() >= 2, std::to_string(shownAfter.size()).c_str());
+        for (std::size_t k = 1; k < shownAfter.size(); ++k)
+            QCOMPARE(shownAfter[k] - shownAfter[k - 1], 1000);
+        // The end of the send lets in the rest.
+        QVERIFY(term.rtMessages->toPlainText().contains("\nmessage 2499\n"));
     }
 
     void closingDuringASendStopsItThenCloses() {

@@ -79,7 +79,7 @@ public:
     // During a send, the bar and the status panel follow at this pace: each change lays out and
     // repaints the window, which at a fast board's rate costs more than the send itself. The
     // state at the end is shown at once.
-    static constexpr int ProgressShowMs = 200;
+    static constexpr int ProgressShowMs = 300;
     // The progress and the messages, each when its pacing waits to show it.
     void ShowWaiting();
 
