@@ -61,12 +61,30 @@ char16_t ChooseMarker(std::string_view text, bool utf8) {
 } // namespace
 
 SourceText::SourceText(QPlainTextEdit& pane) : pane_(pane) {
-    connection_ =
+    connections_[0] =
         QObject::connect(&pane_, &QPlainTextEdit::cursorPositionChanged, [this] { KeepCaretOffMarkers(); });
+    // Text typed into a paragraph leaves the pieces as they are; anything else may not.
+    connections_[1] = QObject::connect(
+        pane_.document(), &QTextDocument::contentsChange, [this](int from, int removed, int added) {
+            const QTextDocument& doc = *pane_.document();
+            if (removed > 0 || doc.findBlock(from) != doc.findBlock(from + added)) pieces_.clear();
+        });
 }
 
 SourceText::~SourceText() {
-    QObject::disconnect(connection_);
+    for (const auto& c : connections_)
+        QObject::disconnect(c);
+}
+
+const std::vector<int>& SourceText::Pieces() const {
+    const QTextDocument& doc = *pane_.document();
+    if (piecesCounted_ != doc.blockCount() || pieces_.empty()) {
+        pieces_.assign(1, -1); // counted, and never empty once counted
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            if (EndsInMarker(b)) pieces_.push_back(b.blockNumber());
+        piecesCounted_ = doc.blockCount();
+    }
+    return pieces_;
 }
 
 void SourceText::Show(const TextFileLines& content) {
@@ -207,10 +225,9 @@ bool SourceText::IsPiece(const QTextBlock& block) const {
 
 int SourceText::LineOf(const QTextBlock& block) const {
     if (!marker_) return block.blockNumber();
-    int pieces = 0;
-    for (QTextBlock b = pane_.document()->begin(); b.isValid() && b != block; b = b.next())
-        pieces += EndsInMarker(b);
-    return block.blockNumber() - pieces;
+    const std::vector<int>& pieces = Pieces();
+    const auto before = std::lower_bound(pieces.begin() + 1, pieces.end(), block.blockNumber());
+    return block.blockNumber() - static_cast<int>(before - (pieces.begin() + 1));
 }
 
 int SourceText::ColumnOf(const QTextCursor& cursor) const {
@@ -229,11 +246,13 @@ int SourceText::LineCount() const {
 
 QTextBlock SourceText::FirstBlockOf(int line) const {
     const QTextDocument& doc = *pane_.document();
-    if (!marker_) return doc.findBlockByNumber(line);
-    QTextBlock b = doc.begin();
-    for (int n = 0; n < line && b.isValid(); b = b.next())
-        n += !EndsInMarker(b);
-    return b;
+    int number = line;
+    if (marker_) {
+        const std::vector<int>& pieces = Pieces();
+        for (auto p = pieces.begin() + 1; p != pieces.end() && *p < number; ++p)
+            ++number;
+    }
+    return doc.findBlockByNumber(number);
 }
 
 QTextBlock SourceText::LastBlockOf(const QTextBlock& block) const {

@@ -82,5 +82,9 @@ private:
     char16_t marker_ = 0; // 0 while no line is held as pieces
     int lastCaret_ = 0;
     bool adjusting_ = false;
-    QMetaObject::Connection connection_;
+    std::array<QMetaObject::Connection, 2> connections_;
+    // Numbers of the paragraphs that end in a marker, after a -1; counted again when empty.
+    const std::vector<int>& Pieces() const;
+    mutable std::vector<int> pieces_;
+    mutable int piecesCounted_ = -1; // the paragraph count they were counted at
 };
