@@ -407,23 +407,23 @@ private slots:
         w.mmoTerm->moveCursor(QTextCursor::End); // where received text leaves it
         Connect(w);
         QTest::keyClick(w.mmoTerm, Qt::Key_Up);
-        QVERIFY(w.LineEditMode);
-        QCOMPARE(w.EditLine, 3);
+        QVERIFY(w.Typing().LineEditMode);
+        QCOMPARE(w.Typing().EditLine, 3);
         QCOMPARE(w.lblMode->text(), QString("Editing"));
         QVERIFY(w.rtMessages->toPlainText().endsWith("\nSelect & edit Line to resend"));
         QTest::keyClick(w.mmoTerm, Qt::Key_Up);
-        QCOMPARE(w.EditLine, 2);
+        QCOMPARE(w.Typing().EditLine, 2);
         QTest::keyClick(w.mmoTerm, Qt::Key_Down);
         QTest::keyClick(w.mmoTerm, Qt::Key_Down);
         QTest::keyClick(w.mmoTerm, Qt::Key_Down);
-        QCOMPARE(w.EditLine, 4); // never past the last line
+        QCOMPARE(w.Typing().EditLine, 4); // never past the last line
         QTest::keyClick(w.mmoTerm, Qt::Key_Up);
         t.serial.Receive(" late");
         t.pump.ProcessOnce();
         QTest::keyClick(w.mmoTerm, Qt::Key_Return);
         QCOMPARE(t.serial.written, std::string("line3\r"));
         QVERIFY(w.mmoTerm->toPlainText().endsWith("ok  late"));
-        QVERIFY(!w.LineEditMode);
+        QVERIFY(!w.Typing().LineEditMode);
         QCOMPARE(w.lblMode->text(), QString());
         QVERIFY(w.rtMessages->toPlainText().endsWith("\nline3"));
     }
@@ -436,15 +436,15 @@ private slots:
         w.FlushTerm();
         Connect(w);
         QTest::keyClick(w.mmoTerm, Qt::Key_Up);
-        QCOMPARE(w.EditLine, 1);
+        QCOMPARE(w.Typing().EditLine, 1);
         QTextCursor first(w.mmoTerm->document()->firstBlock());
         QTest::mouseClick(w.mmoTerm->viewport(), Qt::LeftButton, {}, w.mmoTerm->cursorRect(first).center());
         QCOMPARE(w.CaretRow(), 0);
-        QCOMPARE(w.EditLine, 0);
+        QCOMPARE(w.Typing().EditLine, 0);
         t.serial.Receive(" late"); // moves the caret to the end, not the choice
         t.pump.ProcessOnce();
         w.FlushTerm();
-        QCOMPARE(w.EditLine, 0);
+        QCOMPARE(w.Typing().EditLine, 0);
         QTest::keyClick(w.mmoTerm, Qt::Key_Return);
         QCOMPARE(t.serial.written, std::string("2 3 + . 5  ok\r"));
         QVERIFY(w.rtMessages->toPlainText().endsWith("\n2 3 + . 5  ok"));
@@ -546,11 +546,11 @@ private slots:
         w.mmoTerm->setPlainText("only");
         Connect(w);
         QTest::keyClick(w.mmoTerm, Qt::Key_Up);
-        QCOMPARE(w.EditLine, 0);
+        QCOMPARE(w.Typing().EditLine, 0);
         QTest::keyClicks(w.mmoTerm, "z"); // edits locally in the mode
         QVERIFY(t.serial.written.empty());
         QTest::keyClick(w.mmoTerm, Qt::Key_Escape);
-        QVERIFY(!w.LineEditMode);
+        QVERIFY(!w.Typing().LineEditMode);
         QCOMPARE(t.serial.written, std::string("\x1b"));
         QCOMPARE(w.mmoTerm->textCursor().position(), w.mmoTerm->document()->characterCount() - 1);
     }
@@ -559,12 +559,12 @@ private slots:
         TestProgram t;
         TfrmTerm& w = t.term();
         w.mmoTerm->setPlainText("abc");
-        w.LineEditMode = true;
-        w.EditLine = 2;
+        w.Typing().LineEditMode = true;
+        w.Typing().EditLine = 2;
         w.actClearScreen->trigger();
         QVERIFY(w.mmoTerm->toPlainText().isEmpty());
-        QVERIFY(w.LineEditMode);
-        QCOMPARE(w.EditLine, 2);
+        QVERIFY(w.Typing().LineEditMode);
+        QCOMPARE(w.Typing().EditLine, 2);
     }
 
     void fontAndBackgroundDialogs() {

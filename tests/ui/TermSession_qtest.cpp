@@ -208,7 +208,7 @@ private slots:
             QTest::keyClick(w.mmoTerm, Qt::Key_Up, Qt::ControlModifier);
             // What was typed is rubbed out at the board's prompt, the line put in its place.
             QCOMPARE(t.serial.written, std::string("\b\bwords"));
-            QVERIFY(!w.LineEditMode);
+            QVERIFY(!w.Typing().LineEditMode);
             QTest::keyClick(w.mmoTerm, Qt::Key_Up, Qt::ControlModifier);
             QCOMPARE(t.serial.written, std::string("\b\bwords\b\b\b\b\b1 2 3 .s"));
             t.serial.written.clear();
@@ -217,7 +217,7 @@ private slots:
             QCOMPARE(t.serial.written, std::string(8, '\b') + "words");
             QTest::keyClick(w.mmoTerm, Qt::Key_Backspace);
             QTest::keyClick(w.mmoTerm, Qt::Key_Return); // edited and sent: "word"
-            QCOMPARE(w.history.Lines().back(), std::string("word"));
+            QCOMPARE(w.Typing().history.Lines().back(), std::string("word"));
             w.close();
             settings = ReadBytes(t.bench.SettingsPath("KelpoTED.ini"));
             QCOMPARE(ReadBytes(t.bench.SettingsPath("KelpoHistory.txt")),

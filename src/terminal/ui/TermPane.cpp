@@ -1,23 +1,32 @@
-// The terminal pane: received text, typing to the board, the typed-line history, and the line
-// re-send mode.
+// The terminal window's handlers: the terminal pane (received text, what the keyboard does,
+// fonts and colours), the serial controls, the file sends, the session log, and what the
+// controls show of the main settings file.
+#include "terminal/ui/TermWindow.h"
 #include "platform/CommandGuard.h"
 #include "platform/MessageLog.h"
 #include "platform/WholeFile.h"
-#include "terminal/ShowText.h"
+#include "platform/qt/FileNames.h"
+#include "platform/qt/Latin1.h"
+#include "platform/qt/QtColours.h"
 #include "terminal/ui/TermFindBar.h"
-#include "terminal/ui/TermKeys.h"
-#include "terminal/ui/TermWindow.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QGuiApplication>
-#include <QInputMethodEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
 
 void TfrmTerm::showText(const std::string& text) {
     ShowUnstamped(actTimestamps->isChecked() ? stamper_.Stamp(text, timeOfDay()) : text);
@@ -52,78 +61,15 @@ std::string TfrmTerm::TermText() const {
 }
 
 bool TfrmTerm::mmoTermKeyDown(int key) {
-    if (!port_->IsOpen()) return false;
-    FlushTerm();
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (LineEditMode) {
-            // The row the user chose, by arrows or a click, without the board's ACK and ENQ.
-            std::string line = WithoutControls(TermRow(EditLine));
-            MessageLog("\r\n" + line, Styles::None, Colours::WindowText, Messages());
-            port_->Com().writeToCom(line);
-            history.SetAtPrompt(line); // the CR that follows sends it: a line of the history too
-            LineEditMode = false;
-            lblMode->setText("");
-        }
-        break;
-    case Qt::Key_Escape:
-        LineEditMode = false;
-        mmoTerm->moveCursor(QTextCursor::End);
-        lblMode->setText("");
-        break;
-    case Qt::Key_Up:
-        if (LineEditMode) {
-            if (EditLine > 0) --EditLine;
-        } else {
-            LineEditMode = true;
-            EditLine = std::max(0, TermRowCount() - 2);
-            lblMode->setText("Editing");
-            MessageLog("\r\nSelect & edit Line to resend", Styles::None, Colours::Teal, Messages());
-        }
-        break;
-    case Qt::Key_Down:
-        if (EditLine < TermRowCount() - 1) ++EditLine;
-        break;
-    default:
-        break;
-    }
-    return true;
+    return typing_->KeyDown(key);
 }
 
 bool TfrmTerm::mmoTermKeyPress(char ch) {
-    if (LineEditMode || !port_->IsOpen()) return false;
-    port_->Link().WriteChar(ch);
-    sessionLog_->Sent(std::string(1, ch));
-    history.Typed(std::string(1, ch));
-    if (actEcho->isChecked()) showText(std::string(1, ch));
-    echoUntil_ = services_.clock.NowMs() + 100; // a board echoes within milliseconds
-    echoChar_ = ch;
-    return true;
-}
-
-void TfrmTerm::SendTyped(const QString& text) {
-    for (char ch : TypedBytes(text))
-        mmoTermKeyPress(ch);
-}
-
-void TfrmTerm::SendPasted(const QString& text) {
-    RunCommand(services_.dialogs, [&] {
-        QByteArray bytes = TypedBytes(text);
-        std::string typed = AsTyped(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-        TypeToBoard(typed);
-        history.Typed(typed);
-    });
-}
-
-bool TfrmTerm::PasteWhileOpen(const QString& text) {
-    if (LineEditMode || !port_->IsOpen()) return false; // the pane's own paste
-    SendPasted(text);
-    return true;
+    return typing_->KeyPress(ch);
 }
 
 void TfrmTerm::PasteToBoard() {
-    SendPasted(QGuiApplication::clipboard()->text());
+    typing_->PasteToBoard(QGuiApplication::clipboard()->text());
 }
 
 QMenu* TfrmTerm::TermContextMenu(const QPoint& at) {
@@ -139,50 +85,13 @@ QMenu* TfrmTerm::TermContextMenu(const QPoint& at) {
 }
 
 bool TfrmTerm::eventFilter(QObject* watched, QEvent* event) {
+    // A wheel notch in passing must not close the port or open another device.
     if (event->type() == QEvent::Wheel &&
         (watched == cboPort || watched == cboBaudRate || watched == cboStopBits || watched == cboDataBits)) {
         event->ignore();
         return true;
     }
-    if (watched == mmoTerm && event->type() == QEvent::InputMethod) {
-        // Dead keys and compose sequences arrive committed by the input method.
-        auto* im = static_cast<QInputMethodEvent*>(event);
-        if (im->commitString().isEmpty() || LineEditMode || !port_->IsOpen()) return false;
-        RunCommand(services_.dialogs, [&] {
-            FlushTerm();
-            SendTyped(im->commitString());
-        });
-        // The pane still follows the composition, but inserts nothing.
-        QInputMethodEvent rest(im->preeditString(), im->attributes());
-        QCoreApplication::sendEvent(mmoTerm, &rest);
-        return true;
-    }
-    if (watched != mmoTerm || event->type() != QEvent::KeyPress)
-        return QMainWindow::eventFilter(watched, event);
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->modifiers() == Qt::ControlModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
-        port_->IsOpen() && !LineEditMode) {
-        HistoryKey(key->key() == Qt::Key_Up);
-        return true; // neither the re-send mode's arrow nor the pane's
-    }
-    if (key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) && key->key() == Qt::Key_V) {
-        PasteToBoard();
-        return true;
-    }
-    // A plain paste while connected goes to the board as well, not as the ^V it also makes.
-    if (key->matches(QKeySequence::Paste) && !LineEditMode && port_->IsOpen()) {
-        PasteToBoard();
-        return true;
-    }
-    if (IsAltChord(key)) return port_->IsOpen() && !LineEditMode;
-    bool swallowed = false;
-    FlushTerm(); // the pane's own editing must see every character received before the key
-    RunCommand(services_.dialogs, [&] {
-        mmoTermKeyDown(key->key());
-        for (char ch : KeyBytes(key))
-            swallowed = mmoTermKeyPress(ch) || swallowed;
-    });
-    return swallowed;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmTerm::ClearScrean1Click() {
@@ -238,37 +147,18 @@ const char* const HistoryFile = "KelpoHistory.txt";
 
 void TfrmTerm::LoadHistory() {
     WholeFileRead r = ReadWholeFile(bench_.SettingsPath(HistoryFile));
-    if (r.Ok()) history.Load(r.data);
+    if (r.Ok()) typing_->history.Load(r.data);
 }
 
 void TfrmTerm::SaveHistory() const {
-    if (history.Size() == 0) return;
+    if (typing_->history.Size() == 0) return;
     if (std::optional<std::string> problem =
-            WriteWholeFile(bench_.SettingsPath(HistoryFile), history.Serialise()))
+            WriteWholeFile(bench_.SettingsPath(HistoryFile), typing_->history.Serialise()))
         services_.dialogs.ShowMessage(*problem);
 }
 
-void TfrmTerm::TypeToBoard(const std::string& bytes) {
-    if (bytes.empty()) return;
-    FlushTerm();
-    port_->Link().WriteText(bytes); // no wait, as for typed characters
-    sessionLog_->Sent(bytes);
-    if (actEcho->isChecked()) showText(bytes);
-    echoUntil_ = services_.clock.NowMs() + 100;
-    echoChar_ = bytes.back();
-}
-
-// The line goes to the board's prompt as if typed, in place of what was typed there: the
-// board's own line editor holds it, to edit and send with Enter.
 bool TfrmTerm::HistoryKey(bool older) {
-    if (!port_->IsOpen() || LineEditMode) return false;
-    std::optional<std::string> line = older ? history.Older() : history.Newer();
-    if (!line) return false;
-    RunCommand(services_.dialogs, [&] {
-        TypeToBoard(std::string(history.AtPrompt().size(), '\b') + *line);
-        history.SetAtPrompt(*line);
-    });
-    return true;
+    return typing_->HistoryKey(older);
 }
 
 void TfrmTerm::Copy1Click() {
@@ -277,4 +167,326 @@ void TfrmTerm::Copy1Click() {
 
 void TfrmTerm::Find1Click() {
     findBar->Open();
+}
+
+void TfrmTerm::RefreshPors1Click() {
+    RunCommand(services_.dialogs, [this] {
+        const int inUse = port_->RefreshList();
+        cboPort->clear();
+        for (const ListedPort& entry : port_->Listed()) {
+            cboPort->addItem(ToQt(entry.name));
+            if (entry.tooltip.empty() && entry.device.empty()) continue;
+            cboPort->setItemData(cboPort->count() - 1, ToQt(entry.tooltip), Qt::ToolTipRole);
+            cboPort->setItemData(cboPort->count() - 1, ToQt(entry.device), Qt::UserRole);
+        }
+        cboPort->setCurrentIndex(inUse);
+    });
+}
+
+int TfrmTerm::PortNumberOfEntry(int index) const {
+    return port_->PortNumberOfEntry(index);
+}
+
+// The entry the list shows. The line-settings lists take only their own entries: a text typed
+// there that is none of them leaves the entry chosen before.
+int TfrmTerm::SelectedIndex(const QComboBox* list) const {
+    if (!list->isEditable()) return list->currentIndex();
+    int typed = list->findText(list->currentText(), Qt::MatchExactly);
+    return typed < 0 ? list->currentIndex() : typed;
+}
+
+void TfrmTerm::ListEdited(QComboBox* list) {
+    int i = list->currentIndex();
+    if (list->findText(list->currentText(), Qt::MatchExactly) < 0)
+        list->setEditText(i >= 0 ? list->itemText(i) : QString());
+}
+
+// After a choice the terminal pane takes the keys, except from a list that the user works with
+// the keyboard: the next arrow key or Tab goes on from that list.
+void TfrmTerm::FocusTermAfterChoice() {
+    QWidget* focus = QApplication::focusWidget();
+    if (keyedList_ && focus && (focus == keyedList_ || keyedList_->isAncestorOf(focus))) return;
+    mmoTerm->setFocus(Qt::OtherFocusReason);
+}
+
+void TfrmTerm::ConnectButtonDown(bool down) {
+    QSignalBlocker quiet(spdConnect); // the program's own setting is no press
+    spdConnect->setChecked(down);
+}
+
+// Whatever fails on the way, the connect button tells the truth about the port, also while the
+// error is on the screen.
+void TfrmTerm::SerialCommand(const std::function<void()>& command) {
+    RunCommand(services_.dialogs, [&] {
+        try {
+            command();
+        } catch (...) {
+            ConnectButtonDown(port_->IsOpen());
+            throw;
+        }
+    });
+    ConnectButtonDown(port_->IsOpen());
+}
+
+void TfrmTerm::spdConnectClick() {
+    SerialCommand([this] {
+        if (!port_->ConnectPressed()) return;
+        reSetAll();
+        mmoTerm->setFocus(Qt::OtherFocusReason);
+    });
+}
+
+LineChoice TfrmTerm::ShownLine() const {
+    return {SelectedIndex(cboBaudRate), SelectedIndex(cboStopBits), SelectedIndex(cboDataBits),
+            actDTRLow->isChecked()};
+}
+
+void TfrmTerm::reSetAll() {
+    for (QComboBox* list : {cboBaudRate, cboStopBits, cboDataBits})
+        ListEdited(list); // a text left unfinished shows the entry used
+    port_->ApplyLine(ShownLine());
+}
+
+void TfrmTerm::cboPortChange() {
+    SerialCommand([this] {
+        port_->ChooseEntry(cboPort->currentIndex());
+        FocusTermAfterChoice();
+    });
+}
+
+void TfrmTerm::PortChange() {
+    if (port_->Reopen()) FocusTermAfterChoice();
+}
+
+void TfrmTerm::cboBaudRateChange() {
+    SerialCommand([this] {
+        port_->ChooseBaud(SelectedIndex(cboBaudRate));
+        PortChange();
+    });
+}
+
+void TfrmTerm::cboStopBitsChange() {
+    SerialCommand([this] {
+        port_->ChooseStopBits(SelectedIndex(cboStopBits));
+        PortChange();
+    });
+}
+
+void TfrmTerm::cboDataBitsChange() {
+    SerialCommand([this] {
+        const int chosen = SelectedIndex(cboDataBits);
+        const int usable = port_->UsableDataBits(chosen);
+        if (usable != chosen) cboDataBits->setCurrentIndex(usable);
+        port_->ChooseDataBits(usable);
+        PortChange();
+    });
+}
+
+void TfrmTerm::DTRLow1Click() {
+    // The action has flipped its tick already.
+    RunCommand(services_.dialogs, [this] { port_->SetDtrLow(actDTRLow->isChecked()); });
+}
+
+void TfrmTerm::Reset1Click() {
+    RunCommand(services_.dialogs, [this] {
+        QPalette saved = mmoTerm->palette();
+        port_->PulseReset(actDTRLow->isChecked(), [this, &saved] {
+            QPalette black = saved;
+            black.setColor(QPalette::Base, Qt::black);
+            mmoTerm->setPalette(black);
+            repaint();
+            mmoTerm->viewport()->repaint();
+        });
+        mmoTerm->setPalette(saved);
+    });
+}
+
+void TfrmTerm::SendBreak1Click() {
+    RunCommand(services_.dialogs, [this] { port_->SendBreak([this] { FlushTerm(); }); });
+}
+
+// The port object's reports: the connect button, a port gone and a port back.
+void TfrmTerm::WatchPort() {
+    port_->openChanged = [this](bool open) { ConnectButtonDown(open); };
+    port_->lost = [this](const std::string& message) {
+        sends_->PortClosed();
+        // Told once, outside the serial port's own signal.
+        QTimer::singleShot(0, this, [this, message] { services_.dialogs.ShowMessage(message); });
+    };
+    // As a connect does: the line settings and DTR as the window shows them.
+    port_->back = [this] { SerialCommand([this] { reSetAll(); }); };
+    port_->lineEvent = [this](const std::string& what) { sessionLog_->Event(what); };
+    actReconnect = mnuSerial->addAction("Reconnect &automatically");
+    actReconnect->setCheckable(true);
+    actReconnect->setChecked(port_->ReconnectOn());
+    connect(actReconnect, &QAction::triggered, this,
+            [this] { port_->SetReconnect(actReconnect->isChecked()); });
+}
+
+void TfrmTerm::SendTextFile1Click() {
+    RunCommand(services_.dialogs, [this] {
+        std::optional<std::string> picked =
+            pickSendFile(SendFileFilter, dlgOpenFilterIndex, dlgOpenInitialDir);
+        if (!picked) return;
+        SetCurrentFileName(*picked);
+        dlgOpenInitialDir = FolderPart(*picked);
+        SendTextFile();
+    });
+}
+
+void TfrmTerm::ReSendTextFile1Click() {
+    RunCommand(services_.dialogs, [this] {
+        if (CurrentFileName().empty()) {
+            services_.dialogs.ShowMessage("No file to send");
+            return;
+        }
+        SendTextFile();
+    });
+}
+
+void TfrmTerm::SendFile(const std::string& path) {
+    // While a send runs the current file stays the one being sent; Send Text File refuses.
+    if (!sends_->Running()) SetCurrentFileName(path);
+    SendTextFile();
+}
+
+void TfrmTerm::SendTextFile() {
+    RunCommand(services_.dialogs, [this] { sends_->SendTextFile(actSimpleMode->isChecked()); });
+}
+
+void TfrmTerm::ShowSendProgress(const SendProgress& progress) {
+    const bool running = progress.Running();
+    ProgressBar1->setRange(0, std::max(1, progress.Total()));
+    if (ProgressBar1->value() != progress.Sent()) {
+        // A progress bar paints a new value at once, apart from the rest of the window's
+        // changes: with its updates held back it is painted with them, in one pass.
+        ProgressBar1->setUpdatesEnabled(false);
+        ProgressBar1->setValue(progress.Sent());
+        ProgressBar1->setUpdatesEnabled(true);
+    }
+    ProgressBar1->setVisible(running);
+    btnCancel->setVisible(running);
+    ShowSendStatus(progress.StatusText());
+}
+
+std::string TfrmTerm::DefaultLogPath() const {
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    return bench_.settingsFolder + "logs/" +
+           SessionLog::DefaultName(d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second());
+}
+
+void TfrmTerm::LogSession1Click() {
+    // The action has flipped its tick already.
+    if (!actLogSession->isChecked()) {
+        sessionLog_->SwitchOff();
+        return;
+    }
+    if (sessionLog_->SwitchOn(DefaultLogPath(), pickLogFile)) return;
+    QSignalBlocker quiet(actLogSession);
+    actLogSession->setChecked(false);
+}
+
+void TfrmTerm::Timestamps1Click() {
+    options.Timestamps = actTimestamps->isChecked();
+    stamper_.Restart();
+}
+
+void TfrmTerm::Scrollback1Click() {
+    std::optional<int> lines = pickScrollback ? pickScrollback(options.ScrollbackLines) : std::nullopt;
+    if (!lines) return;
+    options.ScrollbackLines = std::clamp(*lines, ScrollbackMin, ScrollbackMax);
+    SetScrollbackLines(options.ScrollbackLines);
+}
+
+void TfrmTerm::SetScrollbackLines(int lines) {
+    screen_->SetScrollback(static_cast<std::size_t>(lines));
+    termBatch_.KeepLines(static_cast<std::size_t>(lines));
+}
+
+namespace {
+
+// The file's name for a colour: the system colour it was given as long as the pane still shows
+// that, otherwise the colour itself.
+ColourValue StoredColour(ColourValue setting, QColor shown, const QPalette& system) {
+    return ToQColor(setting, system) == shown ? setting : FromQColor(shown);
+}
+
+} // namespace
+
+void TfrmTerm::ShowSettings(const MainSettingsValues& v, const TermOptions& o, int portEntry) {
+    cboBaudRate->setCurrentIndex(v.Baud);
+    cboDataBits->setCurrentIndex(v.DataBits);
+    cboStopBits->setCurrentIndex(v.StopBits);
+
+    options = o;
+    QFont font = mmoTerm->font();
+    if (o.FontStored) font.setFamily(ToQt(v.Font));
+    font.setPointSize(o.FontSize);
+    mmoTerm->setFont(font);
+    SetScrollbackLines(o.ScrollbackLines);
+    actTimestamps->setChecked(o.Timestamps);
+    if (o.MessagesHeight > 0) {
+        const QList<int> sizes = Splitter1->sizes();
+        const int total = sizes.value(0) + sizes.value(1);
+        if (total > o.MessagesHeight) Splitter1->setSizes({total - o.MessagesHeight, o.MessagesHeight});
+    }
+    if (o.LogSession) {
+        QSignalBlocker quiet(actLogSession);
+        actLogSession->setChecked(true);
+        if (!sessionLog_->Open(o.LogFile.empty() ? DefaultLogPath() : o.LogFile))
+            actLogSession->setChecked(false);
+    }
+    LoadHistory();
+
+    const QPalette system = QApplication::palette(mmoTerm);
+    QPalette pane = mmoTerm->palette();
+    pane.setColor(QPalette::Base, ToQColor(v.Colour, system));
+    pane.setColor(QPalette::Text, ToQColor(v.FontColour, system));
+    mmoTerm->setPalette(pane);
+    screen_->Recolour();
+    paneColour_ = v.Colour;
+    paneFontColour_ = v.FontColour;
+
+    dlgOpenFilterIndex = v.FilterIndex;
+    SetCurrentFileName(v.LastFile);
+    actDTRLow->setChecked(v.DTRLow); // the line itself follows with reSetAll
+    actReconnect->setChecked(v.Reconnect);
+    port_->SetReconnect(v.Reconnect);
+    dlgOpenInitialDir = FolderPart(CurrentFileName());
+    actEcho->setChecked(v.Echo);
+    actSimpleMode->setChecked(v.Simple);
+    cboPort->setCurrentIndex(portEntry < cboPort->count() ? portEntry : -1);
+}
+
+void TfrmTerm::CollectSettings(MainSettingsValues& v, TermOptions& o) const {
+    v.Baud = SelectedIndex(cboBaudRate);
+    v.Port = cboPort->currentIndex();
+    v.StopBits = SelectedIndex(cboStopBits);
+    v.DataBits = SelectedIndex(cboDataBits);
+
+    v.Font = FromQt(mmoTerm->font().family());
+    const QPalette system = QApplication::palette(mmoTerm);
+    const QPalette pane = mmoTerm->palette();
+    v.Colour = StoredColour(paneColour_, pane.color(QPalette::Base), system);
+    v.FontColour = StoredColour(paneFontColour_, pane.color(QPalette::Text), system);
+
+    v.FilterIndex = dlgOpenFilterIndex;
+    v.LastFile = CurrentFileName();
+    v.DTRLow = actDTRLow->isChecked();
+    v.Reconnect = actReconnect->isChecked();
+    v.Echo = actEcho->isChecked();
+    v.Simple = actSimpleMode->isChecked();
+
+    o = options;
+    // With no port chosen (the board unplugged at start) the remembered one is kept for next time.
+    if (const int port = cboPort->currentIndex(); port > 0) {
+        o.PortName = FromQt(cboPort->itemText(port));
+        o.PortDevice = FromQt(cboPort->itemData(port, Qt::UserRole).toString());
+    }
+    o.FontSize = mmoTerm->font().pointSize() > 0 ? mmoTerm->font().pointSize() : o.FontSize;
+    o.MessagesHeight = Splitter1->sizes().value(1);
+    o.Timestamps = actTimestamps->isChecked();
+    o.LogSession = actLogSession->isChecked();
 }

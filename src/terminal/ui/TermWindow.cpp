@@ -13,6 +13,7 @@
 #include "terminal/ui/TermEdit.h"
 #include "terminal/ui/TermFindBar.h"
 #include "terminal/ui/TermKeys.h"
+#include "terminal/ui/TermTyping.h"
 #include "transfer/SendEngine.h"
 #include "transfer/ui/TransferWindow.h"
 
@@ -80,20 +81,19 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     port_->Com().show = [this](const std::string& text) {
         sessionLog_->Received(text);
         showText(text);
-        if (echoUntil_ == 0) return;
-        std::int64_t now = services_.clock.NowMs();
-        if (now <= echoUntil_) FlushTerm();
-        if (now > echoUntil_ || text.find(echoChar_) != std::string::npos) echoUntil_ = 0;
+        if (typing_->EchoArrived(text)) FlushTerm();
     };
     port_->Com().sent = [this](const std::string& text) { sessionLog_->Sent(text); };
     WatchPort();
-    mmoTerm->installEventFilter(this);
-    // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
-    // click; text arriving meanwhile moves the caret but not the choice.
-    connect(mmoTerm, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        if (LineEditMode && !applyingText_) EditLine = CaretRow();
-    });
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
+    TermTyping::Display keys;
+    keys.flush = [this] { FlushTerm(); };
+    keys.echo = [this](const std::string& text) { showText(text); };
+    keys.echoOn = [this] { return actEcho->isChecked(); };
+    keys.showMode = [this](const std::string& mode) { lblMode->setText(ToQt(mode)); };
+    keys.applyingText = [this] { return applyingText_; };
+    typing_ = std::make_unique<TermTyping>(*mmoTerm, *screen_, *port_, *sessionLog_, services_.clock,
+                                           services_.dialogs, *messages_, std::move(keys));
     SetScrollbackLines(options.ScrollbackLines);
     screen_->logOn = [this] { return sessionLog_->IsOpen(); };
     screen_->holdView = [this] { return findBar->isVisible(); };
@@ -312,7 +312,7 @@ void TfrmTerm::BuildPanes() {
     Splitter1->setChildrenCollapsible(false);
 
     auto* term = new TermEdit(Splitter1);
-    term->paste = [this](const QString& text) { return PasteWhileOpen(text); };
+    term->paste = [this](const QString& text) { return typing_->Paste(text); };
     term->menu = [this](const QPoint& at) { return TermContextMenu(at); };
     mmoTerm = term;
     mmoTerm->setObjectName("mmoTerm");

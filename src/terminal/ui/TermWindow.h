@@ -13,6 +13,7 @@
 #include "terminal/ui/SendRunner.h"
 #include "terminal/ui/TermDialogs.h"
 #include "terminal/ui/TermScreen.h"
+#include "terminal/ui/TermTyping.h"
 
 #include <QColor>
 #include <QFont>
@@ -124,8 +125,6 @@ public:
     // The pane's context menu: the editing commands and "Paste to board". Caller owns it.
     QMenu* TermContextMenu(const QPoint& at);
     int CaretRow() const { return screen_->CaretRow(); } // the displayed row the pane's caret is on
-    bool LineEditMode = false;
-    int EditLine = 0;
     int TermRowCount() const { return screen_->RowCount(); }
     std::string TermRow(int index) const { return screen_->Row(index); }
     std::string TermText() const; // the pane's text as shown to it, line breaks as '\n'
@@ -185,8 +184,8 @@ public:
     std::function<std::optional<int>(int current)> pickScrollback;
     TermOptions options; // as read at start, kept up to date for the next write
 
-    // Typed-line history, find, copy and the break (TermHistory.cpp).
-    TypedHistory history;
+    // What the keyboard sends the board: keys, pastes, the history, the re-send mode.
+    TermTyping& Typing() { return *typing_; }
     bool HistoryKey(bool older); // Ctrl+Up / Ctrl+Down: false when there is no line that way
     void Copy1Click();
     void Find1Click();
@@ -271,7 +270,6 @@ private:
     void BuildExtraActions();
     void LoadHistory();
     void SaveHistory() const;
-    void TypeToBoard(const std::string& bytes); // written at once, logged, echoed when ticked
     void SetScrollbackLines(int lines);
 
     TermShared bench_;
@@ -287,16 +285,10 @@ private:
     std::unique_ptr<MainSettingsFile> settings_;
     PaneBatch termBatch_;
     std::unique_ptr<TermScreen> screen_;
+    std::unique_ptr<TermTyping> typing_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
-    bool PasteWhileOpen(const QString& text);
-    void SendTyped(const QString& text);
-    void SendPasted(const QString& text);
     QComboBox* keyedList_ = nullptr; // the line-settings list last worked with the keyboard
     bool applyingText_ = false;      // the program, not the user, is moving the pane's caret
-    // A key went to the board: until its echo is back (or a moment has passed) received text
-    // shows without waiting.
-    std::int64_t echoUntil_ = 0;
-    char echoChar_ = 0;
     LineStamper stamper_;
 };
 
