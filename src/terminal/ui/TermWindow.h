@@ -150,10 +150,6 @@ public:
     void SendTextFile();
     // Makes the file current and sends it as Send Text File does (a drop, the editor's Send file).
     void SendFile(const std::string& path);
-    // What the send runner reports: the progress bar, Cancel and the status panel.
-    void ShowSendProgress(const SendProgress& progress);
-    // The pane, the send's progress and the messages, whichever waits for its pace.
-    void ShowAllWaiting();
 
     // The open dialog of Send Text File: the filter ("Name|pattern|..."), the 1-based entry
     // picked (updated) and the starting folder; the picked file's full path, or nothing.
@@ -177,7 +173,6 @@ public:
     void LogSession1Click();                 // "Log session to file...": tick, with a file chooser
     void Timestamps1Click();                 // "Timestamps": the log's time prefix in the pane too
     void Scrollback1Click();                 // "Scrollback lines..."
-    std::string DefaultLogPath() const;      // logs/kelpoterm-YYYYMMDD-HHMMSS.log in the settings folder
     std::function<std::int64_t()> timeOfDay; // local time in ms since midnight
     // The log file chooser, preset with a name; the file picked, or nothing.
     std::function<std::optional<std::string>(const std::string& suggested)> pickLogFile;
@@ -194,7 +189,6 @@ public:
 
     // Controls, named as the program knows them.
     QToolBar* ToolBar1 = nullptr;
-    QToolBar* ToolBar2 = nullptr;
     QToolButton* spdConnect = nullptr;
     QComboBox* cboPort = nullptr;
     QComboBox* cboBaudRate = nullptr;
@@ -251,6 +245,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What the send runner reports: the progress bar, Cancel and the status panel.
+    void ShowSendProgress(const SendProgress& progress);
+    // The pane, the send's progress and the messages, whichever waits for its pace.
+    void ShowAllWaiting();
+    QToolBar* ToolBar2 = nullptr;
+    std::string DefaultLogPath() const; // logs/kelpoterm-YYYYMMDD-HHMMSS.log in the settings folder
     void BuildMenus();
     void BuildToolBars();
     void BuildPanes();
