@@ -35,6 +35,25 @@ public:
     }
 };
 
+// Every character's look, line breaks included, as text: two panes that look alike give the same.
+QString EveryLook(const QTextEdit& edit) {
+    QString out;
+    for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next()) {
+        out += "[block";
+        for (auto [key, value] : b.charFormat().properties().asKeyValueRange())
+            out += QString(" %1=%2").arg(key).arg(value.toString());
+        out += "]";
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            out += "<" + f.text();
+            for (auto [key, value] : f.charFormat().properties().asKeyValueRange())
+                out += QString(" %1=%2").arg(key).arg(value.toString());
+            out += ">";
+        }
+    }
+    return out;
+}
+
 QTextCharFormat FormatAt(QTextEdit* edit, int qtPos) {
     QTextCursor c(edit->document());
     c.setPosition(qtPos);
@@ -341,6 +360,7 @@ private slots:
                 fast.Release();
             }
             QCOMPARE(fastEdit.toHtml(), stepEdit.toHtml());
+            QCOMPARE(EveryLook(fastEdit), EveryLook(stepEdit));
             QCOMPARE(fastEdit.textCursor().position(), stepEdit.textCursor().position());
             QVERIFY(!fastEdit.textCursor().hasSelection());
             QCOMPARE(fast.Caret(), fast.Length());

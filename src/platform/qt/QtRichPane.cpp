@@ -8,6 +8,8 @@
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <optional>
+
 namespace {
 int QtLength(const QTextDocument& doc) {
     return doc.characterCount() - 1;
@@ -200,15 +202,68 @@ void QtRichPane::Release() {
     onHeld_ = nullptr;
 }
 
+// The held messages become runs of one look each, worked out in memory as the messages one by
+// one would leave them: a message's text, and with withCharBefore the character before it, take
+// the look of the character before the text merged with the message's own. Thousands of
+// messages then cost a few inserts of long runs, with no selection and no format change after.
 void QtRichPane::Flush() {
     if (held_.empty()) return;
     std::vector<HeldMessage> messages;
     messages.swap(held_);
     QTextCursor c(edit_.document());
     c.movePosition(QTextCursor::End);
+    const QPalette palette = edit_.palette();
+    struct Run {
+        QString text;
+        QTextCharFormat look;
+    };
+    std::vector<Run> runs;
+    QTextCharFormat last = c.charFormat(); // the look of the character before the end
+    const bool paneEmpty = c.position() == 0;
+    std::optional<QTextCharFormat> paneLastChar; // merged into the pane's last character
+    for (const HeldMessage& m : messages) {
+        const QTextCharFormat own = FormatOf(m.style, m.colour, palette);
+        QTextCharFormat look = last;
+        look.merge(own);
+        bool changed = false;
+        if (m.withCharBefore) {
+            if (!runs.empty()) {
+                Run& r = runs.back();
+                if (r.look != look) {
+                    if (r.text.size() == 1) {
+                        r.look = look;
+                    } else {
+                        const QChar ch = r.text.back();
+                        r.text.chop(1);
+                        runs.push_back({QString(ch), look});
+                    }
+                }
+                changed = true;
+            } else if (!paneEmpty) {
+                QTextCharFormat f = paneLastChar.value_or(QTextCharFormat());
+                f.merge(own);
+                paneLastChar = f;
+                changed = true;
+            }
+        }
+        const QString text = WithQtBreaks(m.text);
+        if (!text.isEmpty()) {
+            if (!runs.empty() && runs.back().look == look)
+                runs.back().text += text;
+            else
+                runs.push_back({text, look});
+            changed = true;
+        }
+        if (changed) last = look;
+    }
     c.beginEditBlock();
-    for (const HeldMessage& m : messages)
-        Insert(c, m.text, m.style, m.colour, m.withCharBefore);
+    if (paneLastChar) {
+        QTextCursor before = c;
+        before.movePosition(QTextCursor::PreviousCharacter, QTextCursor::KeepAnchor);
+        before.mergeCharFormat(*paneLastChar);
+    }
+    for (const Run& r : runs)
+        c.insertText(r.text, r.look);
     c.endEditBlock();
     CaretToEnd(c);
 }

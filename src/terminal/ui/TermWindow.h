@@ -168,7 +168,7 @@ public:
     PortControl& Port() { return *port_; }
     ComPort& Com() { return port_->Com(); }
 
-    // The session log, the pane's time prefixes and its scrollback (TermLog.cpp).
+    // The session log, the pane's time prefixes and its scrollback.
     SessionLogSwitch& SessionLogging() { return *sessionLog_; }
     void LogSession1Click();                 // "Log session to file...": tick, with a file chooser
     void Timestamps1Click();                 // "Timestamps": the log's time prefix in the pane too
