@@ -65,7 +65,11 @@ TextFileLines ScanTextFile(const std::string& bytes) {
     const std::string_view all(bytes);
     std::size_t counts[3] = {0, 0, 0};
     for (;;) {
-        const std::size_t end = all.find_first_of("\r\n", i);
+        // A plain loop: find_first_of tries each of the two bytes at every position.
+        std::size_t end = i;
+        while (end < all.size() && all[end] != '\n' && all[end] != '\r')
+            ++end;
+        if (end == all.size()) end = std::string_view::npos;
         out.lines.push_back(all.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
         if (end == std::string_view::npos) break;
         LineEnd kind = LineEnd::Lf;

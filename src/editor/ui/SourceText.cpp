@@ -114,12 +114,13 @@ void SourceText::Show(const TextFileLines& content) {
         // The text in one piece, its own line ends kept: the document takes CR LF, CR and LF
         // alike for a paragraph break.
         all = decode(whole);
+        const QStringView text(all);
         qsizetype start = 0;
         for (LineEnd end : content.breaks) {
             qsizetype stop = start;
-            while (all[stop] != u'\r' && all[stop] != u'\n')
+            while (text[stop] != u'\r' && text[stop] != u'\n')
                 ++stop;
-            states.push_back(PackLineEnd(end, QStringView(all).mid(start, stop - start)));
+            states.push_back(PackLineEnd(end, text.mid(start, stop - start)));
             start = stop + (end == LineEnd::CrLf ? 2 : 1);
         }
     } else {
