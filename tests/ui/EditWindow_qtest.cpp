@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -866,6 +867,79 @@ private slots:
             e.rtEdit->undo();
         QVERIFY(e.Save1Click());
         QCOMPARE(ReadBytes(path), bytes);
+    }
+
+    // The commands that read a line read a long one whole, wherever its pieces meet: Find,
+    // Ctrl+T, an error link to a line after it, a key typed and undone, and Send file.
+    void aLongLineIsWholeToFindSendAndLinks() {
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        f.t.serial.open = true;
+        f.t.serial.number = 3;
+        ScriptedBoard board{f.t.serial};
+        ShowEditor(e);
+        QString line = ": big";
+        for (int i = 0; line.size() < 300000; ++i)
+            line += " w" + QString::number(i);
+        line += " ;";
+        const std::string big = line.toStdString();
+        const std::string bytes = ": short ;\r\n" + big + "\n: after 1 ;\r\nvariable v\r\n";
+        const std::string path = f.Open("big.fth", bytes);
+        QVERIFY(!path.empty());
+        const QTextDocument& doc = *e.rtEdit->document();
+        const Pieces p = PiecesOf(doc, 1);
+        QVERIFY(p.blocks.size() > 30);
+
+        // A word on either side of where two pieces meet.
+        const int meet = p.starts[5];
+        const int from = static_cast<int>(line.lastIndexOf(u'w', meet - 2));
+        const QString across = line.mid(from, line.indexOf(u' ', meet) - from);
+        QVERIFY(across.contains(u' '));
+        e.txtFind->setText(across.toUpper()); // any case, as in any other text
+        e.FindNext(false);
+        e.rtEdit->copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), across);
+        QCOMPARE(e.lblCaret->text(), QString("Line 2, Col %1").arg(from + across.size() + 1));
+        PutCaret(e.rtEdit, doc.blockCount() - 1);
+        e.FindNext(true);
+        QCOMPARE(e.CaretLine(), 1);
+        QCOMPARE(e.rtEdit->textCursor().selectionStart(), PositionOf(p, from));
+        e.txtFind->setText("nowhere");
+        e.FindNext(false);
+        QCOMPARE(e.CaretLine(), 1);
+
+        // Ctrl+T in a later piece sends the definition, the line whole.
+        e.rtEdit->setTextCursor(QTextCursor(p.blocks[7]));
+        e.actSendWord->trigger();
+        f.t.Settle();
+        QCOMPARE(f.sent.lines, std::vector<std::string>{big});
+        QCOMPARE(f.sent.firstLine, 1);
+
+        // An error link to the line after it selects that line.
+        QVERIFY(e.OpenAt(path, 3));
+        QCOMPARE(e.rtEdit->textCursor().selectedText(), QString(": after 1 ;"));
+        QCOMPARE(e.lblCaret->text(), QString("Line 3, Col 12"));
+
+        // A key in the middle of the line, saved, and undone.
+        QTextCursor c(e.rtEdit->document());
+        c.setPosition(PositionOf(p, 150000));
+        e.rtEdit->setTextCursor(c);
+        QTest::keyClicks(e.rtEdit, "X");
+        QVERIFY(e.Save1Click());
+        std::string typed = bytes;
+        typed.insert(11 + 150000, "X");
+        QCOMPARE(ReadBytes(path), typed);
+        e.rtEdit->undo();
+        QVERIFY(e.Save1Click());
+        QCOMPARE(ReadBytes(path), bytes);
+
+        // Send file reads the file saved: the line whole, too long for the board's input buffer.
+        e.actSendFile->trigger();
+        f.t.Settle();
+        QVERIFY(std::find(board.lines.begin(), board.lines.end(), ": short ;") == board.lines.end());
+        QVERIFY2(f.t.term().rtMessages->toPlainText().contains(
+                     QString::fromStdString(path + ": line 2 is longer than 65536 characters")),
+                 qPrintable(f.t.term().rtMessages->toPlainText()));
     }
 
     // Library words are known only once the library manager has listed them: Highlight shows

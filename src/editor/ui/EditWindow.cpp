@@ -509,15 +509,19 @@ bool TfrmEdit::eventFilter(QObject* watched, QEvent* event) {
 void TfrmEdit::FindNext(bool backwards) {
     const QString what = txtFind->text();
     if (what.isEmpty()) return;
-    QTextDocument::FindFlags flags;
-    if (backwards) flags |= QTextDocument::FindBackward;
-    if (!rtEdit->find(what, flags)) {
+    QTextCursor found = text_->Find(what, rtEdit->textCursor(), backwards);
+    if (found.isNull()) {
         // Wrap around once.
         QTextCursor c = rtEdit->textCursor();
         c.movePosition(backwards ? QTextCursor::End : QTextCursor::Start);
-        rtEdit->setTextCursor(c);
-        if (!rtEdit->find(what, flags)) staBar->showMessage("\"" + what + "\" not found", 3000);
+        found = text_->Find(what, c, backwards);
     }
+    if (found.isNull()) {
+        staBar->showMessage("\"" + what + "\" not found", 3000);
+        return;
+    }
+    rtEdit->setTextCursor(found);
+    rtEdit->ensureCursorVisible();
 }
 
 void TfrmEdit::GoToLine1Click() {

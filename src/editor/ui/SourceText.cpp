@@ -276,6 +276,62 @@ QString SourceText::TextBetween(int from, int to) const {
     return WithoutMarkers(QTextDocumentFragment(c).toPlainText());
 }
 
+QTextCursor SourceText::Find(const QString& what, const QTextCursor& from, bool backwards) const {
+    QTextDocument& doc = *pane_.document();
+    if (!marker_)
+        return doc.find(what, from, backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags());
+    const int at = backwards ? from.selectionStart() : from.selectionEnd();
+    QTextBlock first = doc.findBlock(at);
+    while (EndsInMarker(first.previous()))
+        first = first.previous();
+    for (bool caretLine = true; first.isValid(); caretLine = false) {
+        // The line whole, and where in the document each of its pieces starts.
+        QString line;
+        std::vector<std::pair<qsizetype, int>> starts; // column, position
+        qsizetype column = -1;
+        QTextBlock b = first;
+        for (;; b = b.next()) {
+            starts.emplace_back(line.size(), b.position());
+            if (caretLine && at >= b.position() && at < b.position() + b.length())
+                column = line.size() + std::min(at - b.position(), b.length() - 1);
+            QString piece = b.text();
+            if (!EndsInMarker(b)) {
+                line += piece;
+                break;
+            }
+            piece.chop(1);
+            line += piece;
+        }
+        if (column < 0) column = backwards ? line.size() : 0;
+        const qsizetype found =
+            backwards ? (column - what.size() < 0
+                             ? -1
+                             : line.lastIndexOf(what, column - what.size(), Qt::CaseInsensitive))
+                      : line.indexOf(what, column, Qt::CaseInsensitive);
+        if (found >= 0) {
+            // An end where pieces meet is taken before the marker, a start after its break.
+            const auto position = [&](qsizetype c, bool end) {
+                auto s = std::upper_bound(starts.begin(), starts.end(), end ? c - 1 : c,
+                                          [](qsizetype x, const auto& p) { return x < p.first; }) -
+                         1;
+                return s->second + static_cast<int>(c - s->first);
+            };
+            QTextCursor c(&doc);
+            c.setPosition(position(found, false));
+            c.setPosition(position(found + what.size(), true), QTextCursor::KeepAnchor);
+            return c;
+        }
+        if (backwards) {
+            first = first.previous();
+            while (EndsInMarker(first.previous()))
+                first = first.previous();
+        } else {
+            first = b.next();
+        }
+    }
+    return {};
+}
+
 bool SourceText::StepOverMarker(int key) {
     if (!marker_ || (key != Qt::Key_Backspace && key != Qt::Key_Delete)) return false;
     QTextCursor c = pane_.textCursor();

@@ -61,6 +61,9 @@ public:
     bool IsPiece(const QTextBlock& block) const;
     // The text between two positions of the document as the file holds it.
     QString TextBetween(int from, int to) const;
+    // The next match of `what` (any case) after the cursor, or before it, found in the lines as
+    // the file holds them: a match may span the place where two pieces meet. Null when none.
+    QTextCursor Find(const QString& what, const QTextCursor& from, bool backwards) const;
     // Backspace at a piece's start and Delete at a piece's end move the caret so that the key
     // takes the character next to it; true when it moved.
     bool StepOverMarker(int key);
