@@ -54,24 +54,25 @@ const char* LineEndBytes(LineEnd end) {
     return "";
 }
 
-TextFileContent SplitTextFile(const std::string& bytes) {
-    TextFileContent out;
+TextFileLines ScanTextFile(const std::string& bytes) {
+    TextFileLines out;
     std::size_t i = 0;
     if (bytes.compare(0, 3, Utf8Bom) == 0) {
         out.format.byteOrderMark = true;
         i = 3;
     }
     out.format.utf8 = IsValidUtf8(bytes);
+    const std::string_view all(bytes);
     std::size_t counts[3] = {0, 0, 0};
     for (;;) {
-        const std::size_t end = bytes.find_first_of("\r\n", i);
-        out.lines.emplace_back(bytes, i, end == std::string::npos ? std::string::npos : end - i);
-        if (end == std::string::npos) break;
+        const std::size_t end = all.find_first_of("\r\n", i);
+        out.lines.push_back(all.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+        if (end == std::string_view::npos) break;
         LineEnd kind = LineEnd::Lf;
         i = end + 1;
-        if (bytes[end] == '\r') {
+        if (all[end] == '\r') {
             kind = LineEnd::Cr;
-            if (i < bytes.size() && bytes[i] == '\n') {
+            if (i < all.size() && all[i] == '\n') {
                 kind = LineEnd::CrLf;
                 ++i;
             }
@@ -88,6 +89,15 @@ TextFileContent SplitTextFile(const std::string& bytes) {
             }
         }
     }
+    return out;
+}
+
+TextFileContent SplitTextFile(const std::string& bytes) {
+    TextFileLines scan = ScanTextFile(bytes);
+    TextFileContent out;
+    out.lines.assign(scan.lines.begin(), scan.lines.end());
+    out.breaks = std::move(scan.breaks);
+    out.format = scan.format;
     return out;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // How a source file was written, so that saving it gives the same bytes back: each line's own
@@ -33,6 +34,13 @@ struct TextFileContent {
     TextFileFormat format;
 };
 
+// The same without copying: each line a view into the bytes it was found in.
+struct TextFileLines {
+    std::vector<std::string_view> lines; // never empty
+    std::vector<LineEnd> breaks;
+    TextFileFormat format;
+};
+
 bool IsValidUtf8(const std::string& bytes);
 
 // Why the editor will not take these bytes for text (NUL bytes), or nothing.
@@ -40,6 +48,7 @@ std::optional<std::string> BinaryReason(const std::string& bytes);
 
 // Only CR LF, CR and LF end lines; every other character, Unicode's separators included, is text.
 TextFileContent SplitTextFile(const std::string& bytes);
+TextFileLines ScanTextFile(const std::string& bytes);
 // A break that is missing or None takes the format's line end.
 std::string JoinTextFile(const std::vector<std::string>& lines, const std::vector<LineEnd>& breaks,
                          const TextFileFormat& format);

@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSplitter>
@@ -36,7 +37,7 @@ void Define(Library& library, const std::string& name, std::int32_t type,
     library.LibraryIndex.push_back(entry);
 }
 
-QString Plain(const QTextEdit* pane) {
+template <class Pane> QString Plain(const Pane* pane) {
     return pane->toPlainText();
 }
 
@@ -222,7 +223,7 @@ private slots:
                                 static_cast<QWidget*>(t.program->frmLibList.get())})
             for (QWidget* w : window->findChildren<QWidget*>())
                 if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QTextEdit*>(w) ||
-                    qobject_cast<QLineEdit*>(w))
+                    qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QLineEdit*>(w))
                     QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
         TfrmLibList& l = *t.program->frmLibList;
         QCOMPARE(l.btnFile->toolTip(), QString("Add single file"));

@@ -378,8 +378,7 @@ bool TfrmEdit::OpenFile(const std::string& path) {
         dialogs_.ShowMessage("Cannot open " + FileNameText(path) + ": " + *why);
         return false;
     }
-    TextFileContent content = SplitTextFile(bytes);
-    bytes.clear();
+    const TextFileLines content = ScanTextFile(bytes);
     text_->Show(content);
     SetFile(path);
     stamp_ = DiskStamp::Of(path);

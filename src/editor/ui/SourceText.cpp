@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -26,18 +27,16 @@ LineEnd OwnLineEnd(const QTextBlock& b) {
 constexpr char16_t DocumentBreaks[] = {0x2029, 0xFDD0, 0xFDD1};
 constexpr char16_t PrivateUseFirst = 0xE000, PrivateUseLast = 0xF8FF;
 
-SourceText::StandIns ChooseStandIns(const std::vector<std::string>& utf8Lines) {
+SourceText::StandIns ChooseStandIns(std::string_view utf8) {
     SourceText::StandIns out{};
     bool any = false;
-    for (const auto& line : utf8Lines)
-        for (const char* b : {"\xE2\x80\xA9", "\xEF\xB7\x90", "\xEF\xB7\x91"})
-            any = any || line.find(b) != std::string::npos;
+    for (const char* b : {"\xE2\x80\xA9", "\xEF\xB7\x90", "\xEF\xB7\x91"})
+        any = any || utf8.find(b) != std::string_view::npos;
     if (!any) return out;
     std::vector<bool> used(PrivateUseLast - PrivateUseFirst + 1);
-    for (const auto& line : utf8Lines)
-        for (QChar c : QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())))
-            if (c.unicode() >= PrivateUseFirst && c.unicode() <= PrivateUseLast)
-                used[c.unicode() - PrivateUseFirst] = true;
+    for (QChar c : QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())))
+        if (c.unicode() >= PrivateUseFirst && c.unicode() <= PrivateUseLast)
+            used[c.unicode() - PrivateUseFirst] = true;
     std::size_t next = 0;
     for (std::size_t i = 0; i < out.size(); ++i) {
         while (next < used.size() && used[next])
@@ -53,71 +52,100 @@ SourceText::StandIns ChooseStandIns(const std::vector<std::string>& utf8Lines) {
 // (None that joins the character before it, so that the caret can stand before the marker.)
 constexpr char16_t MarkerChoices[] = {0x2060, 0x200B, 0xFEFF, 0x2061, 0x2062};
 
-char16_t ChooseMarker(const std::vector<std::string>& lines, bool utf8) {
-    for (char16_t m : MarkerChoices) {
-        const QByteArray bytes = QString(QChar(m)).toUtf8();
-        bool held = false;
-        for (const auto& line : lines)
-            held = held || (utf8 && line.find(bytes.constData()) != std::string::npos);
-        if (!held) return m;
-    }
+char16_t ChooseMarker(std::string_view text, bool utf8) {
+    for (char16_t m : MarkerChoices)
+        if (!utf8 || text.find(QString(QChar(m)).toUtf8().constData()) == std::string_view::npos) return m;
     return 0; // lines stay whole, and slow
 }
 
 } // namespace
 
 SourceText::SourceText(QPlainTextEdit& pane) : pane_(pane) {
-    connection_ =
+    connections_[0] =
         QObject::connect(&pane_, &QPlainTextEdit::cursorPositionChanged, [this] { KeepCaretOffMarkers(); });
+    // Text typed into a paragraph leaves the pieces as they are; anything else may not.
+    connections_[1] = QObject::connect(
+        pane_.document(), &QTextDocument::contentsChange, [this](int from, int removed, int added) {
+            const QTextDocument& doc = *pane_.document();
+            if (removed > 0 || doc.findBlock(from) != doc.findBlock(from + added)) pieces_.clear();
+        });
 }
 
 SourceText::~SourceText() {
-    QObject::disconnect(connection_);
+    for (const auto& c : connections_)
+        QObject::disconnect(c);
 }
 
-void SourceText::Show(const TextFileContent& content) {
+const std::vector<int>& SourceText::Pieces() const {
+    const QTextDocument& doc = *pane_.document();
+    if (piecesCounted_ != doc.blockCount() || pieces_.empty()) {
+        pieces_.assign(1, -1); // counted, and never empty once counted
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            if (EndsInMarker(b)) pieces_.push_back(b.blockNumber());
+        piecesCounted_ = doc.blockCount();
+    }
+    return pieces_;
+}
+
+void SourceText::Show(const TextFileLines& content) {
     format_ = content.format;
-    standIns_ = format_.utf8 ? ChooseStandIns(content.lines) : StandIns{};
-    std::size_t size = 0;
-    for (const auto& line : content.lines)
-        size += line.size() + 1;
-    QString all;
-    all.reserve(static_cast<qsizetype>(size));
+    const std::string_view first = content.lines.front(), last = content.lines.back();
+    const std::string_view whole(first.data(),
+                                 static_cast<std::size_t>(last.data() + last.size() - first.data()));
+    standIns_ = format_.utf8 ? ChooseStandIns(whole) : StandIns{};
     marker_ = 0;
-    for (const auto& line : content.lines)
+    for (std::string_view line : content.lines)
         if (line.size() > static_cast<std::size_t>(LongLine)) {
-            marker_ = ChooseMarker(content.lines, format_.utf8);
+            marker_ = ChooseMarker(whole, format_.utf8);
             break;
         }
-    std::vector<int> states; // one a paragraph
-    states.reserve(content.breaks.size());
-    for (std::size_t i = 0; i < content.lines.size(); ++i) {
-        const std::string& bytes = content.lines[i];
+    const auto decode = [this](std::string_view bytes) {
         const auto length = static_cast<qsizetype>(bytes.size());
-        QString line = format_.utf8 ? QString::fromUtf8(bytes.data(), length)
+        QString text = format_.utf8 ? QString::fromUtf8(bytes.data(), length)
                                     : QString::fromLatin1(bytes.data(), length);
         for (const auto& [own, standIn] : standIns_)
-            if (standIn) line.replace(QChar(own), QChar(standIn));
-        qsizetype at = 0;
-        if (marker_ && line.size() > LongLine) {
-            while (line.size() - at > PieceLength) {
-                // The pane starts a new row with each piece: after a space it looks like any wrap.
-                qsizetype n = PieceLength;
-                if (const qsizetype space = line.lastIndexOf(u' ', at + n - 1); space >= at + n - 500)
-                    n = space + 1 - at;
-                else if (line[at + n - 1].isHighSurrogate())
-                    ++n; // a character stays whole
-                all += QStringView(line).mid(at, n);
-                all += QChar(marker_);
-                all += u'\n';
-                states.push_back(-1);
-                at += n;
-            }
+            if (standIn) text.replace(QChar(own), QChar(standIn));
+        return text;
+    };
+    QString all;
+    std::vector<int> states; // one a paragraph
+    states.reserve(content.breaks.size());
+    if (!marker_) {
+        // The text in one piece, its own line ends kept: the document takes CR LF, CR and LF
+        // alike for a paragraph break.
+        all = decode(whole);
+        qsizetype start = 0;
+        for (LineEnd end : content.breaks) {
+            qsizetype stop = start;
+            while (all[stop] != u'\r' && all[stop] != u'\n')
+                ++stop;
+            states.push_back(PackLineEnd(end, QStringView(all).mid(start, stop - start)));
+            start = stop + (end == LineEnd::CrLf ? 2 : 1);
         }
-        const QStringView last = QStringView(line).mid(at);
-        if (i < content.breaks.size()) states.push_back(PackLineEnd(content.breaks[i], last));
-        all += last;
-        if (i + 1 < content.lines.size()) all += u'\n';
+    } else {
+        for (std::size_t i = 0; i < content.lines.size(); ++i) {
+            const QString line = decode(content.lines[i]);
+            qsizetype at = 0;
+            if (line.size() > LongLine) {
+                while (line.size() - at > PieceLength) {
+                    // The pane starts a new row with each piece: after a space it looks like any wrap.
+                    qsizetype n = PieceLength;
+                    if (const qsizetype space = line.lastIndexOf(u' ', at + n - 1); space >= at + n - 500)
+                        n = space + 1 - at;
+                    else if (line[at + n - 1].isHighSurrogate())
+                        ++n; // a character stays whole
+                    all += QStringView(line).mid(at, n);
+                    all += QChar(marker_);
+                    all += u'\n';
+                    states.push_back(-1);
+                    at += n;
+                }
+            }
+            const QStringView tail = QStringView(line).mid(at);
+            if (i < content.breaks.size()) states.push_back(PackLineEnd(content.breaks[i], tail));
+            all += tail;
+            if (i + 1 < content.lines.size()) all += u'\n';
+        }
     }
     // Into the document straight: the pane would give every character a format of its own,
     // which costs as much as the text and looks as the pane's default does.
@@ -197,10 +225,9 @@ bool SourceText::IsPiece(const QTextBlock& block) const {
 
 int SourceText::LineOf(const QTextBlock& block) const {
     if (!marker_) return block.blockNumber();
-    int pieces = 0;
-    for (QTextBlock b = pane_.document()->begin(); b.isValid() && b != block; b = b.next())
-        pieces += EndsInMarker(b);
-    return block.blockNumber() - pieces;
+    const std::vector<int>& pieces = Pieces();
+    const auto before = std::lower_bound(pieces.begin() + 1, pieces.end(), block.blockNumber());
+    return block.blockNumber() - static_cast<int>(before - (pieces.begin() + 1));
 }
 
 int SourceText::ColumnOf(const QTextCursor& cursor) const {
@@ -219,11 +246,13 @@ int SourceText::LineCount() const {
 
 QTextBlock SourceText::FirstBlockOf(int line) const {
     const QTextDocument& doc = *pane_.document();
-    if (!marker_) return doc.findBlockByNumber(line);
-    QTextBlock b = doc.begin();
-    for (int n = 0; n < line && b.isValid(); b = b.next())
-        n += !EndsInMarker(b);
-    return b;
+    int number = line;
+    if (marker_) {
+        const std::vector<int>& pieces = Pieces();
+        for (auto p = pieces.begin() + 1; p != pieces.end() && *p < number; ++p)
+            ++number;
+    }
+    return doc.findBlockByNumber(number);
 }
 
 QTextBlock SourceText::LastBlockOf(const QTextBlock& block) const {

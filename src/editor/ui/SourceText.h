@@ -33,7 +33,7 @@ public:
     SourceText& operator=(const SourceText&) = delete;
 
     // Replaces the pane's text with the file's, as a text just read: nothing to undo, unchanged.
-    void Show(const TextFileContent& content);
+    void Show(const TextFileLines& content);
     // An empty text that will end its lines as the platform does.
     void Clear();
     // The text is to be a new file: it ends its lines as the platform does.
@@ -82,5 +82,9 @@ private:
     char16_t marker_ = 0; // 0 while no line is held as pieces
     int lastCaret_ = 0;
     bool adjusting_ = false;
-    QMetaObject::Connection connection_;
+    std::array<QMetaObject::Connection, 2> connections_;
+    // Numbers of the paragraphs that end in a marker, after a -1; counted again when empty.
+    const std::vector<int>& Pieces() const;
+    mutable std::vector<int> pieces_;
+    mutable int piecesCounted_ = -1; // the paragraph count they were counted at
 };

@@ -18,9 +18,9 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStyle>
 #include <QTextCursor>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -78,14 +78,16 @@ TfrmLibList::TfrmLibList(const Library& library, const SendState& send, Dialogs&
 
     // Its lines name the loaded files, which the already-loaded test and every found
     // definition rely on: the user reads them but does not edit them.
-    rtLibNames = new QTextEdit(this);
+    // Plain text, laid out only where it is seen: a folder of ten thousand files is listed
+    // without laying out ten thousand lines.
+    rtLibNames = new QPlainTextEdit(this);
     rtLibNames->setObjectName("rtLibNames");
     rtLibNames->setAccessibleName("Loaded library files");
     rtLibNames->setReadOnly(true);
     rtLibNames->setUndoRedoEnabled(false);
     rtLibNames->setTabChangesFocus(true);
     rtLibNames->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    rtLibNames->setLineWrapMode(QTextEdit::NoWrap);
+    rtLibNames->setLineWrapMode(QPlainTextEdit::NoWrap);
     rtLibNames->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rtLibNames->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SkipCosmeticShaping(*rtLibNames);

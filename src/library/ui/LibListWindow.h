@@ -12,7 +12,7 @@
 
 class QLabel;
 class QLineEdit;
-class QTextEdit;
+class QPlainTextEdit;
 class QToolBar;
 class QToolButton;
 
@@ -69,7 +69,7 @@ public:
     QToolButton* ToolButton2 = nullptr;
     QLabel* lblMask = nullptr;
     QLineEdit* txtMask = nullptr;
-    QTextEdit* rtLibNames = nullptr;
+    QPlainTextEdit* rtLibNames = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;
