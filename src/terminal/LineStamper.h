@@ -1,6 +1,7 @@
 #pragma once
 #include "terminal/SessionLog.h"
 
+#include <cctype>
 #include <cstdint>
 #include <string>
 
@@ -44,3 +45,16 @@ private:
     bool atLineStart_ = true;
     bool afterCr_ = false;
 };
+
+// A row of the pane without the time prefix a stamper put before it ("12:03:07.250 "), as the
+// board sent it.
+inline std::string WithoutTimePrefix(const std::string& row) {
+    static constexpr char Shape[] = "00:00:00.000 ";
+    constexpr std::size_t Length = sizeof Shape - 1;
+    if (row.size() < Length) return row;
+    for (std::size_t i = 0; i < Length; ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(row[i])) != 0;
+        if (Shape[i] == '0' ? !digit : row[i] != Shape[i]) return row;
+    }
+    return row.substr(Length);
+}

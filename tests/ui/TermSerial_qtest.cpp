@@ -450,6 +450,29 @@ private slots:
         QVERIFY(w.rtMessages->toPlainText().endsWith("\n2 3 + . 5  ok"));
     }
 
+    // The time prefix is the pane's, not the board's: a stamped row goes out as it was received,
+    // also after the tick is taken off.
+    void aResentRowLeavesItsTimePrefixBehind() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        w.timeOfDay = [] { return std::int64_t(12 * 3600 * 1000 + 1234); };
+        w.actTimestamps->trigger();
+        w.showText("1 2 + . 3  ok\r\n12:00:01.234 x\r\nok ");
+        w.FlushTerm();
+        w.actTimestamps->trigger();
+        QCOMPARE(w.TermRow(1), std::string("12:00:01.234 12:00:01.234 x"));
+        Connect(w);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Up);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Return);
+        QCOMPARE(t.serial.written, std::string("12:00:01.234 x\r")); // one prefix only
+        t.serial.written.clear();
+        QTest::keyClick(w.mmoTerm, Qt::Key_Up);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Up);
+        QTest::keyClick(w.mmoTerm, Qt::Key_Return);
+        QCOMPARE(t.serial.written, std::string("1 2 + . 3  ok\r"));
+        QVERIFY(w.rtMessages->toPlainText().endsWith("\n1 2 + . 3  ok"));
+    }
+
     void anEmptyRowIsResentAtOnce() {
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();

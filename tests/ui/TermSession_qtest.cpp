@@ -6,6 +6,7 @@
 #include "support/ScriptedBoard.h"
 #include "support/SendJobs.h"
 #include "support/TestProgram.h"
+#include "terminal/ui/TermDialogs.h"
 #include "terminal/ui/TermFindBar.h"
 #include "transfer/SendEngine.h"
 #include "transfer/ui/TransferWindow.h"
@@ -14,13 +15,16 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -61,6 +65,29 @@ constexpr std::int64_t Noon = 12 * 3600 * 1000;
 class TermSessionTest : public QObject {
     Q_OBJECT
 private slots:
+    // The log folder is made by the first log: before it exists, the chooser must not fall back
+    // to the working folder and put the suggested name there. It runs first: a terminal window
+    // closed in a later case ends the program's event loops, the chooser's too.
+    void theLogChooserStartsInTheLogFolderBeforeItExists() {
+        QTemporaryDir dir;
+        const std::string suggested = dir.path().toStdString() + "/logs/kelpoterm-20260101-120000.log";
+        QString shown;
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* chooser = qobject_cast<QFileDialog*>(top); chooser && chooser->isVisible()) {
+                    answer.stop();
+                    shown = chooser->directory().absolutePath();
+                    QMetaObject::invokeMethod(chooser, "accept");
+                }
+        });
+        answer.start();
+        const std::optional<std::string> chosen = DefaultPickLogFile(nullptr, suggested);
+        QCOMPARE(shown, dir.path() + "/logs");
+        QCOMPARE(chosen.value_or(""), suggested);
+    }
+
     void theSessionLogHoldsBothDirectionsLineByLine() {
         TestProgram t(Ports());
         TfrmTerm& w = t.term();

@@ -5,8 +5,10 @@
 #include "terminal/Scrollback.h"
 
 #include <QColorDialog>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QInputDialog>
 #include <QStringList>
@@ -37,10 +39,14 @@ std::optional<std::string> DefaultPickSendFile(QWidget* parent, const std::strin
 }
 
 std::optional<std::string> DefaultPickLogFile(QWidget* parent, const std::string& suggested) {
+    // A folder not there yet would leave the chooser in the working folder, and the suggested
+    // name would be taken there; the log would make the folder anyway.
+    const QString path = PathToQt(suggested);
+    QDir().mkpath(QFileInfo(path).absolutePath());
     // The log is appended to: choosing a file that exists is no reason to ask.
-    QString chosen = QFileDialog::getSaveFileName(parent, "Log session to file", PathToQt(suggested),
-                                                  "Log files (*.log);;All Files (*)", nullptr,
-                                                  QFileDialog::DontConfirmOverwrite);
+    QString chosen =
+        QFileDialog::getSaveFileName(parent, "Log session to file", path, "Log files (*.log);;All Files (*)",
+                                     nullptr, QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty()) return std::nullopt;
     return PathFromQt(chosen);
 }

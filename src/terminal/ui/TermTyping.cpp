@@ -1,6 +1,7 @@
 #include "terminal/ui/TermTyping.h"
 #include "platform/CommandGuard.h"
 #include "platform/MessageLog.h"
+#include "terminal/LineStamper.h"
 #include "terminal/PortControl.h"
 #include "terminal/SessionLogSwitch.h"
 #include "terminal/ShowText.h"
@@ -39,8 +40,9 @@ bool TermTyping::KeyDown(int key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (LineEditMode) {
-            // The row the user chose, by arrows or a click, without the board's ACK and ENQ.
-            std::string line = WithoutControls(screen_.Row(EditLine));
+            // The row the user chose, by arrows or a click, without the board's ACK and ENQ and
+            // without the pane's time prefix (also on rows stamped before the tick went off).
+            std::string line = WithoutControls(WithoutTimePrefix(screen_.Row(EditLine)));
             MessageLog("\r\n" + line, Styles::None, Colours::WindowText, messages_);
             port_.Com().writeToCom(line);
             history.SetAtPrompt(line); // the CR that follows sends it: a line of the history too
