@@ -337,18 +337,28 @@ private slots:
             {"", Styles::Bold, Colours::Red, true},
             {"\r\n", Styles::None, Colours::Teal, true},
             {"end", Styles::Bold, Colours::Blue, false},
+            {"Index Lines 4", Styles::None, Colours::Purple, true},
+            {"\rLoading library ", Styles::Bold, Colours::Purple, true},
+            {"/tmp/c.fth", Styles::None, Colours::WindowText, true},
         };
-        enum Mode { Plain, Batched, Held };
-        for (Mode mode : {Plain, Batched, Held}) {
+        // HeldInTurns: the held messages go in at every other message, as a paced send shows
+        // them, so each piece starts at the look the one before left.
+        enum Mode { Plain, Batched, Held, HeldInTurns };
+        for (Mode mode : {Plain, Batched, Held, HeldInTurns}) {
             if (mode == Batched) fast.BeginBatch();
             int held = 0;
             const QString before = fastEdit.toPlainText();
-            if (mode == Held) fast.Hold([&held] { ++held; });
-            for (const Message& m : messages) {
+            if (mode >= Held) fast.Hold([&held] { ++held; });
+            for (std::size_t i = 0; i < std::size(messages); ++i) {
+                const Message& m = messages[i];
                 (m.focus ? MessageLogFocus : MessageLog)(m.text, m.style, m.colour, fast);
                 (m.focus ? MessageLogFocus : MessageLog)(m.text, m.style, m.colour, steps);
                 if (mode == Plain)
                     QCOMPARE(fastEdit.textCursor().position(), stepEdit.textCursor().position());
+                if (mode == HeldInTurns && i % 2 == 1) {
+                    fast.Flush();
+                    QCOMPARE(EveryLook(fastEdit), EveryLook(stepEdit));
+                }
             }
             if (mode == Batched) {
                 QCOMPARE(fastEdit.textCursor().position(), 0); // left alone until the batch ends
@@ -357,8 +367,8 @@ private slots:
             if (mode == Held) {
                 QCOMPARE(held, int(std::size(messages)));
                 QCOMPARE(fastEdit.toPlainText(), before); // nothing in until the flush
-                fast.Release();
             }
+            if (mode >= Held) fast.Release();
             QCOMPARE(fastEdit.toHtml(), stepEdit.toHtml());
             QCOMPARE(EveryLook(fastEdit), EveryLook(stepEdit));
             QCOMPARE(fastEdit.textCursor().position(), stepEdit.textCursor().position());
