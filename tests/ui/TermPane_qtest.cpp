@@ -1,5 +1,5 @@
-// The terminal pane's screen: when received text reaches it, how ACK and ENQ look, and long
-// paragraphs held in parts without changing the text.
+// The terminal pane's screen: when received text reaches it, how ACK, ENQ and other control
+// codes look, and long paragraphs held in parts without changing the text.
 #include "support/TestProgram.h"
 #include "terminal/ShowText.h"
 
@@ -7,7 +7,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextBlock>
@@ -178,6 +181,46 @@ private slots:
         Deliver(t);
         t.pump.ProcessOnce();
         QCOMPARE(w.TermText(), std::string("3 sq .\n9 \n\x06oops\n!"));
+    }
+
+    // Junk from the board (a wrong baud rate, a binary dump) must be seen: the control codes the
+    // pane does not act on stay in its text as they came and each shows as a box a letter wide.
+    void otherControlCodesStayInTheTextAndShowAsBoxes() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.resize(600, 400);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        t.clock.SleepMs(1000);
+        const std::string junk = std::string("\x01\x02\x1b\x07\x0b\x1f\x7f\x85\x9b") + '\0';
+        t.serial.Receive("A" + junk + "B\r\n\x06");
+        t.pump.ProcessOnce();
+        QCOMPARE(w.TermText(), "A" + junk + "B\n\x06");
+        QCOMPARE(w.TermRow(0), "A" + junk + "B");
+        QCoreApplication::processEvents();
+
+        const QTextBlock row = w.mmoTerm->document()->firstBlock();
+        const QTextLine line = row.layout()->lineAt(0);
+        const int from = 1, to = from + static_cast<int>(junk.size()); // the codes, between A and B
+        const qreal letter = QFontMetricsF(w.mmoTerm->font()).horizontalAdvance('A');
+        QVERIFY(letter > 0);
+        QCOMPARE(qRound((line.cursorToX(to) - line.cursorToX(from)) / letter), static_cast<int>(junk.size()));
+        // Drawn, not only spaced: ink in every code's cell.
+        QImage drawn(qCeil(line.naturalTextWidth()) + 2, qCeil(line.height()) + 2, QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        QPainter painter(&drawn);
+        painter.setPen(Qt::black);
+        row.layout()->draw(&painter, QPointF(0, -line.y()));
+        painter.end();
+        for (int i = from; i < to; ++i) {
+            int ink = 0;
+            for (int x = qCeil(line.cursorToX(i)); x < qFloor(line.cursorToX(i + 1)); ++x)
+                for (int y = 0; y < drawn.height(); ++y)
+                    ink += qGray(drawn.pixel(x, y)) < 128;
+            QVERIFY2(ink > 0, qPrintable(QString("code %1 not drawn").arg(i)));
+        }
+        // The pane keeps its rule for the rest of the text.
+        QVERIFY(w.mmoTerm->font().styleStrategy() & QFont::PreferNoShaping);
     }
 
     void longParagraphsAreLaidOutInPartsWithTheTextUnchanged() {

@@ -14,6 +14,12 @@ namespace {
 
 constexpr int SoftState = 1; // userState of a paragraph that continues the one before it
 
+// Tab, line and form feed and CR are laid out as space or nothing; the other C0 and C1 control
+// codes and DEL are drawn as a box.
+constexpr bool ShownAsBox(char16_t u) {
+    return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\f' && u != u'\r') || (u >= 0x7f && u < 0xa0);
+}
+
 // Colours the marks; layout formats leave the document's own text and formats alone.
 class MarkHighlighter : public QSyntaxHighlighter {
 public:
@@ -31,15 +37,35 @@ public:
 
 protected:
     void highlightBlock(const QString& text) override {
-        for (qsizetype i = text.indexOf(QChar(TermScreen::AckMark)); i >= 0;
-             i = text.indexOf(QChar(TermScreen::AckMark), i + 1))
-            setFormat(static_cast<int>(i), 1, ack_);
-        for (qsizetype i = text.indexOf(QChar(TermScreen::EnqMark)); i >= 0;
-             i = text.indexOf(QChar(TermScreen::EnqMark), i + 1))
-            setFormat(static_cast<int>(i), 1, enq_);
+        const QChar* d = text.constData();
+        const int n = static_cast<int>(text.size());
+        for (int i = 0; i < n; ++i) {
+            const char16_t u = d[i].unicode();
+            if (u == TermScreen::AckMark) {
+                setFormat(i, 1, ack_);
+            } else if (u == TermScreen::EnqMark) {
+                setFormat(i, 1, enq_);
+            } else if (ShownAsBox(u)) {
+                int end = i + 1;
+                while (end < n && ShownAsBox(d[end].unicode()))
+                    ++end;
+                setFormat(i, end - i, Shaped());
+                i = end - 1;
+            }
+        }
     }
 
 private:
+    // The pane's text goes unshaped, and unshaped text draws no box for a control code: it
+    // would vanish, and with it the sign that junk arrived (a wrong baud rate, a binary dump).
+    // Shaped, a control code shows as the font's box for a missing glyph.
+    QTextCharFormat Shaped() const {
+        QTextCharFormat f;
+        f.setFontStyleStrategy(
+            static_cast<QFont::StyleStrategy>(pane_.font().styleStrategy() & ~QFont::PreferNoShaping));
+        return f;
+    }
+
     // Part of the way to the background: readable, but quieter than the board's text.
     QColor Quiet(QColor sign) const {
         QColor base = pane_.palette().color(QPalette::Base);

@@ -13,7 +13,8 @@ class QSyntaxHighlighter;
 class QTextBlock;
 class QTextCursor;
 
-// The terminal pane's document as the program's text sees it. Two things differ on screen:
+// The terminal pane's document as the program's text sees it. Control codes it does not act on
+// stay in it as they came and show as the boxes a font has for them. Two things differ on screen:
 // - ACK (6) and ENQ (5) are held as a tick and a cross, coloured quietly, instead of the boxes
 //   a font shows for control codes; they are still one character each.
 // - A paragraph is laid out whole after every change, so a board that never sends a line end
