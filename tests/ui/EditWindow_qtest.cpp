@@ -869,6 +869,29 @@ private slots:
         QCOMPARE(ReadBytes(path), bytes);
     }
 
+    // Find: any case, Enter for the next match and Shift+Enter for the one before, round the end
+    // of the text once; a text that is nowhere leaves the caret where it was.
+    void findGoesRoundTheTextOnce() {
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        QVERIFY(!f.Open("find.fth", ": sq dup * ;\r\n: cube DUP sq * ;\r\n").empty());
+        e.actFind->trigger();
+        QTest::keyClicks(e.txtFind, "dup");
+        QTest::keyClick(e.txtFind, Qt::Key_Return);
+        QCOMPARE(e.lblCaret->text(), QString("Line 1, Col 9"));
+        QTest::keyClick(e.txtFind, Qt::Key_Return);
+        QCOMPARE(e.rtEdit->textCursor().selectedText(), QString("DUP"));
+        QCOMPARE(e.lblCaret->text(), QString("Line 2, Col 11"));
+        QTest::keyClick(e.txtFind, Qt::Key_Return); // round the end
+        QCOMPARE(e.lblCaret->text(), QString("Line 1, Col 9"));
+        QTest::keyClick(e.txtFind, Qt::Key_Return, Qt::ShiftModifier); // round the start
+        QCOMPARE(e.lblCaret->text(), QString("Line 2, Col 11"));
+        e.txtFind->setText("swap");
+        QTest::keyClick(e.txtFind, Qt::Key_Return);
+        QCOMPARE(e.lblCaret->text(), QString("Line 2, Col 11"));
+        QCOMPARE(e.staBar->currentMessage(), QString("\"swap\" not found"));
+    }
+
     // The commands that read a line read a long one whole, wherever its pieces meet: Find,
     // Ctrl+T, an error link to a line after it, a key typed and undone, and Send file.
     void aLongLineIsWholeToFindSendAndLinks() {
