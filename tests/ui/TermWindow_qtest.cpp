@@ -2,8 +2,10 @@
 #include "platform/qt/QtRichPane.h"
 #include "support/TestProgram.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -165,6 +167,36 @@ private slots:
         QCOMPARE(doc->blockCount(), 3);
         QVERIFY(doc->begin().text().startsWith("Terminal 3 v0.17- For use with KP Forth "));
         QCOMPARE(doc->begin().next().text(), QString("Message area"));
+    }
+
+    // The window's first width was made for the banner as kerned; the messages after it, held
+    // or not, keep the pane's rule and go unshaped.
+    void theBannerIsKernedAndTheMessagesAfterItAreNot() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        QTextEdit* pane = w.rtMessages;
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(pane->font().styleStrategy() & QFont::PreferNoShaping);
+        QFont kerned = pane->font();
+        kerned.setStyleStrategy(
+            static_cast<QFont::StyleStrategy>(kerned.styleStrategy() & ~QFont::PreferNoShaping));
+        const QTextBlock first = pane->document()->begin();
+        pane->document()->documentLayout()->documentSize(); // laid out
+        QVERIFY(first.layout()->lineCount() == 1);
+        QVERIFY(qAbs(first.layout()->lineAt(0).naturalTextWidth() -
+                     QFontMetricsF(kerned).horizontalAdvance(first.text())) < 0.5);
+
+        QtRichPane& rich = w.MessagePane();
+        const int bannerEnd = pane->document()->characterCount() - 1;
+        MessageLog("one", Styles::None, Colours::Green, rich);
+        rich.Hold([] {});
+        MessageLog("two", Styles::Bold, Colours::Red, rich);
+        rich.Release();
+        QCOMPARE(pane->toPlainText().mid(bannerEnd), QString("onetwo"));
+        for (int q = bannerEnd - 1; q < pane->document()->characterCount() - 1; ++q)
+            QVERIFY2(!FormatAt(pane, q).hasProperty(QTextFormat::FontStyleStrategy),
+                     qPrintable(QString::number(q)));
     }
 
     void resizeSetsTheStatusPanels() {

@@ -2,6 +2,7 @@
 #include <QEvent>
 #include <QFont>
 #include <QObject>
+#include <QTextCharFormat>
 #include <QWidget>
 
 // Panes that a folder load or a send fills with thousands of lines of plain Latin text spend
@@ -33,4 +34,13 @@ private:
 
 inline void SkipCosmeticShaping(QWidget& pane) {
     new NoCosmeticShaping(pane); // owned by the pane
+}
+
+// For the few characters of such a pane that shaping draws otherwise: a control code (a box
+// shaped, nothing unshaped), or a line sized to fit the pane as kerned.
+inline QTextCharFormat ShapedAnyway(const QWidget& pane) {
+    QTextCharFormat f;
+    f.setFontStyleStrategy(
+        static_cast<QFont::StyleStrategy>(pane.font().styleStrategy() & ~QFont::PreferNoShaping));
+    return f;
 }

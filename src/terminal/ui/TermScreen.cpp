@@ -1,5 +1,6 @@
 #include "terminal/ui/TermScreen.h"
 
+#include "platform/qt/FastTextPane.h"
 #include "terminal/Scrollback.h"
 
 #include <QPlainTextEdit>
@@ -49,23 +50,15 @@ protected:
                 int end = i + 1;
                 while (end < n && ShownAsBox(d[end].unicode()))
                     ++end;
-                setFormat(i, end - i, Shaped());
+                // Unshaped, a control code would vanish, and with it the sign that junk arrived
+                // (a wrong baud rate, a binary dump); shaped, it is the font's box.
+                setFormat(i, end - i, ShapedAnyway(pane_));
                 i = end - 1;
             }
         }
     }
 
 private:
-    // The pane's text goes unshaped, and unshaped text draws no box for a control code: it
-    // would vanish, and with it the sign that junk arrived (a wrong baud rate, a binary dump).
-    // Shaped, a control code shows as the font's box for a missing glyph.
-    QTextCharFormat Shaped() const {
-        QTextCharFormat f;
-        f.setFontStyleStrategy(
-            static_cast<QFont::StyleStrategy>(pane_.font().styleStrategy() & ~QFont::PreferNoShaping));
-        return f;
-    }
-
     // Part of the way to the background: readable, but quieter than the board's text.
     QColor Quiet(QColor sign) const {
         QColor base = pane_.palette().color(QPalette::Base);

@@ -32,6 +32,7 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <QTime>
 #include <QTimer>
@@ -339,6 +340,14 @@ void TfrmTerm::BuildPanes() {
     messages_ = std::make_unique<QtRichPane>(*rtMessages);
     rtMessages->setPlainText(QString("Terminal 3 v0.17- For use with KP Forth ") + MakerAddress +
                              "\nMessage area\n" + MakerSecondAddress);
+    // The banner's first line just fits the window's first width as kerned; unkerned, its last
+    // letter goes under the scroll bar. The last character is left as it is: appended messages
+    // take its format, and they keep the rule.
+    QTextCursor banner(rtMessages->document());
+    banner.movePosition(QTextCursor::End);
+    banner.movePosition(QTextCursor::PreviousCharacter);
+    banner.setPosition(0, QTextCursor::KeepAnchor);
+    banner.mergeCharFormat(ShapedAnyway(*rtMessages));
 
     // The find bar sits over the pane, in one box with it.
     auto* termBox = new QWidget(Splitter1);
