@@ -35,13 +35,6 @@ std::string TextAmount(std::size_t bytes) {
     return bytes >= MB ? std::to_string(bytes / MB) + " MB" : std::to_string(bytes) + " bytes";
 }
 
-std::size_t TextSize(const std::vector<std::string>& lines) {
-    std::size_t n = 0;
-    for (const std::string& l : lines)
-        n += l.size() + 1;
-    return n;
-}
-
 } // namespace
 
 std::string LibraryKey(const std::string& path) {

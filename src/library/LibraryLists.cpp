@@ -2,23 +2,28 @@
 
 #include <utility>
 
+std::size_t TextSize(const std::vector<std::string>& lines) {
+    std::size_t n = 0;
+    for (const std::string& l : lines)
+        n += TextSize(l);
+    return n;
+}
+
 LibraryText& LibraryText::operator=(std::vector<std::string> lines) {
     lines_ = std::move(lines);
-    characters_ = 0;
-    for (const std::string& l : lines_)
-        characters_ += l.size() + 1;
+    characters_ = TextSize(lines_);
     return *this;
 }
 
 void LibraryText::push_back(std::string line) {
-    const std::size_t n = line.size() + 1;
+    const std::size_t n = TextSize(line);
     lines_.push_back(std::move(line));
     characters_ += n;
 }
 
 void LibraryText::TruncateTo(std::size_t count) {
     while (lines_.size() > count) {
-        characters_ -= lines_.back().size() + 1;
+        characters_ -= TextSize(lines_.back());
         lines_.pop_back();
     }
 }

@@ -30,7 +30,13 @@ protected:
     std::vector<std::string> lines_;
 };
 
-// The text of every library file, with its size in characters (a line end counts one).
+// The size of lines in the library's text, in characters: a line end counts one.
+inline std::size_t TextSize(const std::string& line) {
+    return line.size() + 1;
+}
+std::size_t TextSize(const std::vector<std::string>& lines);
+
+// The text of every library file, with its size in characters as TextSize counts it.
 class LibraryText : public KeptLines {
 public:
     LibraryText& operator=(std::vector<std::string> lines);
