@@ -100,10 +100,7 @@ QList<QTextLayout::FormatRange> ColourLayer::FormatsFor(const QTextBlock& block)
         QTextLayout::FormatRange range;
         range.start = run.start;
         range.length = run.end - run.start;
-        range.format.setFontWeight((run.style & Styles::Bold) ? QFont::Bold : QFont::Normal);
-        range.format.setFontItalic((run.style & Styles::Italic) != 0);
-        range.format.setFontUnderline((run.style & Styles::Underline) != 0);
-        range.format.setForeground(ToQColor(run.colour, palette));
+        range.format = FormatOf(run.style, run.colour, palette);
         out.push_back(range);
     }
     return out;

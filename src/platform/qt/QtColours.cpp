@@ -23,3 +23,12 @@ ColourValue FromQColor(const QColor& colour) {
     return Colours::Rgb(static_cast<unsigned>(colour.red()), static_cast<unsigned>(colour.green()),
                         static_cast<unsigned>(colour.blue()));
 }
+
+QTextCharFormat FormatOf(StyleSet style, ColourValue colour, const QPalette& palette) {
+    QTextCharFormat f;
+    f.setFontWeight((style & Styles::Bold) ? QFont::Bold : QFont::Normal);
+    f.setFontItalic((style & Styles::Italic) != 0);
+    f.setFontUnderline((style & Styles::Underline) != 0);
+    f.setForeground(ToQColor(colour, palette));
+    return f;
+}

@@ -22,14 +22,6 @@ QString WithQtBreaks(const std::string& text) {
     return t;
 }
 
-QTextCharFormat FormatOf(StyleSet style, ColourValue colour, const QPalette& palette) {
-    QTextCharFormat f;
-    f.setFontWeight((style & Styles::Bold) ? QFont::Bold : QFont::Normal);
-    f.setFontItalic((style & Styles::Italic) != 0);
-    f.setFontUnderline((style & Styles::Underline) != 0);
-    f.setForeground(ToQColor(colour, palette));
-    return f;
-}
 } // namespace
 
 // These panes are written by the program, not typed into: following the caret down to new text
