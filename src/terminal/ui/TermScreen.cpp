@@ -295,22 +295,28 @@ void TermScreen::Recolour() {
     marks->rehighlight();
 }
 
-// Rows as laid out: a paragraph wider than the pane counts as several.
+namespace {
+// Rows as laid out: a paragraph wider than the pane counts as several, one not laid out as one.
+int RowsOf(const QTextBlock& b) {
+    const QTextLayout* layout = b.layout();
+    return layout && layout->lineCount() > 0 ? layout->lineCount() : 1;
+}
+} // namespace
+
 int TermScreen::RowCount() const {
     int rows = 0;
     for (QTextBlock b = pane_.document()->begin(); b.isValid(); b = b.next())
-        rows += b.layout() && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+        rows += RowsOf(b);
     return rows;
 }
 
 std::string TermScreen::Row(int index) const {
     int row = 0;
     for (QTextBlock b = pane_.document()->begin(); b.isValid(); b = b.next()) {
-        QTextLayout* layout = b.layout();
-        int lines = layout && layout->lineCount() > 0 ? layout->lineCount() : 1;
+        const int lines = RowsOf(b);
         if (index < row + lines) {
             if (lines == 1) return FromPane(b.text());
-            QTextLine line = layout->lineAt(index - row);
+            QTextLine line = b.layout()->lineAt(index - row);
             return FromPane(b.text().mid(line.textStart(), line.textLength()));
         }
         row += lines;
@@ -323,7 +329,7 @@ int TermScreen::CaretRow() const {
     QTextBlock at = caret.block();
     int row = 0;
     for (QTextBlock b = pane_.document()->begin(); b.isValid() && b != at; b = b.next())
-        row += b.layout() && b.layout()->lineCount() > 0 ? b.layout()->lineCount() : 1;
+        row += RowsOf(b);
     if (QTextLayout* layout = at.layout(); layout && layout->lineCount() > 0) {
         QTextLine line = layout->lineForTextPosition(caret.positionInBlock());
         row += line.isValid() ? line.lineNumber() : layout->lineCount() - 1;
