@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTextDocument>
-#include <QTextEdit>
 
 namespace {
 // The program with its port open and a scripted board behind it.
