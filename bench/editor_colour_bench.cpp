@@ -8,6 +8,7 @@
 //                                  middle and end
 // Run it under a real X server (Xvfb) or with QT_QPA_PLATFORM=offscreen; the platform is printed.
 #include "editor/ui/EditWindow.h"
+#include "editor/ui/SourceLayout.h"
 #include "library/LibraryWordList.h"
 #include "platform/Dialogs.h"
 
@@ -156,6 +157,17 @@ struct Bench {
         Report((std::string("typing ") + where).c_str(), std::move(keys));
     }
 
+    // The look for the widest row that typing put off, done at once rather than in shares
+    // between events once the typing pauses.
+    void FindWidest() {
+        auto* layout = qobject_cast<SourceLayout*>(editor->rtEdit->document()->documentLayout());
+        if (!layout || layout->WidthSettled()) return;
+        QElapsedTimer t;
+        t.start();
+        layout->SettleWidth();
+        std::printf("widest row found again, all at once: %.1f ms\n", Ms(t));
+    }
+
     // Splits the caret's line with Enter and joins it again with Backspace, `rounds` times.
     void SplitAndJoin(const char* where, int rounds = 100) {
         std::vector<double> enter, backspace;
@@ -222,6 +234,7 @@ int Large(int megabytes) {
                 qPrintable(QGuiApplication::platformName()), written, lines);
     if (!b.Open("")) return 1;
     b.Type("at the start", AtStart);
+    b.FindWidest();
     // In the first line, which the typing made the widest.
     b.SplitAndJoin("in the first line");
     b.Type("in the middle", AtMiddle);
@@ -233,7 +246,9 @@ int Large(int megabytes) {
     Settle();
     std::printf("wrap off (lay out again, paint): %.1f ms\n", Ms(t));
     b.Type("at the start, unwrapped", AtStart);
+    b.FindWidest();
     b.SplitAndJoin("in the first line, unwrapped");
+    b.FindWidest();
     return 0;
 }
 
