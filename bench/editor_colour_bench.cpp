@@ -2,11 +2,13 @@
 //   editor_colour_bench            every case below, each in a process of its own
 //   editor_colour_bench lines [N]  a file of N lines (20,000): open, Highlight, typing
 //   editor_colour_bench large [MB] a file of MB megabytes (15): open with the process's peak
-//                                  memory, typing at its start, middle and end
+//                                  memory, typing at its start, middle and end, Enter and
+//                                  Backspace in its first line, then the same unwrapped
 //   editor_colour_bench long [MB]  one line of MB megabytes (10): open, typing at its start,
 //                                  middle and end
 // Run it under a real X server (Xvfb) or with QT_QPA_PLATFORM=offscreen; the platform is printed.
 #include "editor/ui/EditWindow.h"
+#include "editor/ui/SourceLayout.h"
 #include "library/LibraryWordList.h"
 #include "platform/Dialogs.h"
 
@@ -115,32 +117,66 @@ struct Bench {
         return true;
     }
 
-    // Types a word and a space `rounds` times at the position `where` chooses, one timing a key.
-    void Type(const char* where, const std::function<QTextCursor(QTextDocument&)>& at, int rounds = 40) {
-        QTextCursor c = at(*editor->rtEdit->document());
-        editor->rtEdit->setTextCursor(c);
+    // Sends one key to the pane and lets it repaint; the time it took.
+    double Press(int key, const QString& text) {
+        QElapsedTimer t;
+        t.start();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+        QApplication::sendEvent(editor->rtEdit, &press);
+        QApplication::sendEvent(editor->rtEdit, &release);
+        QCoreApplication::processEvents();
+        return Ms(t);
+    }
+
+    static void Report(const char* what, std::vector<double> keys) {
+        std::sort(keys.begin(), keys.end());
+        std::printf("%s (%zu keys, with repaint): median %.2f ms, 99th %.2f ms, max %.2f ms, peak %.0f MB\n",
+                    what, keys.size(), keys[keys.size() / 2], keys[keys.size() * 99 / 100], keys.back(),
+                    PeakMb());
+    }
+
+    void PlaceCaret(const std::function<QTextCursor(QTextDocument&)>& at) {
+        editor->rtEdit->setTextCursor(at(*editor->rtEdit->document()));
         editor->rtEdit->ensureCursorVisible();
         Settle();
+    }
+
+    // Types a word and a space `rounds` times at the position `where` chooses, one timing a key.
+    void Type(const char* where, const std::function<QTextCursor(QTextDocument&)>& at, int rounds = 40) {
+        PlaceCaret(at);
         std::vector<double> keys;
-        QElapsedTimer t;
         for (int n = 0; n < rounds; ++n)
             for (char ch : std::string(" lib123 dup")) {
-                t.restart();
                 const int key = ch == ' ' ? Qt::Key_Space
                                 : std::isdigit(static_cast<unsigned char>(ch))
                                     ? Qt::Key_0 + (ch - '0')
                                     : Qt::Key_A + (std::toupper(ch) - 'A');
-                QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(QChar(ch)));
-                QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(QChar(ch)));
-                QApplication::sendEvent(editor->rtEdit, &press);
-                QApplication::sendEvent(editor->rtEdit, &release);
-                QCoreApplication::processEvents();
-                keys.push_back(Ms(t));
+                keys.push_back(Press(key, QString(QChar(ch))));
             }
-        std::sort(keys.begin(), keys.end());
-        std::printf(
-            "typing %s (%zu keys, with repaint): median %.2f ms, 99th %.2f ms, max %.2f ms, peak %.0f MB\n",
-            where, keys.size(), keys[keys.size() / 2], keys[keys.size() * 99 / 100], keys.back(), PeakMb());
+        Report((std::string("typing ") + where).c_str(), std::move(keys));
+    }
+
+    // The look for the widest row that typing put off, done at once rather than in shares
+    // between events once the typing pauses.
+    void FindWidest() {
+        auto* layout = qobject_cast<SourceLayout*>(editor->rtEdit->document()->documentLayout());
+        if (!layout || layout->WidthSettled()) return;
+        QElapsedTimer t;
+        t.start();
+        layout->SettleWidth();
+        std::printf("widest row found again, all at once: %.1f ms\n", Ms(t));
+    }
+
+    // Splits the caret's line with Enter and joins it again with Backspace, `rounds` times.
+    void SplitAndJoin(const char* where, int rounds = 100) {
+        std::vector<double> enter, backspace;
+        for (int n = 0; n < rounds; ++n) {
+            enter.push_back(Press(Qt::Key_Return, "\r"));
+            backspace.push_back(Press(Qt::Key_Backspace, "\b"));
+        }
+        Report((std::string("Enter ") + where).c_str(), std::move(enter));
+        Report((std::string("Backspace ") + where).c_str(), std::move(backspace));
     }
 };
 
@@ -198,8 +234,21 @@ int Large(int megabytes) {
                 qPrintable(QGuiApplication::platformName()), written, lines);
     if (!b.Open("")) return 1;
     b.Type("at the start", AtStart);
+    b.FindWidest();
+    // In the first line, which the typing made the widest.
+    b.SplitAndJoin("in the first line");
     b.Type("in the middle", AtMiddle);
     b.Type("at the end", AtEnd);
+    // Without wrapping the widest line sets the horizontal scroll range.
+    QElapsedTimer t;
+    t.start();
+    b.editor->WordWrap1Click();
+    Settle();
+    std::printf("wrap off (lay out again, paint): %.1f ms\n", Ms(t));
+    b.Type("at the start, unwrapped", AtStart);
+    b.FindWidest();
+    b.SplitAndJoin("in the first line, unwrapped");
+    b.FindWidest();
     return 0;
 }
 

@@ -53,11 +53,27 @@ bool CanWriteIn(const fs::path& folder) {
 #endif
 }
 
+bool IsSystemFolder(const fs::path& folder) {
+#ifdef _WIN32
+    (void)folder;
+    return false;
+#else
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(folder, ec);
+    if (ec) return false;
+    for (const char* top : {"/usr", "/bin", "/sbin"}) {
+        const fs::path rel = real.lexically_relative(top);
+        if (!rel.empty() && *rel.begin() != "..") return true;
+    }
+    return false;
+#endif
+}
+
 } // namespace
 
 std::string ChooseSettingsFolder(const SettingsFolderFacts& facts) {
     if (facts.kelpotermHome) return WithSeparator(*facts.kelpotermHome);
-    if (facts.programFolderWritable || facts.anyFileInProgramFolder)
+    if ((facts.programFolderWritable && !facts.systemProgramFolder) || facts.anyFileInProgramFolder)
         return WithSeparator(facts.programFolder);
     // The base-directory convention says a relative XDG_CONFIG_HOME is to be ignored.
     if (facts.xdgConfigHome && fs::path(*facts.xdgConfigHome).is_absolute())
@@ -83,7 +99,8 @@ std::string FindSettingsFolder(const std::string& programFolder) {
         std::error_code ec;
         for (const char* name : {SettingsFiles::Main, SettingsFiles::Transfer, SettingsFiles::WordTypes})
             if (fs::exists(dir / name, ec)) facts.anyFileInProgramFolder = true;
-        facts.programFolderWritable = CanWriteIn(dir);
+        facts.systemProgramFolder = IsSystemFolder(dir);
+        if (!facts.systemProgramFolder) facts.programFolderWritable = CanWriteIn(dir);
     }
     std::string folder = ChooseSettingsFolder(facts);
     std::error_code ec;

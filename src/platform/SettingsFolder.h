@@ -16,11 +16,14 @@ struct SettingsFolderFacts {
     std::optional<std::string> home;          // HOME (USERPROFILE on Windows)
     bool programFolderWritable = true;
     bool anyFileInProgramFolder = false;
+    // The program lies where the system's packages go (/usr, /bin, /sbin): writable there only
+    // for root, and no place for one user's settings.
+    bool systemProgramFolder = false;
 };
 
-// KELPOTERM_HOME wins; otherwise the program's folder, unless it cannot be written and holds
-// none of the files yet (an installed program), in which case the per-user configuration
-// folder is used. The result ends in a separator.
+// KELPOTERM_HOME wins; otherwise the program's folder, unless it holds none of the files yet and
+// cannot be written or is a system folder (an installed program), in which case the per-user
+// configuration folder is used. The result ends in a separator.
 std::string ChooseSettingsFolder(const SettingsFolderFacts& facts);
 
 // Gathers the facts from the environment and the file system, and creates the chosen folder

@@ -31,6 +31,18 @@ void PaneBatch::Show(const std::string& text, const View& pane) {
         c.replaceAll = true;
         c.erase = 0;
     }
+    // Long lines, or one without end, fill memory before they make many line breaks.
+    if (keepChars_ > 0 && c.text.size() > keepChars_ + keepChars_ / 10) {
+        std::size_t at = c.text.size() - keepChars_;
+        // From the start of a line, where one starts close by.
+        if (std::size_t nl = c.text.find('\n', at); nl != std::string::npos && nl - at < keepChars_ / 10)
+            at = nl + 1;
+        breaks_ -= static_cast<std::size_t>(
+            std::count(c.text.begin(), c.text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+        c.text.erase(0, at);
+        c.replaceAll = true;
+        c.erase = 0;
+    }
 }
 
 PaneBatch::Change PaneBatch::Take(std::size_t most) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "terminal/Scrollback.h"
+
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -27,9 +29,13 @@ public:
     Change Take(std::size_t most = 0);
 
     // A board that floods the line sends more than a pane can lay out. Waiting text of more
-    // than this many lines replaces the pane whole, keeping only its newest lines: the pane
-    // would drop the others at once anyway. 0: no limit.
-    void KeepLines(std::size_t lines) { keepLines_ = lines; }
+    // than this many lines, or of more characters than the pane keeps for them, replaces the
+    // pane whole, keeping only its newest text: the pane would drop the rest at once anyway.
+    // 0: no limit.
+    void KeepLines(std::size_t lines) {
+        keepLines_ = lines;
+        keepChars_ = ScrollbackCharacters(lines);
+    }
 
 private:
     bool pending_ = false;
@@ -37,4 +43,5 @@ private:
     Change change_;
     std::size_t breaks_ = 0; // line breaks in change_.text
     std::size_t keepLines_ = 0;
+    std::size_t keepChars_ = 0;
 };

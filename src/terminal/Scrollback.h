@@ -7,6 +7,13 @@ constexpr int ScrollbackDefault = 100000;
 constexpr int ScrollbackMin = 1000;
 constexpr int ScrollbackMax = 5000000;
 
+// A line kept counts for this many characters at most: a board that sends long lines (or one
+// line without end) would fill memory long before the line count says the pane is full.
+constexpr std::size_t ScrollbackLineChars = 100;
+constexpr std::size_t ScrollbackCharacters(std::size_t lines) {
+    return lines * ScrollbackLineChars;
+}
+
 // Trimming the oldest lines one at a time would cost a document edit per line received; they go
 // in blocks instead, so an append costs the same however full the pane is.
 constexpr std::size_t ScrollbackBlock(std::size_t limit) {

@@ -26,6 +26,12 @@ TEST(SettingsFolder, ChoosesByTheFacts) {
         {"relative XDG_CONFIG_HOME is ignored",
          {"/opt/kp/", std::nullopt, "cfg", "/home/u", false, false},
          "/home/u/.config/kelpoterm/"},
+        {"installed in a system folder that root can write",
+         {"/usr/bin/", std::nullopt, std::nullopt, "/root", true, false, true},
+         "/root/.config/kelpoterm/"},
+        {"a system folder that already holds the files keeps them",
+         {"/usr/bin/", std::nullopt, std::nullopt, "/root", true, true, true},
+         "/usr/bin/"},
         {"nowhere else to go",
          {"/opt/kp/", std::nullopt, std::nullopt, std::nullopt, false, false},
          "/opt/kp/"},
@@ -86,6 +92,13 @@ TEST_F(SettingsFolderOnDisk, AnUnwritableProgramFolderSendsThemToTheUserFolder) 
     std::string chosen = FindSettingsFolder(bin);
     EXPECT_EQ(chosen, (root / "xdg" / "kelpoterm").string() + "/");
     EXPECT_TRUE(fs::is_directory(chosen)); // created for the first write
+}
+
+TEST_F(SettingsFolderOnDisk, AProgramInstalledInTheSystemUsesTheUserFolderEvenForRoot) {
+    if (fs::exists(fs::path("/usr/bin") / SettingsFiles::Main))
+        GTEST_SKIP() << "settings already in /usr/bin";
+    std::string chosen = FindSettingsFolder("/usr/bin/");
+    EXPECT_EQ(chosen, (root / "xdg" / "kelpoterm").string() + "/");
 }
 
 TEST_F(SettingsFolderOnDisk, KelpotermHomeWins) {

@@ -87,3 +87,23 @@ TEST(PaneBatch, AFloodKeepsTheNewestLinesAndGoesInPieces) {
     EXPECT_LE(lines, 11);
     EXPECT_EQ(shown.find("line 0\n"), std::string::npos);
 }
+
+// A board that prints without ever ending a line: what waits is held to the characters the pane
+// keeps for its lines, the newest of them.
+TEST(PaneBatch, AnEndlessLineWaitsNoLongerThanThePaneKeeps) {
+    std::string pane = "old\n";
+    PaneBatch batch;
+    batch.KeepLines(10);
+    const std::size_t keep = ScrollbackCharacters(10);
+    std::string sent;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string number = std::to_string(i) + " ";
+        sent += number;
+        batch.Show(number, ViewOf(pane));
+    }
+    PaneBatch::Change c = batch.Take();
+    EXPECT_TRUE(c.replaceAll);
+    EXPECT_GE(c.text.size(), keep);
+    EXPECT_LE(c.text.size(), keep + keep / 10);
+    EXPECT_TRUE(sent.ends_with(c.text));
+}

@@ -23,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
-#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 
@@ -188,6 +187,29 @@ private slots:
         QCOMPARE(doc->firstBlock().text(), TermScreen::TrimNote);
         QVERIFY(doc->blockCount() <= 1001 + 100);
         QVERIFY(w.TermText().ends_with("line 4299\n"));
+    }
+
+    // A board that prints without ever ending the line (a runaway loop of `.`) is held to the
+    // characters of the scrollback's lines, not let fill memory in parts of one endless line.
+    void anEndlessLineIsHeldToTheScrollbacksCharacters() {
+        TestProgram t(Ports());
+        TfrmTerm& w = t.term();
+        w.pickScrollback = [](int) { return std::optional<int>(1000); };
+        w.actScrollback->trigger();
+        const std::size_t most = ScrollbackCharacters(1000) + ScrollbackBlock(ScrollbackCharacters(1000));
+        std::string sent;
+        for (int i = 0; i < 60000; ++i) {
+            const std::string number = std::to_string(i) + " ";
+            sent += number;
+            w.showText(number);
+            if (i % 500 == 0) w.FlushTerm();
+        }
+        w.FlushTerm();
+        const std::string kept = w.TermText();
+        QVERIFY2(kept.size() <= most, std::to_string(kept.size()).c_str());
+        QVERIFY(kept.size() >= ScrollbackCharacters(1000) - TermScreen::ParagraphCap);
+        QVERIFY(sent.ends_with(kept)); // the newest characters, none lost inside what is kept
+        QVERIFY(static_cast<std::size_t>(w.mmoTerm->document()->characterCount()) <= most + 200);
     }
 
     // Ctrl+C interrupts the board's word; Ctrl+Shift+C copies, without the handshake marks.

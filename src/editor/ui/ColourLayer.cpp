@@ -1,4 +1,5 @@
 #include "editor/ui/ColourLayer.h"
+#include "editor/ui/PaneBlockData.h"
 #include "platform/qt/QtColours.h"
 
 #include <QEvent>
@@ -8,11 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-// Which colouring a paragraph's layout shows.
-struct ColouredIn : QTextBlockUserData {
-    quint32 generation = 0;
-};
 
 // The colouring's one byte for a character: Latin-1 as it is, anything beyond as a printable
 // stand-in, so that positions stay one to one with the pane's.
@@ -58,12 +54,7 @@ void ColourLayer::Changed(int from, int added) {
 }
 
 bool ColourLayer::Colour(QTextBlock& block) {
-    auto* data = static_cast<ColouredIn*>(block.userData());
-    if (!data) {
-        data = new ColouredIn;
-        block.setUserData(data);
-    }
-    data->generation = generation_;
+    PaneBlockData::Made(block).colouredIn = generation_;
     QList<QTextLayout::FormatRange> formats = FormatsFor(block);
     QTextLayout* layout = block.layout();
     if (formats.isEmpty() && layout->formats().isEmpty()) return false;
@@ -115,8 +106,8 @@ void ColourLayer::ColourShown() {
         b = b.previous();
     int dirtyFrom = -1, dirtyTo = -1;
     for (int n = 0; b.isValid() && n < 3 * page; b = b.next(), ++n) {
-        const auto* data = static_cast<const ColouredIn*>(b.userData());
-        if (data && data->generation == generation_) continue;
+        const PaneBlockData* data = PaneBlockData::Of(b);
+        if (data && data->colouredIn == generation_) continue;
         if (!Colour(b)) continue; // no layout to redo
         if (dirtyFrom < 0) dirtyFrom = b.position();
         dirtyTo = b.position() + b.length();

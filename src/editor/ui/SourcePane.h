@@ -3,10 +3,15 @@
 #include <QPlainTextEdit>
 #include <functional>
 
-// The editor's pane, whose copies, cuts and drags carry the text as the file holds it.
+class SourceLayout;
+
+// The editor's pane, whose copies, cuts and drags carry the text as the file holds it, and whose
+// document is laid out by a SourceLayout.
 class SourcePane : public QPlainTextEdit {
 public:
-    using QPlainTextEdit::QPlainTextEdit;
+    explicit SourcePane(QWidget* parent = nullptr);
+
+    SourceLayout& Layout() const { return *layout_; }
 
     std::function<QString(int from, int to)> textBetween;
 
@@ -18,4 +23,7 @@ protected:
         mime->setText(textBetween(c.selectionStart(), c.selectionEnd()));
         return mime;
     }
+
+private:
+    SourceLayout* layout_;
 };

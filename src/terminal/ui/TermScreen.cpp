@@ -261,14 +261,18 @@ void TermScreen::Trim(bool dropped) {
     const bool noted = Noted();
     const std::size_t lines = static_cast<std::size_t>(doc->blockCount()) - (noted ? 1 : 0);
     const std::size_t excess = ScrollbackExcess(lines, scrollback_);
-    if (excess == 0) {
+    const std::size_t excessChars =
+        ScrollbackExcess(static_cast<std::size_t>(doc->characterCount()), ScrollbackCharacters(scrollback_));
+    if (excess == 0 && excessChars == 0) {
         if (dropped && !noted && logOn && logOn()) Note();
         return;
     }
     QTextBlock first = noted ? doc->firstBlock().next() : doc->firstBlock();
     // The soft breaks that go are those before the blocks after the first, up to the first kept.
     QTextBlock keep = first;
-    for (std::size_t i = 0; i < excess && keep.next().isValid(); ++i) {
+    std::size_t goneChars = 0;
+    for (std::size_t i = 0; (i < excess || goneChars < excessChars) && keep.next().isValid(); ++i) {
+        goneChars += static_cast<std::size_t>(keep.length());
         keep = keep.next();
         if (keep.userState() == SoftState) --softBreaks_;
     }

@@ -38,9 +38,9 @@ public:
     std::string Row(int index) const;
     int CaretRow() const;
 
-    // The pane keeps this many lines (paragraphs, long lines counting in parts); the oldest go
-    // in blocks. When they go while `logOn` says a session log is written, the first line
-    // says where they are.
+    // The pane keeps this many lines (paragraphs, long lines counting in parts), and no more
+    // characters than that many lines of ScrollbackLineChars; the oldest go in blocks. When they go while
+    // `logOn` says a session log is written, the first line says where they are.
     void SetScrollback(std::size_t lines) { scrollback_ = lines; }
     std::size_t Scrollback() const { return scrollback_; }
     std::function<bool()> logOn;

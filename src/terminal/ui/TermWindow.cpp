@@ -34,7 +34,6 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QTextCursor>
-#include <QTextEdit>
 #include <QTime>
 #include <QTimer>
 #include <QToolBar>
@@ -329,12 +328,12 @@ void TfrmTerm::BuildPanes() {
     mmoTerm->setFont(fixed);
     SkipCosmeticShaping(*mmoTerm);
 
-    rtMessages = new QTextEdit(Splitter1);
+    rtMessages = new QPlainTextEdit(Splitter1);
     rtMessages->setObjectName("rtMessages");
     rtMessages->setAccessibleName("Messages");
     rtMessages->setReadOnly(true);
     rtMessages->setUndoRedoEnabled(false);
-    rtMessages->setLineWrapMode(QTextEdit::NoWrap);
+    rtMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
     rtMessages->setMinimumHeight(50);
     rtMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rtMessages->setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical));
