@@ -14,7 +14,6 @@
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
-#include <QTextEdit>
 
 Program::Program(Workbench& bench, Services& services) {
     // A program killed while saving its settings left a temporary file beside them.

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
-#include <QTextEdit>
 #include <QToolButton>
 #include <fstream>
 #include <functional>

@@ -6,8 +6,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QProcess>
-#include <QTextEdit>
 #include <filesystem>
 
 namespace {

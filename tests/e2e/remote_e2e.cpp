@@ -5,8 +5,8 @@
 #include "support/Ser2net.h"
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QProcess>
-#include <QTextEdit>
 #include <termios.h>
 
 namespace {

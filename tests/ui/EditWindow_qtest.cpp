@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
@@ -552,6 +553,38 @@ private slots:
         QVERIFY(links->OpenLineAt(doc->findBlockByNumber(doc->blockCount() - 1).position()));
         QCOMPARE(asked, 1);
         QCOMPARE(e.FilePath(), path);
+    }
+
+    // A click where the user sees the line, in a pane scrolled down to its last messages: the
+    // point on screen must come back to that line, not to one the scrolling moved there.
+    void clickingAFailureLineOfAScrolledPaneOpensIt() {
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        TfrmTerm& term = f.t.term();
+        QPlainTextEdit* pane = term.rtMessages;
+        const std::string path = f.Path("blink.fth");
+        WriteBytes(path, ": a ;\r\n: b ;\r\n: c ;\r\n");
+        term.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&term));
+        for (int i = 0; i < 300; ++i)
+            MessageLog("\rLoading library " + f.Path("l") + std::to_string(i) + ".fth", Styles::None,
+                       Colours::Purple, term.Messages());
+        MessageLog("\r" + path + ":3: Time out - no response from target", Styles::None, Colours::Red,
+                   term.Messages());
+        MessageLog("\rProcessing complete", Styles::Bold, Colours::Red, term.Messages());
+        QCoreApplication::processEvents();
+        QVERIFY(pane->verticalScrollBar()->value() > 0);
+        QTextCursor failure(pane->document()->findBlockByNumber(pane->document()->blockCount() - 2));
+        const QPoint at = pane->cursorRect(failure).center() + QPoint(20, 0);
+        QVERIFY(pane->viewport()->rect().contains(at));
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(e.FilePath(), path);
+        QCOMPARE(e.rtEdit->textCursor().selectedText(), QString(": c ;"));
+        // The line above it names no file: a click there opens nothing else.
+        e.rtEdit->moveCursor(QTextCursor::Start);
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton, {},
+                          at - QPoint(0, pane->cursorRect(failure).height()));
+        QCOMPARE(e.rtEdit->textCursor().selectedText(), QString());
     }
 
     void aFileChangedOnDiskIsAskedAbout() {

@@ -5,8 +5,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QTest>
-#include <QTextEdit>
 #include <QToolButton>
 
 namespace {

@@ -25,6 +25,7 @@ struct Runner {
     QtRichPane pane{edit};
     std::vector<Shown> shown; // every progress the window was told
     std::vector<std::string> statuses;
+    std::vector<std::pair<std::int64_t, std::int32_t>> gauge; // when the gauge was set, to what
     int waitingTicks = 0;
     int closes = 0;
     bool runningAtClose = true;
@@ -38,7 +39,7 @@ struct Runner {
         SendDisplay display;
         display.currentFile = [this] { return file; };
         display.debugOn = [this] { return debug; };
-        display.libraryGauge = [](std::int32_t) {};
+        display.libraryGauge = [this](std::int32_t count) { gauge.push_back({f.clock.NowMs(), count}); };
         display.focusTerminal = [] {};
         display.showProgress = [this](const SendProgress& p) {
             shown.push_back({f.clock.NowMs(), p.Running(), p.Sent()});
@@ -98,6 +99,31 @@ private slots:
         QCOMPARE(last.sent, 40);
         // The status of the send before is cleared as this one starts.
         QCOMPARE(r.statuses.front(), std::string());
+    }
+
+    // Each library file loaded steps the gauge, and each step repaints it at once: in a send it
+    // follows at the progress's pace, and ends exact. Outside a send it follows every step.
+    void theLibraryGaugeFollowsAtThePaceInASend() {
+        Runner r;
+        std::string text;
+        for (int i = 0; i < 20; ++i) {
+            r.dir.Write("l" + std::to_string(i) + ".lib", ": d" + std::to_string(i) + " 1 ;\r\n");
+            text += "// #library \"l" + std::to_string(i) + ".lib\"\r\n" + std::to_string(i) + " .\r\n";
+        }
+        r.file = r.dir.Write("main.fth", text);
+        QVERIFY(r.runner->SendTextFile(false));
+        r.Settle();
+        QCOMPARE(r.f.library.IndexCount(), 20);
+        QVERIFY2(!r.gauge.empty() && r.gauge.size() < 20, qPrintable(QString::number(r.gauge.size())));
+        for (std::size_t i = 1; i + 1 < r.gauge.size(); ++i)
+            QVERIFY(r.gauge[i].first - r.gauge[i - 1].first >= SendRunner::ProgressShowMs);
+        QCOMPARE(r.gauge.back().second, 20);
+
+        r.gauge.clear();
+        r.runner->SetLibraryGauge(3);
+        r.runner->SetLibraryGauge(4);
+        QCOMPARE(r.gauge.size(), std::size_t{2});
+        QCOMPARE(r.gauge.back().second, 4);
     }
 
     void theMessagesWaitForThePaceAndAllAreInAtTheEnd() {

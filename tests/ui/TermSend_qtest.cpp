@@ -14,7 +14,6 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTextDocument>
-#include <QTextEdit>
 
 namespace {
 // The program with its port open and a scripted board behind it.
@@ -80,15 +79,17 @@ private slots:
     }
 
     // A send's messages wait for the window's next tick, but a folder load writes thousands
-    // between two ticks: no more than a thousand wait, so no single layout stops the window long.
-    void aSendsMessagesGoInAThousandAtMost() {
+    // between two ticks: only so many wait, so no single insert stops the window long.
+    void aSendsMessagesGoInABoundedNumberAtATime() {
         Connected t;
         TfrmTerm& term = t.term();
         const QTextDocument& shown = *term.rtMessages->document();
+        const int most = static_cast<int>(SendRunner::MostMessagesHeld);
+        const int Messages = 2 * most + most / 2;
         std::vector<int> shownAfter; // the messages after which the pane took the waiting ones in
         SendSession::Job lines = EngineJob({"1 ."});
         QVERIFY(t.SendAndWait([&](SendContext& ctx, SessionCore& io) {
-            for (int i = 0; i < 2500; ++i) {
+            for (int i = 0; i < Messages; ++i) {
                 const int before = shown.characterCount();
                 MessageLogFocus("\rmessage " + std::to_string(i), Styles::None, Colours::Purple,
                                 ctx.host.Messages());
@@ -99,9 +100,9 @@ private slots:
         // No time passes in the loop: only the count lets them in.
         QVERIFY2(shownAfter.size() >= 2, std::to_string(shownAfter.size()).c_str());
         for (std::size_t k = 1; k < shownAfter.size(); ++k)
-            QCOMPARE(shownAfter[k] - shownAfter[k - 1], 1000);
+            QCOMPARE(shownAfter[k] - shownAfter[k - 1], most);
         // The end of the send lets in the rest.
-        QVERIFY(term.rtMessages->toPlainText().contains("\nmessage 2499\n"));
+        QVERIFY(term.rtMessages->toPlainText().contains(QString("\nmessage %1\n").arg(Messages - 1)));
     }
 
     void closingDuringASendStopsItThenCloses() {

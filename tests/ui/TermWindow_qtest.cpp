@@ -38,7 +38,7 @@ public:
 };
 
 // Every character's look, line breaks included, as text: two panes that look alike give the same.
-QString EveryLook(const QTextEdit& edit) {
+template <class Edit> QString EveryLook(const Edit& edit) {
     QString out;
     for (QTextBlock b = edit.document()->begin(); b.isValid(); b = b.next()) {
         out += "[block";
@@ -56,7 +56,7 @@ QString EveryLook(const QTextEdit& edit) {
     return out;
 }
 
-QTextCharFormat FormatAt(QTextEdit* edit, int qtPos) {
+template <class Edit> QTextCharFormat FormatAt(Edit* edit, int qtPos) {
     QTextCursor c(edit->document());
     c.setPosition(qtPos);
     c.setPosition(qtPos + 1, QTextCursor::KeepAnchor);
@@ -174,7 +174,7 @@ private slots:
     void theBannerIsKernedAndTheMessagesAfterItAreNot() {
         TestProgram t;
         TfrmTerm& w = t.term();
-        QTextEdit* pane = w.rtMessages;
+        QPlainTextEdit* pane = w.rtMessages;
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QVERIFY(pane->font().styleStrategy() & QFont::PreferNoShaping);
@@ -314,7 +314,7 @@ private slots:
 
     void messageLogStylesTheAppendedLinesOnly() {
         TestProgram t;
-        QTextEdit* pane = t.term().rtMessages;
+        QPlainTextEdit* pane = t.term().rtMessages;
         pane->clear();
         QtRichPane& rich = static_cast<QtRichPane&>(t.term().Messages());
         MessageLog("green", Styles::None, Colours::Green, rich);
@@ -333,7 +333,7 @@ private slots:
 
     void messageLogFocusRecoloursTheCharacterBefore() {
         TestProgram t;
-        QTextEdit* pane = t.term().rtMessages;
+        QPlainTextEdit* pane = t.term().rtMessages;
         pane->clear();
         QtRichPane& rich = static_cast<QtRichPane&>(t.term().Messages());
         MessageLogFocus("only", Styles::None, Colours::Blue, rich); // empty pane: the text alone
@@ -346,11 +346,18 @@ private slots:
         QCOMPARE(FormatAt(pane, 3).foreground().color(), QColor(0, 0, 255));
     }
 
+    // The message pane is a QPlainTextEdit, the library manager's panes QTextEdits.
     void appendedMessagesLookAsTheCaretStepsMakeThem() {
-        QTextEdit fastEdit, stepEdit;
+        AppendedMessagesLookAsTheCaretStepsMakeThem<QTextEdit>();
+        AppendedMessagesLookAsTheCaretStepsMakeThem<QPlainTextEdit>();
+    }
+
+private:
+    template <class Edit> void AppendedMessagesLookAsTheCaretStepsMakeThem() {
+        Edit fastEdit, stepEdit;
         QtRichPane fast(fastEdit);
         StepwisePane steps(stepEdit);
-        for (QTextEdit* e : {&fastEdit, &stepEdit}) {
+        for (Edit* e : {&fastEdit, &stepEdit}) {
             e->setReadOnly(true);
             e->setPlainText("banner\n");
         }
@@ -401,7 +408,7 @@ private slots:
                 QCOMPARE(fastEdit.toPlainText(), before); // nothing in until the flush
             }
             if (mode >= Held) fast.Release();
-            QCOMPARE(fastEdit.toHtml(), stepEdit.toHtml());
+            QCOMPARE(fastEdit.document()->toHtml(), stepEdit.document()->toHtml());
             QCOMPARE(EveryLook(fastEdit), EveryLook(stepEdit));
             QCOMPARE(fastEdit.textCursor().position(), stepEdit.textCursor().position());
             QVERIFY(!fastEdit.textCursor().hasSelection());
@@ -424,9 +431,10 @@ private slots:
         QCOMPARE(fastEdit.toPlainText(), QString("kept"));
     }
 
+private slots:
     void positionsCountLineBreaksAsTwo() {
         TestProgram t;
-        QTextEdit* pane = t.term().rtMessages;
+        QPlainTextEdit* pane = t.term().rtMessages;
         pane->setPlainText("ab\ncd\n\nef");
         QtRichPane& rich = static_cast<QtRichPane&>(t.term().Messages());
         QCOMPARE(rich.Length(), 12);

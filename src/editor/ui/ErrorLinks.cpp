@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QTextEdit>
 #include <QToolTip>
 #include <filesystem>
 
@@ -24,7 +24,7 @@ std::optional<SourceLocation> LocationOfLine(const QString& line) {
 
 } // namespace
 
-ErrorLinks::ErrorLinks(QTextEdit& pane, Open open)
+ErrorLinks::ErrorLinks(QPlainTextEdit& pane, Open open)
     : QObject(&pane), pane_(pane), viewport_(pane.viewport()), open_(std::move(open)) {
     pane_.viewport()->installEventFilter(this);
     pane_.viewport()->setMouseTracking(true);

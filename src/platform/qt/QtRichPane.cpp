@@ -2,12 +2,14 @@
 #include "platform/qt/Latin1.h"
 #include "platform/qt/QtColours.h"
 
+#include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -15,14 +17,42 @@ int QtLength(const QTextDocument& doc) {
     return doc.characterCount() - 1;
 }
 
+// Latin-1 text with its CR LF, CR and LF breaks as Qt's one character, appended in one pass.
+void AppendWithQtBreaks(QString& to, const std::string& text) {
+    const qsizetype at = to.size();
+    to.resize(at + static_cast<qsizetype>(text.size()));
+    QChar* out = to.data() + at;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (ch == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            *out++ = QChar('\n');
+        } else {
+            *out++ = QChar(static_cast<unsigned char>(ch));
+        }
+    }
+    to.resize(out - to.constData());
+}
+
 QString WithQtBreaks(const std::string& text) {
-    QString t = ToQt(text);
-    t.replace("\r\n", "\n");
-    t.replace('\r', '\n');
+    QString t;
+    AppendWithQtBreaks(t, text);
     return t;
 }
 
 } // namespace
+
+QtRichPane::QtRichPane(QTextEdit& edit) : rich_(&edit), edit_(edit) {}
+
+QtRichPane::QtRichPane(QPlainTextEdit& edit) : plain_(&edit), edit_(edit) {}
+
+QTextDocument& QtRichPane::Document() const {
+    return *(rich_ ? rich_->document() : plain_->document());
+}
+
+QTextCursor QtRichPane::WidgetCursor() const {
+    return rich_ ? rich_->textCursor() : plain_->textCursor();
+}
 
 // These panes are written by the program, not typed into: following the caret down to new text
 // is right, following it sideways to the end of a long line leaves the pane scrolled away from
@@ -30,7 +60,10 @@ QString WithQtBreaks(const std::string& text) {
 void QtRichPane::PutCursor(const QTextCursor& cursor) {
     QScrollBar* sideways = edit_.horizontalScrollBar();
     const int left = sideways->value();
-    edit_.setTextCursor(cursor);
+    if (rich_)
+        rich_->setTextCursor(cursor);
+    else
+        plain_->setTextCursor(cursor);
     sideways->setValue(left);
 }
 
@@ -38,7 +71,7 @@ void QtRichPane::PutCursor(const QTextCursor& cursor) {
 void QtRichPane::SettleCaret() const {
     if (!caretPending_) return;
     caretPending_ = false;
-    QTextCursor c(edit_.document());
+    QTextCursor c(&Document());
     c.movePosition(QTextCursor::End);
     const_cast<QtRichPane*>(this)->PutCursor(c);
 }
@@ -53,13 +86,13 @@ void QtRichPane::EndBatch() {
 
 int QtRichPane::FromQtPosition(int qtPos) const {
     const_cast<QtRichPane*>(this)->Flush();
-    const QTextDocument& doc = *edit_.document();
+    const QTextDocument& doc = Document();
     return qtPos + doc.findBlock(qtPos).blockNumber();
 }
 
 int QtRichPane::ToQtPosition(int pos) const {
     const_cast<QtRichPane*>(this)->Flush();
-    const QTextDocument& doc = *edit_.document();
+    const QTextDocument& doc = Document();
     int qtLen = QtLength(doc);
     if (pos <= 0) return 0;
     // FromQtPosition grows with the Qt position, so the largest Qt position not beyond pos is
@@ -77,13 +110,13 @@ int QtRichPane::ToQtPosition(int pos) const {
 
 int QtRichPane::Length() const {
     const_cast<QtRichPane*>(this)->Flush();
-    const QTextDocument& doc = *edit_.document();
+    const QTextDocument& doc = Document();
     return QtLength(doc) + doc.blockCount() - 1;
 }
 
 std::string QtRichPane::Text() const {
     const_cast<QtRichPane*>(this)->Flush();
-    QString t = edit_.document()->toPlainText();
+    QString t = Document().toPlainText();
     t.replace('\n', "\r\n");
     return FromQt(t);
 }
@@ -91,7 +124,7 @@ std::string QtRichPane::Text() const {
 void QtRichPane::SetCaret(int pos) {
     Flush();
     SettleCaret();
-    QTextCursor c = edit_.textCursor();
+    QTextCursor c = WidgetCursor();
     c.setPosition(ToQtPosition(pos));
     PutCursor(c);
 }
@@ -99,13 +132,13 @@ void QtRichPane::SetCaret(int pos) {
 int QtRichPane::Caret() const {
     const_cast<QtRichPane*>(this)->Flush();
     SettleCaret();
-    return FromQtPosition(edit_.textCursor().position());
+    return FromQtPosition(WidgetCursor().position());
 }
 
 void QtRichPane::InsertAtCaret(const std::string& text) {
     Flush();
     SettleCaret();
-    QTextCursor c = edit_.textCursor();
+    QTextCursor c = WidgetCursor();
     c.insertText(WithQtBreaks(text));
     PutCursor(c);
 }
@@ -113,7 +146,7 @@ void QtRichPane::InsertAtCaret(const std::string& text) {
 void QtRichPane::Select(int start, int end) {
     Flush();
     SettleCaret();
-    QTextCursor c = edit_.textCursor();
+    QTextCursor c = WidgetCursor();
     c.setPosition(ToQtPosition(start));
     c.setPosition(ToQtPosition(end), QTextCursor::KeepAnchor);
     PutCursor(c);
@@ -122,7 +155,7 @@ void QtRichPane::Select(int start, int end) {
 void QtRichPane::SetSelectionFormat(StyleSet style, ColourValue colour) {
     Flush();
     SettleCaret();
-    QTextCursor c = edit_.textCursor();
+    QTextCursor c = WidgetCursor();
     c.mergeCharFormat(FormatOf(style, colour, edit_.palette()));
 }
 
@@ -133,14 +166,17 @@ void QtRichPane::Focus() {
 void QtRichPane::Clear() {
     held_.clear();
     caretPending_ = false;
-    edit_.clear();
+    if (rich_)
+        rich_->clear();
+    else
+        plain_->clear();
 }
 
 void QtRichPane::AppendRuns(const std::vector<StyledRun>& runs) {
     Flush();
     caretPending_ = false;
     // One edit block: the document lays itself out once, not once per run.
-    QTextCursor c(edit_.document());
+    QTextCursor c(&Document());
     c.movePosition(QTextCursor::End);
     c.beginEditBlock();
     const QPalette palette = edit_.palette();
@@ -159,7 +195,7 @@ void QtRichPane::AppendMessage(const std::string& text, StyleSet style, ColourVa
         if (onHeld_) onHeld_();
         return;
     }
-    QTextCursor c(edit_.document());
+    QTextCursor c(&Document());
     c.movePosition(QTextCursor::End);
     Insert(c, text, style, colour, withCharBefore);
     CaretToEnd(c);
@@ -198,25 +234,45 @@ void QtRichPane::Release() {
 // one would leave them: a message's text, and with withCharBefore the character before it, take
 // the look of the character before the text merged with the message's own. Thousands of
 // messages then cost a few inserts of long runs, with no selection and no format change after.
+// A folder load repeats a handful of looks thousands of times, so each merge is worked out once
+// and runs name their look by number.
 void QtRichPane::Flush() {
     if (held_.empty()) return;
     std::vector<HeldMessage> messages;
     messages.swap(held_);
-    QTextCursor c(edit_.document());
+    QTextCursor c(&Document());
     c.movePosition(QTextCursor::End);
     const QPalette palette = edit_.palette();
+
+    std::vector<QTextCharFormat> looks{c.charFormat()}; // 0: the look of the character before the end
+    struct Merge {
+        int from;
+        StyleSet style;
+        ColourValue colour;
+        int look;
+    };
+    std::vector<Merge> merges;
+    const auto merged = [&](int from, StyleSet style, ColourValue colour) {
+        for (const Merge& m : merges)
+            if (m.from == from && m.style == style && m.colour == colour) return m.look;
+        QTextCharFormat look = looks[static_cast<std::size_t>(from)];
+        look.merge(FormatOf(style, colour, palette));
+        int index = static_cast<int>(std::find(looks.begin(), looks.end(), look) - looks.begin());
+        if (index == static_cast<int>(looks.size())) looks.push_back(look);
+        merges.push_back({from, style, colour, index});
+        return index;
+    };
+
     struct Run {
         QString text;
-        QTextCharFormat look;
+        int look;
     };
     std::vector<Run> runs;
-    QTextCharFormat last = c.charFormat(); // the look of the character before the end
+    int last = 0;
     const bool paneEmpty = c.position() == 0;
     std::optional<QTextCharFormat> paneLastChar; // merged into the pane's last character
     for (const HeldMessage& m : messages) {
-        const QTextCharFormat own = FormatOf(m.style, m.colour, palette);
-        QTextCharFormat look = last;
-        look.merge(own);
+        const int look = merged(last, m.style, m.colour);
         bool changed = false;
         if (m.withCharBefore) {
             if (!runs.empty()) {
@@ -233,17 +289,14 @@ void QtRichPane::Flush() {
                 changed = true;
             } else if (!paneEmpty) {
                 QTextCharFormat f = paneLastChar.value_or(QTextCharFormat());
-                f.merge(own);
+                f.merge(FormatOf(m.style, m.colour, palette));
                 paneLastChar = f;
                 changed = true;
             }
         }
-        const QString text = WithQtBreaks(m.text);
-        if (!text.isEmpty()) {
-            if (!runs.empty() && runs.back().look == look)
-                runs.back().text += text;
-            else
-                runs.push_back({text, look});
+        if (!m.text.empty()) {
+            if (runs.empty() || runs.back().look != look) runs.push_back({QString(), look});
+            AppendWithQtBreaks(runs.back().text, m.text);
             changed = true;
         }
         if (changed) last = look;
@@ -255,7 +308,7 @@ void QtRichPane::Flush() {
         before.mergeCharFormat(*paneLastChar);
     }
     for (const Run& r : runs)
-        c.insertText(r.text, r.look);
+        c.insertText(r.text, looks[static_cast<std::size_t>(r.look)]);
     c.endEditBlock();
     CaretToEnd(c);
 }

@@ -5,14 +5,20 @@
 #include <string>
 #include <vector>
 
+class QAbstractScrollArea;
+class QPlainTextEdit;
 class QTextCursor;
+class QTextDocument;
 class QTextEdit;
 
-// A QTextEdit seen as a RichPane. Qt counts a paragraph break as one character; the program
-// counts a line break as CR LF, two. The mapping between the two lives here and nowhere else.
+// A QTextEdit or a QPlainTextEdit seen as a RichPane. Qt counts a paragraph break as one
+// character; the program counts a line break as CR LF, two. The mapping between the two lives
+// here and nowhere else. A QPlainTextEdit lays out only the lines it shows, so a pane that takes
+// thousands of lines is one.
 class QtRichPane : public RichPane {
 public:
-    explicit QtRichPane(QTextEdit& edit) : edit_(edit) {}
+    explicit QtRichPane(QTextEdit& edit);
+    explicit QtRichPane(QPlainTextEdit& edit);
 
     int Length() const override;
     std::string Text() const override;
@@ -45,6 +51,8 @@ public:
     int FromQtPosition(int qtPos) const;
 
 private:
+    QTextDocument& Document() const;
+    QTextCursor WidgetCursor() const;
     void PutCursor(const QTextCursor& cursor);
     void SettleCaret() const;
 
@@ -64,5 +72,7 @@ private:
     std::vector<HeldMessage> held_;
     std::function<void()> onHeld_;
 
-    QTextEdit& edit_;
+    QTextEdit* rich_ = nullptr;
+    QPlainTextEdit* plain_ = nullptr;
+    QAbstractScrollArea& edit_;
 };

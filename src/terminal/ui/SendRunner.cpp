@@ -3,6 +3,7 @@
 #include "transfer/TextFileSend.h"
 
 #include <stdexcept>
+#include <utility>
 
 SendRunner::SendRunner(SendShared shared, Clock& clock, Dialogs& dialogs, ComPort& com, QtRichPane& messages,
                        SendDisplay display)
@@ -41,6 +42,7 @@ bool SendRunner::Start(SendSession::Job job, SessionDriver::Finished done, bool 
     driver_->Run(std::make_unique<SendSession>(env, std::move(job), endsLoad),
                  [this, done = std::move(done)](const std::optional<SendResult>& result) {
                      shared_.send.Running = false;
+                     ShowGauge();
                      if (done) done(result);
                      if (result)
                          if (std::optional<std::string> where = WhereItFailed(*result))
@@ -75,10 +77,7 @@ void SendRunner::CloseIfPending() {
 }
 
 void SendRunner::PaceMessages() {
-    // Laying out the messages of a large folder load at once would stop the window for longer
-    // than the load's own steps do.
-    constexpr std::size_t MostHeld = 1000;
-    if (clock_.NowMs() - lastMessagesShown_ >= ProgressShowMs || messages_.HeldCount() >= MostHeld)
+    if (clock_.NowMs() - lastMessagesShown_ >= ProgressShowMs || messages_.HeldCount() >= MostMessagesHeld)
         ShowMessagesNow();
     else
         messagesTimer_->SetEnabled(true);
@@ -108,7 +107,20 @@ void SendRunner::PaceProgress() {
 void SendRunner::ShowProgress() {
     progressTimer_->SetEnabled(false);
     lastProgressShown_ = clock_.NowMs();
+    ShowGauge();
     display_.showProgress(progress_);
+}
+
+void SendRunner::SetLibraryGauge(std::int32_t count) {
+    gaugeWaiting_ = count;
+    if (shared_.send.Running)
+        PaceProgress();
+    else
+        ShowGauge();
+}
+
+void SendRunner::ShowGauge() {
+    if (gaugeWaiting_) display_.libraryGauge(*std::exchange(gaugeWaiting_, std::nullopt));
 }
 
 void SendRunner::LibrariesChanged() {

@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class ComPort;
@@ -80,6 +81,11 @@ public:
     // repaints the window, which at a fast board's rate costs more than the send itself. The
     // state at the end is shown at once.
     static constexpr int ProgressShowMs = 300;
+    // A folder load logs thousands of messages between two ticks; putting them all in at once
+    // would stop the window for longer than the load's own steps do. Each takes a microsecond
+    // or two to put in (the pane lays out only the lines it shows), and each time they go in the
+    // pane repaints, so they go in this many at a time.
+    static constexpr std::size_t MostMessagesHeld = 10000;
     // The progress and the messages, each when its pacing waits to show it.
     void ShowWaiting();
 
@@ -87,7 +93,9 @@ public:
     RichPane& Messages() override { return messages_; }
     std::string CurrentFileName() const override { return display_.currentFile(); }
     bool DebugOn() const override { return display_.debugOn(); }
-    void SetLibraryGauge(std::int32_t count) override { display_.libraryGauge(count); }
+    // During a send the gauge follows at the progress's pace: each step of it repaints the bar
+    // at once, and a folder load steps it for every file.
+    void SetLibraryGauge(std::int32_t count) override;
     void FocusTerminal() override { display_.focusTerminal(); }
     void LibrariesChanged() override;
     void LineSent(const SendState& send, std::int32_t line) override;
@@ -99,6 +107,7 @@ private:
     // The message pane the same way: a fetch's messages would each lay out and repaint it.
     void PaceMessages();
     void ShowMessagesNow();
+    void ShowGauge();
     void CloseIfPending();
     const TransferSettings& Transfer() const;
 
@@ -115,5 +124,6 @@ private:
     std::unique_ptr<TickTimer> messagesTimer_;
     std::int64_t lastProgressShown_ = INT64_MIN / 2;
     std::int64_t lastMessagesShown_ = INT64_MIN / 2;
+    std::optional<std::int32_t> gaugeWaiting_;
     bool closePending_ = false; // closed during a send: close once it has unwound
 };

@@ -32,7 +32,6 @@ class QProgressBar;
 class QPushButton;
 class QSplitter;
 class QStatusBar;
-class QTextEdit;
 class QToolBar;
 class QToolButton;
 class QWidget;
@@ -196,7 +195,7 @@ public:
     QComboBox* cboDataBits = nullptr;
     QPlainTextEdit* mmoTerm = nullptr;
     QSplitter* Splitter1 = nullptr;
-    QTextEdit* rtMessages = nullptr;
+    QPlainTextEdit* rtMessages = nullptr;
     QWidget* pnlBot = nullptr;
     QPushButton* btnCancel = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
