@@ -9,6 +9,7 @@
 #include "platform/qt/FastTextPane.h"
 #include "platform/qt/FileNames.h"
 #include "platform/qt/Latin1.h"
+#include "platform/qt/SteadyScrollBar.h"
 #include "terminal/ui/AboutBox.h"
 #include "terminal/ui/TermEdit.h"
 #include "terminal/ui/TermFindBar.h"
@@ -318,6 +319,7 @@ void TfrmTerm::BuildPanes() {
     mmoTerm->setObjectName("mmoTerm");
     mmoTerm->setAccessibleName("Terminal");
     mmoTerm->setUndoRedoEnabled(false);
+    mmoTerm->setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical));
     mmoTerm->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmoTerm->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Columns of `dump` and `.s` line up only in a fixed-width font.
@@ -334,6 +336,7 @@ void TfrmTerm::BuildPanes() {
     rtMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
     rtMessages->setMinimumHeight(50);
     rtMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    rtMessages->setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical));
     rtMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     SkipCosmeticShaping(*rtMessages);
     messages_ = std::make_unique<QtRichPane>(*rtMessages);
