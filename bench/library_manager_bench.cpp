@@ -1,5 +1,6 @@
 // Library manager: the window's refresh over a full index, the word pane of one large initial,
-// and the word-list question the colouring asks for every word.
+// the word-list question the colouring asks for every word, and the list window's folder load
+// in the shown window (the longest stall of the event loop).
 //   library_manager_bench [repetitions [dir]]    (run with QT_QPA_PLATFORM=offscreen or under X)
 // With "dir", only the folder load runs (for a profiler).
 #include "BenchSupport.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -149,29 +151,54 @@ int main(int argc, char** argv) {
     }
 
     {
-        // "Add directory using mask" over a folder of 2,000 small files, through the program.
-        QTemporaryDir home, folder;
-        for (int i = 0; i < 2000; ++i)
+        // "Add directory using mask" over a folder of 10,000 small files in the shown window, as
+        // the user clicks it: the longest time the event loop did not run (a 5 ms timer's late
+        // ticks show it) and the whole load until the list shows every file.
+        constexpr int Files = 10000;
+        constexpr int Rounds = 5;
+        QTemporaryDir folder;
+        for (int i = 0; i < Files; ++i)
             std::ofstream(folder.filePath(QString("f%1.fth").arg(i)).toStdString(), std::ios::binary)
                 << ": m" << i << " " << i << " ;\r\n";
-        BenchProgram running(QCoreApplication::applicationDirPath().toStdString() + "/",
-                             QDir(home.path()).absolutePath().toStdString() + "/");
-        Program& program = running.program;
-        program.Start();
-        program.frmLibList->show();
-        program.frmLibList->chooseFolder = [&](const std::string&) -> std::optional<std::string> {
-            return folder.path().toStdString();
-        };
-        QElapsedTimer t;
-        t.start();
-        program.frmLibList->btnDirClick();
-        const double loadMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
-        t.restart();
-        QApplication::processEvents();
-        std::printf("%-58s %8.0f ms, then %0.0f ms of events (%zu files, %d words)\n",
-                    "Add directory using mask, 2000 files", loadMs,
-                    static_cast<double>(t.nsecsElapsed()) / 1e6, running.bench.library.LoadedLibraries.size(),
-                    running.bench.library.IndexCount());
+        std::vector<double> stall, whole;
+        std::size_t files = 0;
+        std::int32_t words = 0;
+        for (int round = 0; round < (folderOnly ? 1 : Rounds); ++round) {
+            QTemporaryDir home;
+            BenchProgram running(QCoreApplication::applicationDirPath().toStdString() + "/",
+                                 QDir(home.path()).absolutePath().toStdString() + "/");
+            Program& program = running.program;
+            program.Start();
+            program.frmLibList->show();
+            program.frmLibList->chooseFolder = [&](const std::string&) -> std::optional<std::string> {
+                return folder.path().toStdString();
+            };
+            for (int i = 0; i < 20; ++i)
+                QApplication::processEvents(); // the windows shown and painted
+            QTimer beat;
+            QElapsedTimer sinceBeat;
+            qint64 longest = 0;
+            QObject::connect(&beat, &QTimer::timeout,
+                             [&] { longest = std::max(longest, sinceBeat.restart()); });
+            beat.start(5);
+            QElapsedTimer t;
+            t.start();
+            sinceBeat.start();
+            program.frmLibList->btnDirClick();
+            while (running.term.Sends().Running())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QApplication::processEvents(); // the list's and the gauge's last layout and paint
+            longest = std::max(longest, sinceBeat.elapsed());
+            whole.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+            stall.push_back(static_cast<double>(longest));
+            files = running.bench.library.LoadedLibraries.size();
+            words = running.bench.library.IndexCount();
+        }
+        std::sort(stall.begin(), stall.end());
+        std::sort(whole.begin(), whole.end());
+        std::printf("%-58s longest stall %.0f ms, whole load %.0f ms (medians of %zu; %zu files, %d words)\n",
+                    "Add directory using mask, 10000 files, shown", stall[stall.size() / 2],
+                    whole[whole.size() / 2], stall.size(), files, words);
     }
     return 0;
 }

@@ -100,6 +100,13 @@ Program::Program(Workbench& bench, Services& services) {
         work(ctx);
     };
     libraryPeers.runSend = [term](SendSession::Job send) { term->Sends().Start(std::move(send)); };
+    libraryPeers.runLoad = [term](SendSession::Job load, std::function<void()> done) {
+        return term->Sends().StartLoad(std::move(load),
+                                       [done = std::move(done)](const std::optional<SendResult>&) {
+                                           if (done) done();
+                                       });
+    };
+    libraryPeers.loadRunning = [term] { return term->Sends().Loading(); };
     frmLibMan->SetPeers(libraryPeers);
     frmLibList->SetPeers(libraryPeers);
     // Loads and clears from anywhere, directives during a send included, reach the list's pane;

@@ -44,18 +44,7 @@ Task<bool> DoDirective(SendContext& ctx, SessionCore& io, const std::string& lin
         IncludeDirective(ctx, line);
         co_return true;
     } else if (keyword == "libdir") {
-        const std::int32_t sid = SidOption(line);
-        // A pass of the event loop after each of thousands of small files would cost more than
-        // the files; a step ends after a few milliseconds or a number of files instead.
-        std::int64_t stepStart = ctx.clock.NowMs();
-        std::size_t inStep = 0;
-        for (const std::string& path : LibraryDirFiles(ctx, line)) {
-            LoadLibraryPath(ctx, path, sid);
-            if (++inStep < LibDirStepFiles && ctx.clock.NowMs() - stepStart < LibDirStepMs) continue;
-            co_await io.Yield();
-            stepStart = ctx.clock.NowMs();
-            inStep = 0;
-        }
+        co_await LoadLibraryDirInSteps(ctx, io, line);
     } else if (keyword == "reload") {
         ReloadLibrary(ctx);
     } else if (keyword == "send") {
@@ -63,6 +52,24 @@ Task<bool> DoDirective(SendContext& ctx, SessionCore& io, const std::string& lin
         co_return true;
     }
     co_return false;
+}
+
+Task<bool> LoadLibraryDirInSteps(SendContext& ctx, SessionCore& io, std::string text,
+                                 std::function<bool()> stop) {
+    const std::int32_t sid = SidOption(text);
+    // A pass of the event loop after each of thousands of small files would cost more than
+    // the files; a step ends after a few milliseconds or a number of files instead.
+    std::int64_t stepStart = ctx.clock.NowMs();
+    std::size_t inStep = 0;
+    for (const std::string& path : LibraryDirFiles(ctx, text)) {
+        if (stop && stop()) co_return false;
+        LoadLibraryPath(ctx, path, sid);
+        if (++inStep < LibDirStepFiles && ctx.clock.NowMs() - stepStart < LibDirStepMs) continue;
+        co_await io.Yield();
+        stepStart = ctx.clock.NowMs();
+        inStep = 0;
+    }
+    co_return true;
 }
 
 void IncludeDirective(SendContext& ctx, const std::string& line) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "library/DirectiveText.h"
@@ -28,6 +29,10 @@ Task<bool> DoDirective(SendContext& ctx, SessionCore& io, const std::string& lin
 // A "// #libdir" load goes back to the event loop after this many files or milliseconds.
 constexpr std::size_t LibDirStepFiles = 256;
 constexpr std::int64_t LibDirStepMs = 15;
+// The files of a libdir pattern (directive form: the quoted pattern, optionally "sid=N") in
+// those steps. stop is asked before each file; false when it ended the load early.
+Task<bool> LoadLibraryDirInSteps(SendContext& ctx, SessionCore& io, std::string text,
+                                 std::function<bool()> stop = {});
 
 // Moves SendPos past the directive line (unless it equals SendEnd), suspends the list and
 // loads the quoted file with the line's "sid=" number. An empty file is passed over with a

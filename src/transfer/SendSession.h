@@ -11,6 +11,9 @@
 #include <optional>
 #include <string>
 
+// A library load runs in the place of a send; what a send or another load is refused with then.
+inline const char* const LoadRunningMessage = "A library load is running - wait for it or cancel it";
+
 class ComPort;
 class TransferSettings;
 struct Library;

@@ -1,3 +1,4 @@
+#include "library/LibraryFiles.h"
 #include "library/RememberedLoads.h"
 #include "library/ui/ChoicePane.h"
 #include "platform/IniFile.h"
@@ -5,6 +6,8 @@
 #include "support/TempFolder.h"
 #include "support/TestProgram.h"
 #include "terminal/MainSettings.h"
+#include "transfer/Directives.h"
+#include "transfer/SendContext.h"
 #include "transfer/SendState.h"
 
 #include <QApplication>
@@ -46,6 +49,11 @@ int Count(const std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
+}
+
+std::string NumberedName(std::size_t i) {
+    std::string n = std::to_string(i);
+    return "f" + std::string(4 - n.size(), '0') + n + ".fth";
 }
 
 std::string Messages(TestProgram& t) {
@@ -563,6 +571,7 @@ private slots:
                        ": m" + std::to_string(i) + " ;\r\n: " + longName + " ;\r\n");
         ListUnderTest v(std::nullopt, many.Dir().substr(0, many.Dir().size() - 1));
         v.list.btnDirClick();
+        v.t.Settle();
         QCOMPARE(v.t.bench.library.LoadedLibraries.size(), std::size_t(2000));
         QCOMPARE(Plain(v.list.rtLibNames).count('\n'), 1999);
         TfrmLibMan& m = *v.t.program->frmLibMan;
@@ -570,6 +579,90 @@ private slots:
         QCOMPARE(Plain(m.rtTop), QString("L  M  "));
         m.rtTopChosen(0);
         QCOMPARE(Plain(m.rtLeft), QString::fromStdString(longName + "\n"));
+    }
+
+    // A folder of many files loads in steps with the event loop in between; meanwhile sends,
+    // other loads and "Remove Files" are refused and change nothing, and the library at the end
+    // is the one a load at once gives, up to the unreadable file it stops at with its box.
+    void aLargeFolderLoadsInSteps() {
+        TempFolder many;
+        const std::size_t files = 3 * LibDirStepFiles + 10;
+        for (std::size_t i = 0; i < files; ++i)
+            many.Write(NumberedName(i),
+                       ": w" + std::to_string(i) + " 1 ;\r\nvariable v" + std::to_string(i) + "\r\n");
+        const std::size_t stopsAt = 2 * LibDirStepFiles + 5;
+        const std::string broken = many.Write(NumberedName(stopsAt) + "x.fth", std::string("\0\0", 2));
+        ListUnderTest u(std::nullopt, many.Dir().substr(0, many.Dir().size() - 1));
+        u.t.term().SetCurrentFileName(many.Path(NumberedName(0)));
+        const Library& lib = u.t.bench.library;
+        u.list.btnDirClick();
+        QVERIFY(u.t.term().Sends().Running());
+        QCOMPARE(lib.LoadedLibraries.size(), LibDirStepFiles);
+
+        u.t.term().SendTextFile();
+        u.list.btnDirClick();
+        u.list.btnFileClick();
+        u.list.ToolButton2Click();
+        QCOMPARE(u.t.dialogs.messages, std::vector<std::string>(4, LoadRunningMessage));
+        QCOMPARE(lib.LoadedLibraries.size(), LibDirStepFiles);
+        QCOMPARE(lib.IndexCount(), 2 * static_cast<std::int32_t>(LibDirStepFiles));
+
+        while (lib.LoadedLibraries.size() == LibDirStepFiles)
+            u.t.pump.ProcessOnce();
+        QCOMPARE(lib.LoadedLibraries.size(), 2 * LibDirStepFiles);
+        u.t.Settle();
+
+        TestProgram once;
+        std::string onceError;
+        try {
+            SendContext ctx = once.term().Sends().Context();
+            LoadLibraryDir(ctx, u.list.LastLibDir);
+        } catch (const LibraryReadError& e) {
+            onceError = e.what();
+        }
+        const Library& ref = once.bench.library;
+        QCOMPARE(lib.LoadedLibraries.size(), stopsAt + 1);
+        QCOMPARE(lib.LoadedLibraries.Lines(), ref.LoadedLibraries.Lines());
+        QCOMPARE(lib.LibraryLines.Lines(), ref.LibraryLines.Lines());
+        QCOMPARE(lib.IndexCount(), ref.IndexCount());
+        for (std::size_t i = 0; i < lib.LibraryIndex.size(); ++i)
+            QVERIFY(lib.LibraryIndex[i].Name == ref.LibraryIndex[i].Name &&
+                    lib.LibraryIndex[i].Line == ref.LibraryIndex[i].Line &&
+                    lib.LibraryIndex[i].FileIndex == ref.LibraryIndex[i].FileIndex);
+        QCOMPARE(Messages(u.t), Messages(once));
+        QVERIFY(!onceError.empty());
+        QCOMPARE(u.t.dialogs.messages.back(), onceError);
+        QCOMPARE(Plain(u.list.rtLibNames).count('\n') + 1, int(stopsAt + 1));
+        QCOMPARE(u.t.program->frmLibMan->Manager().WordList().Count(), lib.LibraryIndex.size());
+
+        // Once it is over, the library can be emptied again.
+        u.list.ToolButton2Click();
+        QVERIFY(lib.LoadedLibraries.empty());
+    }
+
+    // Cancel ends a load in steps before its next file; what it loaded stays whole. During a
+    // send a folder loads at once, between two of its lines, so that the send finds its words.
+    void aLoadInStepsIsCancelledAndASendsLoadIsWhole() {
+        TempFolder many;
+        const std::size_t files = 2 * LibDirStepFiles;
+        for (std::size_t i = 0; i < files; ++i)
+            many.Write(NumberedName(i), ": w" + std::to_string(i) + " 1 ;\r\n");
+        ListUnderTest u(std::nullopt, many.Dir().substr(0, many.Dir().size() - 1));
+        const Library& lib = u.t.bench.library;
+        u.list.btnDirClick();
+        u.t.term().CancelSend1Click();
+        u.t.Settle();
+        QCOMPARE(lib.LoadedLibraries.size(), LibDirStepFiles);
+        QCOMPARE(lib.IndexCount(), static_cast<std::int32_t>(LibDirStepFiles));
+        QCOMPARE(Count(Messages(u.t), "Library load cancelled"), 1);
+        QCOMPARE(Plain(u.list.rtLibNames).count('\n') + 1, int(LibDirStepFiles));
+
+        u.list.ToolButton2Click();
+        u.t.bench.send.Running = true; // as between two lines of a send
+        u.list.btnDirClick();
+        QCOMPARE(lib.LoadedLibraries.size(), files);
+        QVERIFY(!u.t.term().Sends().Running());
+        QVERIFY(u.t.dialogs.messages.empty());
     }
 };
 

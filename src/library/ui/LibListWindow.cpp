@@ -2,6 +2,7 @@
 #include "platform/qt/ToolButton.h"
 
 #include "library/LibraryFiles.h"
+#include "library/LibraryIndex.h"
 #include "platform/CommandGuard.h"
 #include "platform/MessageLog.h"
 #include "platform/WholeFile.h"
@@ -25,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -35,6 +37,29 @@ QString QtFilter(const std::string& filter) {
     for (int i = 0; i + 1 < parts.size(); i += 2)
         entries << parts[i] + " (" + parts[i + 1] + ")";
     return entries.join(";;");
+}
+
+// The folder load of the button, in steps. A Cancel ends it before its next file; an error
+// (a file that cannot be read) ends it and is kept in error for the box.
+Task<std::optional<SendResult>> LoadFolderInSteps(SendContext& ctx, SessionCore& io, std::string text,
+                                                  std::shared_ptr<std::string> error) {
+    SendResult result;
+    try {
+        // A full index raises the same flag; the load then lists the folder's remaining files
+        // as the load at once always has.
+        const bool whole = co_await LoadLibraryDirInSteps(ctx, io, std::move(text), [&ctx, &io] {
+            return io.Abandoned() || (ctx.flags.CancelRequested && ctx.library.IndexCount() < IndexCapacity);
+        });
+        if (!whole) {
+            result.outcome = SendOutcome::Cancelled;
+            if (!io.Abandoned())
+                MessageLog(LoadCancelledMessage, Styles::Bold, Colours::Red, ctx.host.Messages());
+        }
+    } catch (const std::exception& e) {
+        result.outcome = SendOutcome::Cancelled;
+        *error = e.what();
+    }
+    co_return result;
 }
 
 } // namespace
@@ -166,8 +191,26 @@ void TfrmLibList::btnExitClick() {
     hide();
 }
 
+bool TfrmLibList::RefusedWhileLoading() {
+    if (!peers_.loadRunning || !peers_.loadRunning()) return false;
+    dialogs_.ShowMessage(LoadRunningMessage);
+    return true;
+}
+
+void TfrmLibList::LoadInSteps(const std::string& text) {
+    auto error = std::make_shared<std::string>();
+    peers_.runLoad(
+        [text, error](SendContext& ctx, SessionCore& io) { return LoadFolderInSteps(ctx, io, text, error); },
+        [this, error] {
+            ShowLibraries();
+            if (peers_.refreshManager) peers_.refreshManager();
+            if (!error->empty()) dialogs_.ShowMessage(*error);
+        });
+}
+
 void TfrmLibList::btnFileClick() {
     RunCommand(dialogs_, [this] {
+        if (RefusedWhileLoading()) return;
         std::optional<std::string> path = dlgOpen("All Files|*.*|Forth Files|*.fth");
         if (!path) return;
         if (peers_.setCurrentFileName) peers_.setCurrentFileName(*path);
@@ -180,6 +223,7 @@ void TfrmLibList::btnFileClick() {
 
 void TfrmLibList::btnDirClick() {
     RunCommand(dialogs_, [this] {
+        if (RefusedWhileLoading()) return;
         std::string start = LastFolder;
         if (LastLibDir.empty() && peers_.currentFileName) start = FolderPart(peers_.currentFileName());
         std::optional<std::string> folder = chooseFolder(start);
@@ -191,13 +235,19 @@ void TfrmLibList::btnDirClick() {
         const std::string pattern = d + PathFromQt(txtMask->text());
         LastLibDir = "\"" + pattern + "\"";
         Remember(Remembered, {RememberedLoad::Kind::Folder, pattern});
-        Load([&](SendContext& ctx) { LoadLibraryDir(ctx, LastLibDir); });
+        // A folder of thousands of files goes in steps, the windows usable in between. During a
+        // send it loads at once, between two of its lines, so that its next line finds the words.
+        if (!send_.Running && peers_.runLoad)
+            LoadInSteps(LastLibDir);
+        else
+            Load([&](SendContext& ctx) { LoadLibraryDir(ctx, LastLibDir); });
     });
 }
 
 void TfrmLibList::ToolButton2Click() {
     RunCommand(dialogs_, [this] {
         // Emptying the library under a running send would pull its stack away from it.
+        if (RefusedWhileLoading()) return;
         if (send_.Running) {
             dialogs_.ShowMessage(SendRunningMessage);
             return;

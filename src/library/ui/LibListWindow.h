@@ -22,6 +22,7 @@ inline const char* const SendRunningMessage = "A send is running - cancel it fir
 inline const char* const RememberedGoneMessage = "\rLibrary gone, no longer loaded at start: ";
 inline const char* const RememberedUnreadableMessage = "\rLibrary unreadable, no longer loaded at start: ";
 inline const char* const UnreadableSkippedMessage = "\rLibrary file unreadable, skipped: ";
+inline const char* const LoadCancelledMessage = "\rLibrary load cancelled";
 inline const char* const RememberedNotUnderstoodMessage = "\rLibrary setting not understood, passed over: ";
 
 // frmLibList, "Current Library List": the loaded library files, one line each (the line's
@@ -78,6 +79,10 @@ private:
     // Runs a load, then refreshes the manager even when the load stopped on an error, so
     // that the files it did load can be browsed.
     void Load(const std::function<void(SendContext&)>& load);
+    // The folder load in steps, in the place of a send; the list and the manager follow at its end.
+    void LoadInSteps(const std::string& text);
+    // A load in steps runs: the user is told, and true.
+    bool RefusedWhileLoading();
 
     const Library& library_;
     const SendState& send_;

@@ -14,6 +14,10 @@ struct LibraryPeers {
     std::function<void(const std::function<void(SendContext&)>&)> withContext;
     // Starts a send, unless one is running already (then the user is told, nothing runs).
     std::function<void(SendSession::Job)> runSend;
+    // Starts a library load in steps in the place of a send (false, the user told, while a
+    // send or a load runs); done runs when it is over. loadRunning: one such load runs.
+    std::function<bool(SendSession::Job, std::function<void()> done)> runLoad;
+    std::function<bool()> loadRunning;
     std::function<std::string()> currentFileName;
     std::function<void(const std::string&)> setCurrentFileName;
     std::function<void()> showWordTypes;  // the word-types window

@@ -30,7 +30,7 @@ SendContext SendRunner::Context() {
 bool SendRunner::Start(SendSession::Job job, SessionDriver::Finished done, bool endsLoad) {
     const TransferSettings& transfer = Transfer();
     if (driver_->Running()) {
-        dialogs_.ShowMessage("A send is already running");
+        dialogs_.ShowMessage(loading_ ? LoadRunningMessage : "A send is already running");
         return false;
     }
     // The state of the last send must not stand for this one.
@@ -52,6 +52,24 @@ bool SendRunner::Start(SendSession::Job job, SessionDriver::Finished done, bool 
                      CloseIfPending();
                  });
     return true;
+}
+
+bool SendRunner::StartLoad(SendSession::Job job, SessionDriver::Finished done) {
+    if (driver_->Running()) return Start(std::move(job), std::move(done), false); // refused, told
+    loading_ = true;
+    const bool started = Start(
+        std::move(job),
+        [this, done = std::move(done)](const std::optional<SendResult>& result) {
+            loading_ = false;
+            // The last send's progress waits on no tick of the load; what the load logged is
+            // in the pane before done may show a box.
+            progressTimer_->SetEnabled(false);
+            ShowMessagesNow();
+            if (done) done(result);
+        },
+        false);
+    if (!started) loading_ = false;
+    return started;
 }
 
 bool SendRunner::SendTextFile(bool simple) {
@@ -97,7 +115,7 @@ void SendRunner::ShowWaiting() {
 }
 
 void SendRunner::PaceProgress() {
-    if (progress_.Running() && clock_.NowMs() - lastProgressShown_ < ProgressShowMs) {
+    if ((progress_.Running() || loading_) && clock_.NowMs() - lastProgressShown_ < ProgressShowMs) {
         progressTimer_->SetEnabled(true); // the newest state then
         return;
     }
@@ -108,7 +126,8 @@ void SendRunner::ShowProgress() {
     progressTimer_->SetEnabled(false);
     lastProgressShown_ = clock_.NowMs();
     ShowGauge();
-    display_.showProgress(progress_);
+    // A load has no file being sent; the bar and the status keep what they show.
+    if (!loading_) display_.showProgress(progress_);
 }
 
 void SendRunner::SetLibraryGauge(std::int32_t count) {

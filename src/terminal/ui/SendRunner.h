@@ -62,6 +62,10 @@ public:
     // with "A send is already running" and changes nothing; false then. done runs when it is
     // over; a failure is told in the message pane as "path:line: reason".
     bool Start(SendSession::Job job, SessionDriver::Finished done = {}, bool endsLoad = true);
+    // A library load in steps, in the place of a send: while it runs, sends are refused with
+    // LoadRunningMessage. done runs when it is over.
+    bool StartLoad(SendSession::Job job, SessionDriver::Finished done);
+    bool Loading() const { return loading_; }
     // Send Text File of the current file: the engine's send, or the simple sender's.
     bool SendTextFile(bool simple);
     bool Running() const { return driver_->Running(); }
@@ -126,4 +130,5 @@ private:
     std::int64_t lastMessagesShown_ = INT64_MIN / 2;
     std::optional<std::int32_t> gaugeWaiting_;
     bool closePending_ = false; // closed during a send: close once it has unwound
+    bool loading_ = false;      // the session running is a library load, not a send
 };
