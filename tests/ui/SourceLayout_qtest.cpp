@@ -28,12 +28,14 @@ WordTypeTable ForthTable() {
 const QString BoldWord = "extraordinarilylonglibraryword";
 const QString Widest = ": widest dup dup drop swap over rot dup dup drop swap over rot " + BoldWord +
                        " dup dup drop swap over rot dup dup drop swap over rot 1 2 3 4 5 6 7 8 9 ;";
+// Neither on the first page nor on the last, so out of view until the caret goes there.
+constexpr int WidestLine = 30;
 const int AfterBoldWord = static_cast<int>(Widest.indexOf(BoldWord) + BoldWord.size());
 
 QString Source() {
     QString s;
-    for (int i = 0; i < 30; ++i) {
-        if (i == 12) s += Widest + "\n";
+    for (int i = 0; i < 60; ++i) {
+        if (i == WidestLine) s += Widest + "\n";
         s += QString(": w%1 ( n -- n ) dup %2 + ; \\ line %1\n").arg(i).arg(QString(i % 7 * 3, u'x'));
     }
     return s + "last line";
@@ -57,6 +59,8 @@ struct Panes {
             p->setLineWrapMode(wrap ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
             p->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
             p->resize(320, 260);
+            // Only one could have the focus, and taking it lays paragraphs out.
+            p->setFocusPolicy(Qt::NoFocus);
             p->show();
             p->document()->setPlainText(Source());
         }
@@ -64,9 +68,13 @@ struct Panes {
     }
     std::array<QPlainTextEdit*, 2> Both() { return {&stock, &ours}; }
 
-    // Where the two differ, once the width of ours settled; empty when they agree.
+    // Where the two differ, once the width of ours settled (as it does in a pause of the
+    // typing): first as shown, then with every
+    // paragraph laid out. Empty when they agree.
     QString Difference() {
+        if (!QTest::qWaitFor([this] { return ours.Layout().WidthSettled(); })) return "width not settled";
         QCoreApplication::processEvents();
+        if (QString d = ScrollDifference(); !d.isEmpty()) return "as shown, " + d;
         const QTextDocument &a = *stock.document(), &b = *ours.document();
         if (a.blockCount() != b.blockCount()) return "paragraph count";
         for (QTextBlock x = a.begin(), y = b.begin(); x.isValid(); x = x.next(), y = y.next()) {
@@ -87,13 +95,17 @@ struct Panes {
                     .arg(ry.height());
         }
         QCoreApplication::processEvents();
+        if (a.lineCount() != b.lineCount()) return "row count";
+        return ScrollDifference();
+    }
+
+    QString ScrollDifference() {
         if (!ours.Layout().WidthSettled()) return "width not settled";
         for (auto bar : {&QAbstractScrollArea::horizontalScrollBar, &QAbstractScrollArea::verticalScrollBar})
             if ((stock.*bar)()->maximum() != (ours.*bar)()->maximum())
                 return QString("scroll range %1 against %2")
                     .arg((stock.*bar)()->maximum())
                     .arg((ours.*bar)()->maximum());
-        if (a.lineCount() != b.lineCount()) return "row count";
         return {};
     }
 };
@@ -122,7 +134,7 @@ private slots:
         QTest::addColumn<PaneEdit>("edit");
         using Edit = PaneEdit;
         const Edit unbold = [](QPlainTextEdit& p) {
-            PutCaret(p, 12, AfterBoldWord);
+            PutCaret(p, WidestLine, AfterBoldWord);
             QTest::keyClick(&p, Qt::Key_X);
         };
         const Edit paste = [](QPlainTextEdit& p) {
@@ -133,12 +145,12 @@ private slots:
         QTest::newRow("a letter takes the bold from the widest line") << false << unbold;
         QTest::newRow("the same, wrapped") << true << unbold;
         QTest::newRow("Enter in the widest line") << false << Edit([](QPlainTextEdit& p) {
-            PutCaret(p, 12, 40);
+            PutCaret(p, WidestLine, 40);
             QTest::keyClick(&p, Qt::Key_Return);
         });
         QTest::newRow("Backspace joins the widest line to the one before")
             << false << Edit([](QPlainTextEdit& p) {
-                   PutCaret(p, 12, 0);
+                   PutCaret(p, WidestLine, 0);
                    QTest::keyClick(&p, Qt::Key_Backspace);
                });
         QTest::newRow("Enter and Backspace below, wrapped") << true << Edit([](QPlainTextEdit& p) {
@@ -148,7 +160,7 @@ private slots:
             QTest::keyClick(&p, Qt::Key_Backspace);
         });
         QTest::newRow("the widest line and its neighbours removed") << false << Edit([](QPlainTextEdit& p) {
-            QTextCursor c(p.document()->findBlockByNumber(11));
+            QTextCursor c(p.document()->findBlockByNumber(WidestLine - 1));
             c.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor, 3);
             p.setTextCursor(c);
             QTest::keyClick(&p, Qt::Key_Delete);
@@ -183,16 +195,16 @@ private slots:
             edit(*p);
             QCoreApplication::processEvents();
         }
-        QTRY_VERIFY(panes.ours.Layout().WidthSettled());
         QCOMPARE(panes.Difference(), QString());
     }
 
     void findsTheWidestLineAgainAfterTheKey() {
         Panes panes(false);
         QScrollBar& bar = *panes.ours.horizontalScrollBar();
+        PutCaret(panes.ours, WidestLine, AfterBoldWord);
+        QTRY_VERIFY(panes.ours.Layout().WidthSettled()); // as after opening a file
         const int wide = bar.maximum();
         QVERIFY(wide > 0);
-        PutCaret(panes.ours, 12, AfterBoldWord);
         QTest::keyClick(&panes.ours, Qt::Key_X);
         // The key only laid its line out; the search waits for a pause in the typing.
         QVERIFY(!panes.ours.Layout().WidthSettled());

@@ -153,6 +153,27 @@ private slots:
         QCOMPARE(t.term().staPanels[1]->text(), QString("Sent"));
     }
 
+    // The gauge follows a send's loads at the progress's pace; however the send ends, it ends at
+    // what the library holds.
+    void theLibraryGaugeEndsAtTheLibrarysSize() {
+        Connected t;
+        TempFolder dir;
+        for (int i = 0; i < 30; ++i)
+            dir.Write("l" + std::to_string(i) + ".lib",
+                      ": d" + std::to_string(i) + "a 1 ;\r\n: d" + std::to_string(i) + "b 2 ;\r\n");
+        const std::string main = dir.Write("main.fth", "// #libdir \"*.lib\"\r\nnosuch\r\n");
+        t.term().SetCurrentFileName(main);
+        t.board.rule = [](const std::string& line) -> std::optional<std::string> {
+            if (line == "nosuch") return std::string("nosuch Undefined word nosuch\x05\r\n");
+            return std::nullopt;
+        };
+        t.term().ReSendTextFile1Click();
+        t.Settle();
+        QCOMPARE(t.term().staPanels[1]->text(), QString("Failed"));
+        QCOMPARE(t.bench.library.IndexCount(), 60);
+        QCOMPARE(t.term().ProgressBar2->value(), 60);
+    }
+
     void aRefusedCloseAfterASendLeavesLaterSendsWaiting() {
         Connected t;
         TfrmTerm& term = t.term();

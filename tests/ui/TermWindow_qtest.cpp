@@ -101,6 +101,27 @@ private slots:
         QVERIFY(t.bench.FirstActivation);
     }
 
+    // A library grown by a few thousand words is a step narrower than a chunk of the bar, which
+    // the bar does not repaint by itself for; the gauge must show it all the same.
+    void theLibraryGaugeShowsEveryNewSize() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCoreApplication::processEvents();
+        struct Paints : QObject {
+            int n = 0;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) ++n;
+                return false;
+            }
+        } paints;
+        w.ProgressBar2->installEventFilter(&paints);
+        w.SetLibraryGauge(3000);
+        QCOMPARE(w.ProgressBar2->value(), 3000);
+        QTRY_VERIFY(paints.n > 0);
+    }
+
     void menusReadInOrder() {
         TestProgram t;
         TfrmTerm& w = t.term();

@@ -27,12 +27,14 @@ SourceLayout::SourceLayout(QTextDocument* document) : QPlainTextDocumentLayout(d
 }
 
 void SourceLayout::FollowTextWidth() const {
-    // Qt's relayout at a new width sets its widest row to the width and clears every layout
-    // without a word to this one; that width is the base's frame width, as the base's own widest
-    // row never moves from it here.
+    // Qt's relayout at a new width, or at a new wrap mode, sets its widest row to the width and
+    // clears every layout without a word to this one; that width is the base's frame width, as
+    // the base's own widest row never moves from it here.
     const qreal width = QPlainTextDocumentLayout::frameBoundingRect(nullptr).width();
-    if (width == textWidth_) return;
+    const QTextOption::WrapMode wrap = document()->defaultTextOption().wrapMode();
+    if (width == textWidth_ && wrap == wrap_) return;
     textWidth_ = width;
+    wrap_ = wrap;
     ++round_;
     widest_ = width;
     stale_ = false;

@@ -34,15 +34,16 @@ protected:
 
 private:
     void LayOut(const QTextBlock& block);
-    // Starts a new round of widths when the pane gave the document a new width.
+    // Starts a new round of widths when the pane gave the document a new width or wrap mode.
     void FollowTextWidth() const;
     void FindWidestLater();
     // Looks through the next share of paragraphs; true when all were seen.
     bool FindWidestStep(qint64 budgetNs);
     void SizeChanged();
 
-    // The width the pane lays the text out to, as it last set it (0: no limit).
+    // The width the pane lays the text out to, as it last set it (0: no limit), and how.
     mutable qreal textWidth_ = 0;
+    mutable QTextOption::WrapMode wrap_ = QTextOption::WrapAtWordBoundaryOrAnywhere;
     // Widths measured in an older round are not the paragraphs' widths now.
     mutable quint32 round_ = 1;
     mutable qreal widest_ = 0;

@@ -550,6 +550,9 @@ void TfrmTerm::SetPeers(const TermPeers& peers) {
 
 void TfrmTerm::SetLibraryGauge(std::int32_t count) {
     ProgressBar2->setValue(std::clamp(count, 0, ProgressBar2->maximum()));
+    // The bar repaints by itself only for a step wider than a chunk since it was last painted;
+    // a library grown by a few thousand words would go on showing the old size.
+    ProgressBar2->update();
 }
 
 // The pane, the progress and the messages each wait for their own tick; whichever comes first
