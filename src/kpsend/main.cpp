@@ -312,10 +312,11 @@ int Run(const SendCommandLine& cl) {
     std::unique_ptr<TickTimer> timer2 = clock.CreateTimer(1000);
     ComPort com(serial, dialogs, *timer2);
     SessionDriver sends(clock, com);
+    // Only for a log: the local time looks at the system's time zone file each time it is asked.
     auto timeOfDay = [] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); };
     BoardWatch watch(cl.expectNo);
     com.sent = [&](const std::string& text) {
-        log.Sent(text, timeOfDay());
+        if (log.IsOpen()) log.Sent(text, timeOfDay());
         watch.Sent(text);
     };
     // The board's text on standard output as it comes, reading like the terminal: the handshake
@@ -329,7 +330,7 @@ int Run(const SendCommandLine& cl) {
     std::optional<std::string> boardPrinted; // the first watched text the board printed, and where
     bool afterCr = false;
     com.show = [&](const std::string& text) {
-        log.Received(text, timeOfDay());
+        if (log.IsOpen()) log.Received(text, timeOfDay());
         if (!cl.quiet) {
             std::string out;
             for (char c : WithoutHandshake(text, ack, enq)) {

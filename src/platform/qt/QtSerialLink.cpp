@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #ifndef _WIN32
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -278,10 +279,43 @@ void QtSerialLink::WriteText(const std::string& text) {
     if (!port_.isOpen()) throw SerialError("Port is not open");
     if (port_.bytesToWrite() + static_cast<qint64>(text.size()) > QueueSize)
         throw SerialError("Output queue full");
-    port_.write(text.data(), static_cast<qint64>(text.size()));
+    const std::size_t taken = WriteStraight(text);
+    if (taken == text.size()) {
+        RaiseTxEmpty(); // what the port's bytesWritten would say a pass of the event loop later
+        return;
+    }
+    port_.write(text.data() + taken, static_cast<qint64>(text.size() - taken));
+#ifdef _WIN32
     // Out now rather than at the next pass of the event loop: a reply cannot come before the
     // line has left, and the transmitter-empty event is not left behind a fast reply.
     port_.flush();
+#endif
+    // Elsewhere the device has taken all it can, or bytes queued before these are still going
+    // out: the port sends the rest as the device takes it. A flush now would write to a full
+    // device, which the port takes for a failed write and the link for a lost device.
+}
+
+// Through the port's own buffer each line would switch its write notifier on and off again:
+// two more passes of the event loop a line, each with its system calls, a good share of what a
+// line costs while a slow board answers. So what the device takes at once goes to it directly
+// when nothing waits before it; the rest, and any failure, take the port's way.
+std::size_t QtSerialLink::WriteStraight(const std::string& text) {
+    std::size_t done = 0;
+#ifndef _WIN32
+    if (port_.bytesToWrite() != 0) return 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(port_.handle(), text.data() + done, text.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            break;
+    }
+#else
+    (void)text;
+#endif
+    return done;
 }
 
 void QtSerialLink::WriteChar(char c) {

@@ -53,6 +53,7 @@ private:
     void Adopt(std::unique_ptr<QtNetworkPort> net, const std::string& device);
     std::string OpenPortName() const;
     void Lost(const std::string& error);
+    std::size_t WriteStraight(const std::string& text); // the bytes the device took at once
 
     Clock& clock_;
     PortList ports_;
