@@ -257,6 +257,52 @@ private slots:
         QVERIFY(doc->blockCount() > 10);
     }
 
+    // Held in parts or not, a long line from the board shows the rows the pane gives it whole:
+    // no row cut short where one part ends and the next begins.
+    void aLongLineShowsTheRowsOfTheWholeLine() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.resize(600, 400);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        std::mt19937 rng(5);
+        std::string line;
+        while (line.size() < 5000)
+            line +=
+                std::string(1 + rng() % 9, static_cast<char>('a' + rng() % 26)) + (rng() % 6 ? " " : "  ");
+        for (std::size_t at = 0; at < line.size();) {
+            const std::size_t n = std::min<std::size_t>(1 + rng() % 700, line.size() - at);
+            w.showText(line.substr(at, n));
+            w.FlushTerm();
+            at += n;
+        }
+        QVERIFY(w.mmoTerm->document()->blockCount() > 4); // held in parts
+
+        // The same line whole in a pane of the same font, options and width.
+        QPlainTextEdit whole;
+        whole.setFont(w.mmoTerm->font());
+        whole.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        whole.document()->setDocumentMargin(w.mmoTerm->document()->documentMargin());
+        whole.document()->setDefaultTextOption(w.mmoTerm->document()->defaultTextOption());
+        whole.resize(600, 300);
+        whole.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&whole));
+        whole.resize(whole.width() + w.mmoTerm->viewport()->width() - whole.viewport()->width(), 300);
+        QCoreApplication::processEvents();
+        QCOMPARE(whole.viewport()->width(), w.mmoTerm->viewport()->width());
+        whole.setPlainText(QString::fromLatin1(line));
+        QTextBlock b = whole.document()->firstBlock();
+        whole.document()->documentLayout()->blockBoundingRect(b);
+        QTextLayout* rows = b.layout();
+        QVERIFY(rows->lineCount() > 20);
+        QCOMPARE(w.TermRowCount(), rows->lineCount());
+        for (int i = 0; i < rows->lineCount(); ++i) {
+            const QTextLine row = rows->lineAt(i);
+            QCOMPARE(w.TermRow(i), line.substr(static_cast<std::size_t>(row.textStart()),
+                                               static_cast<std::size_t>(row.textLength())));
+        }
+    }
+
     // A copy gives the board's text: the parts of a long paragraph join again.
     void copyLeavesOutTheSoftBreaks() {
         TestProgram t;

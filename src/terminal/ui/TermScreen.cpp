@@ -142,6 +142,35 @@ std::string TermScreen::Text() {
     return out;
 }
 
+int TermScreen::LastRowStart(const QString& text) const {
+    // The width the pane lays its text out to.
+    const qreal width = pane_.viewport()->width();
+    if (pane_.lineWrapMode() == QPlainTextEdit::NoWrap || width <= 0) return 0;
+    const QTextDocument* doc = pane_.document();
+    QTextLayout rows(text, doc->defaultFont());
+    rows.setTextOption(doc->defaultTextOption());
+    // Control codes are drawn shaped, as the marks' highlighter formats them.
+    QList<QTextLayout::FormatRange> boxes;
+    for (int i = 0, n = static_cast<int>(text.size()); i < n; ++i)
+        if (ShownAsBox(text[i].unicode())) {
+            int end = i + 1;
+            while (end < n && ShownAsBox(text[end].unicode()))
+                ++end;
+            boxes.append({i, end - i, ShapedAnyway(pane_)});
+            i = end - 1;
+        }
+    rows.setFormats(boxes);
+    const qreal available = width - 2 * doc->documentMargin();
+    int start = 0;
+    rows.beginLayout();
+    for (QTextLine line = rows.createLine(); line.isValid(); line = rows.createLine()) {
+        line.setLineWidth(available);
+        start = line.textStart();
+    }
+    rows.endLayout();
+    return start;
+}
+
 void TermScreen::Append(const std::string& text) {
     QTextDocument* doc = pane_.document();
     QTextCursor c(doc);
@@ -154,10 +183,18 @@ void TermScreen::Append(const std::string& text) {
         std::size_t end = nl == std::string::npos ? text.size() : nl;
         while (i < end) {
             if (lineLength >= cap) {
-                c.insertBlock();
-                QTextBlock(c.block()).setUserState(SoftState);
+                // The part ends where its last row starts, so that its rows are the rows the
+                // whole line would show and the rest starts a row of its own; a part that
+                // would end inside a row shows that row cut short.
+                QTextBlock part = doc->lastBlock();
+                const int cut = LastRowStart(part.text());
+                QTextCursor at(doc);
+                at.setPosition(part.position() + (cut > 0 ? cut : part.length() - 1));
+                at.insertBlock();
+                QTextBlock(at.block()).setUserState(SoftState);
                 ++softBreaks_;
-                lineLength = 0;
+                lineLength = cut > 0 ? static_cast<std::size_t>(part.length() - 1 - cut) : 0;
+                c.movePosition(QTextCursor::End);
             }
             std::size_t k = std::min(end - i, cap - lineLength);
             if (end - i > k) {

@@ -19,8 +19,8 @@ class QTextCursor;
 //   a font shows for control codes; they are still one character each.
 // - A paragraph is laid out whole after every change, so a board that never sends a line end
 //   would have the pane lay out the whole screenful again on every update. Long paragraphs are
-//   therefore held as several of at most ParagraphCap characters, joined by soft breaks that
-//   are no characters of the text.
+//   therefore held as several of about ParagraphCap characters, each ending where one of its
+//   rows ends as the pane wraps it, joined by soft breaks that are no characters of the text.
 // Lengths and texts given out here count and hold the program's characters only.
 class TermScreen : public QObject {
 public:
@@ -59,6 +59,8 @@ public:
 
 private:
     bool IsSoft(const QTextBlock& b) const;
+    // Where the last row of a paragraph of this text starts as the pane wraps it (0: one row).
+    int LastRowStart(const QString& text) const;
     void Append(const std::string& text);
     void Trim(bool dropped); // dropped: the pane's old text went whole
     void Note();
