@@ -587,6 +587,32 @@ private slots:
         QCOMPARE(e.rtEdit->textCursor().selectedText(), QString());
     }
 
+    // Below the last message the pane is empty: a click there is on no line, though the pane's
+    // hit test answers with the last one.
+    void aClickBelowTheLastMessageOpensNothing() {
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        TfrmTerm& term = f.t.term();
+        QPlainTextEdit* pane = term.rtMessages;
+        const std::string path = f.Path("blink.fth");
+        WriteBytes(path, ": a ;\r\n: b ;\r\n");
+        term.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&term));
+        pane->clear();
+        MessageLog(path + ":2: Time out - no response from target", Styles::None, Colours::Red,
+                   term.Messages());
+        QCoreApplication::processEvents();
+        const QTextCursor last(pane->document()->lastBlock());
+        const QPoint below(pane->cursorRect(last).center().x() + 20, pane->cursorRect(last).bottom() + 30);
+        QVERIFY(pane->viewport()->rect().contains(below));
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton, {}, below);
+        QCOMPARE(e.FilePath(), std::string());
+        // On the line itself the click opens it.
+        QTest::mouseClick(pane->viewport(), Qt::LeftButton, {},
+                          pane->cursorRect(last).center() + QPoint(20, 0));
+        QCOMPARE(e.FilePath(), path);
+    }
+
     void aFileChangedOnDiskIsAskedAbout() {
         EditorFixture f;
         TfrmEdit& e = f.e;

@@ -22,6 +22,17 @@ std::optional<SourceLocation> LocationOfLine(const QString& line) {
     return std::nullopt;
 }
 
+// The paragraph under a point of the pane's viewport; none below the last one, where the
+// pane's own hit test still answers with the last.
+QTextBlock BlockAt(const QPlainTextEdit& pane, const QPoint& point) {
+    const QTextBlock block = pane.cursorForPosition(point).block();
+    if (!block.isValid()) return {};
+    QTextCursor start(block), end(block);
+    end.movePosition(QTextCursor::EndOfBlock);
+    if (point.y() < pane.cursorRect(start).top() || point.y() > pane.cursorRect(end).bottom()) return {};
+    return block;
+}
+
 } // namespace
 
 ErrorLinks::ErrorLinks(QPlainTextEdit& pane, Open open)
@@ -49,10 +60,11 @@ bool ErrorLinks::eventFilter(QObject* watched, QEvent* event) {
             auto* mouse = static_cast<QMouseEvent*>(event);
             // A drag that selected text is no click on a link.
             if (mouse->button() == Qt::LeftButton && !pane_.textCursor().hasSelection())
-                OpenLineAt(pane_.cursorForPosition(mouse->position().toPoint()).position());
+                if (const QTextBlock block = BlockAt(pane_, mouse->position().toPoint()); block.isValid())
+                    OpenLineAt(block.position());
         } else if (type == QEvent::MouseMove) {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            const QTextBlock block = pane_.cursorForPosition(mouse->position().toPoint()).block();
+            const QTextBlock block = BlockAt(pane_, mouse->position().toPoint());
             const bool link = block.isValid() && LocationOfLine(block.text()).has_value();
             pane_.viewport()->setCursor(link ? Qt::PointingHandCursor : Qt::IBeamCursor);
             if (link)
