@@ -613,6 +613,28 @@ private slots:
         QCOMPARE(e.FilePath(), path);
     }
 
+    // By keyboard alone: into the message pane, up to the failure line, Enter.
+    void aFailureLineIsOpenedByKeyboard() {
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        TfrmTerm& term = f.t.term();
+        QPlainTextEdit* pane = term.rtMessages;
+        const std::string path = f.Path("blink.fth");
+        WriteBytes(path, ": a ;\r\n: b ;\r\n");
+        term.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&term));
+        MessageLog("\r" + path + ":2: Time out - no response from target", Styles::None, Colours::Red,
+                   term.Messages());
+        MessageLog("\rProcessing complete", Styles::Bold, Colours::Red, term.Messages());
+        QCoreApplication::processEvents();
+        pane->setFocus();
+        QTest::keyClick(pane, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(pane, Qt::Key_Up);
+        QTest::keyClick(pane, Qt::Key_Return);
+        QCOMPARE(e.FilePath(), path);
+        QCOMPARE(e.rtEdit->textCursor().selectedText(), QString(": b ;"));
+    }
+
     void aFileChangedOnDiskIsAskedAbout() {
         EditorFixture f;
         TfrmEdit& e = f.e;

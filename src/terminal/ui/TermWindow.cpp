@@ -332,6 +332,8 @@ void TfrmTerm::BuildPanes() {
     rtMessages->setObjectName("rtMessages");
     rtMessages->setAccessibleName("Messages");
     rtMessages->setReadOnly(true);
+    // A caret of its own, so that a failure line can be reached and opened (Enter) by keyboard.
+    rtMessages->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     rtMessages->setUndoRedoEnabled(false);
     rtMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
     rtMessages->setMinimumHeight(50);
