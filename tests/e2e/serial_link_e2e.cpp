@@ -67,12 +67,21 @@ protected:
                           return std::vector<PortEntry>{{"COM1", board.slave, 1, board.slave}};
                       }};
     int txEmpty = 0;
+    // The port tells of its last write at a later pass of the event loop than the one that
+    // wrote it, which the board may have read before.
+    void AwaitTxEmpty() {
+        QElapsedTimer t;
+        t.start();
+        while (txEmpty == 0 && t.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
 };
 
 TEST_F(SerialLinkOverPty, LinesTheDeviceTakesAtOnceArriveAndReportTheTransmitterEmpty) {
     link.WriteText(": sq dup * ;\r");
     link.WriteChar('\r');
     EXPECT_EQ(board.ReadAll(14), ": sq dup * ;\r\r");
+    AwaitTxEmpty();
     EXPECT_GE(txEmpty, 1);
 }
 
@@ -87,6 +96,7 @@ TEST_F(SerialLinkOverPty, WhatTheDeviceCannotTakeYetFollowsInOrder) {
     const std::string got = board.ReadAll(all.size());
     ASSERT_EQ(got.size(), all.size());
     EXPECT_TRUE(got == all) << "the bytes came out of order";
+    AwaitTxEmpty();
     EXPECT_GE(txEmpty, 1);
 }
 
