@@ -121,6 +121,19 @@ struct EditorFixture {
     }
 };
 
+// The terminal window shown, its message pane, and a file for failure lines to name.
+struct LinkBench {
+    EditorFixture f;
+    TfrmEdit& e = f.e;
+    TfrmTerm& term = f.t.term();
+    QPlainTextEdit* pane = term.rtMessages;
+    std::string path = f.Path("blink.fth");
+    explicit LinkBench(const std::string& text) {
+        WriteBytes(path, text);
+        term.show();
+    }
+};
+
 } // namespace
 
 class EditWindowTest : public QObject {
@@ -558,13 +571,8 @@ private slots:
     // A click where the user sees the line, in a pane scrolled down to its last messages: the
     // point on screen must come back to that line, not to one the scrolling moved there.
     void clickingAFailureLineOfAScrolledPaneOpensIt() {
-        EditorFixture f;
-        TfrmEdit& e = f.e;
-        TfrmTerm& term = f.t.term();
-        QPlainTextEdit* pane = term.rtMessages;
-        const std::string path = f.Path("blink.fth");
-        WriteBytes(path, ": a ;\r\n: b ;\r\n: c ;\r\n");
-        term.show();
+        LinkBench b(": a ;\r\n: b ;\r\n: c ;\r\n");
+        auto& [f, e, term, pane, path] = b;
         QVERIFY(QTest::qWaitForWindowExposed(&term));
         for (int i = 0; i < 300; ++i)
             MessageLog("\rLoading library " + f.Path("l") + std::to_string(i) + ".fth", Styles::None,
@@ -590,13 +598,8 @@ private slots:
     // Below the last message the pane is empty: a click there is on no line, though the pane's
     // hit test answers with the last one.
     void aClickBelowTheLastMessageOpensNothing() {
-        EditorFixture f;
-        TfrmEdit& e = f.e;
-        TfrmTerm& term = f.t.term();
-        QPlainTextEdit* pane = term.rtMessages;
-        const std::string path = f.Path("blink.fth");
-        WriteBytes(path, ": a ;\r\n: b ;\r\n");
-        term.show();
+        LinkBench b(": a ;\r\n: b ;\r\n");
+        auto& [f, e, term, pane, path] = b;
         QVERIFY(QTest::qWaitForWindowExposed(&term));
         pane->clear();
         MessageLog(path + ":2: Time out - no response from target", Styles::None, Colours::Red,
@@ -615,13 +618,8 @@ private slots:
 
     // By keyboard alone: into the message pane, up to the failure line, Enter.
     void aFailureLineIsOpenedByKeyboard() {
-        EditorFixture f;
-        TfrmEdit& e = f.e;
-        TfrmTerm& term = f.t.term();
-        QPlainTextEdit* pane = term.rtMessages;
-        const std::string path = f.Path("blink.fth");
-        WriteBytes(path, ": a ;\r\n: b ;\r\n");
-        term.show();
+        LinkBench b(": a ;\r\n: b ;\r\n");
+        auto& [f, e, term, pane, path] = b;
         QVERIFY(QTest::qWaitForWindowExposed(&term));
         MessageLog("\r" + path + ":2: Time out - no response from target", Styles::None, Colours::Red,
                    term.Messages());
