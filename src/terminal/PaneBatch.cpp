@@ -32,10 +32,11 @@ void PaneBatch::Show(const std::string& text, const View& pane) {
         c.erase = 0;
     }
     // Long lines, or one without end, fill memory before they make many line breaks.
-    if (keepChars_ > 0 && c.text.size() > keepChars_ + keepChars_ / 10) {
-        std::size_t at = c.text.size() - keepChars_;
+    if (const std::size_t keep = ScrollbackCharacters(keepLines_);
+        keep > 0 && c.text.size() > keep + keep / 10) {
+        std::size_t at = c.text.size() - keep;
         // From the start of a line, where one starts close by.
-        if (std::size_t nl = c.text.find('\n', at); nl != std::string::npos && nl - at < keepChars_ / 10)
+        if (std::size_t nl = c.text.find('\n', at); nl != std::string::npos && nl - at < keep / 10)
             at = nl + 1;
         breaks_ -= static_cast<std::size_t>(
             std::count(c.text.begin(), c.text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));

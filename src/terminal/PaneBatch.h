@@ -32,10 +32,7 @@ public:
     // than this many lines, or of more characters than the pane keeps for them, replaces the
     // pane whole, keeping only its newest text: the pane would drop the rest at once anyway.
     // 0: no limit.
-    void KeepLines(std::size_t lines) {
-        keepLines_ = lines;
-        keepChars_ = ScrollbackCharacters(lines);
-    }
+    void KeepLines(std::size_t lines) { keepLines_ = lines; }
 
 private:
     bool pending_ = false;
@@ -43,5 +40,4 @@ private:
     Change change_;
     std::size_t breaks_ = 0; // line breaks in change_.text
     std::size_t keepLines_ = 0;
-    std::size_t keepChars_ = 0;
 };

@@ -21,6 +21,13 @@ constexpr bool ShownAsBox(char16_t u) {
     return (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\f' && u != u'\r') || (u >= 0x7f && u < 0xa0);
 }
 
+// Where the run of codes drawn as boxes that starts at `i` ends.
+int BoxRunEnd(const QString& text, int i) {
+    while (i < text.size() && ShownAsBox(text[i].unicode()))
+        ++i;
+    return i;
+}
+
 // Colours the marks; layout formats leave the document's own text and formats alone.
 class MarkHighlighter : public QSyntaxHighlighter {
 public:
@@ -47,9 +54,7 @@ protected:
             } else if (u == TermScreen::EnqMark) {
                 setFormat(i, 1, enq_);
             } else if (ShownAsBox(u)) {
-                int end = i + 1;
-                while (end < n && ShownAsBox(d[end].unicode()))
-                    ++end;
+                const int end = BoxRunEnd(text, i);
                 // Unshaped, a control code would vanish, and with it the sign that junk arrived
                 // (a wrong baud rate, a binary dump); shaped, it is the font's box.
                 setFormat(i, end - i, ShapedAnyway(pane_));
@@ -153,9 +158,7 @@ int TermScreen::LastRowStart(const QString& text) const {
     QList<QTextLayout::FormatRange> boxes;
     for (int i = 0, n = static_cast<int>(text.size()); i < n; ++i)
         if (ShownAsBox(text[i].unicode())) {
-            int end = i + 1;
-            while (end < n && ShownAsBox(text[end].unicode()))
-                ++end;
+            const int end = BoxRunEnd(text, i);
             boxes.append({i, end - i, ShapedAnyway(pane_)});
             i = end - 1;
         }
