@@ -1,7 +1,6 @@
 // The terminal window's handlers: the terminal pane (received text, what the keyboard does,
 // fonts and colours), the serial controls, the file sends, the session log, and what the
 // controls show of the main settings file.
-#include "terminal/ui/TermWindow.h"
 #include "platform/CommandGuard.h"
 #include "platform/MessageLog.h"
 #include "platform/WholeFile.h"
@@ -9,6 +8,7 @@
 #include "platform/qt/Latin1.h"
 #include "platform/qt/QtColours.h"
 #include "terminal/ui/TermFindBar.h"
+#include "terminal/ui/TermWindow.h"
 
 #include <QAction>
 #include <QApplication>
@@ -58,14 +58,6 @@ void TfrmTerm::FlushTerm(std::size_t most) {
 
 std::string TfrmTerm::TermText() const {
     return screen_->Text();
-}
-
-bool TfrmTerm::mmoTermKeyDown(int key) {
-    return typing_->KeyDown(key);
-}
-
-bool TfrmTerm::mmoTermKeyPress(char ch) {
-    return typing_->KeyPress(ch);
 }
 
 void TfrmTerm::PasteToBoard() {
@@ -155,10 +147,6 @@ void TfrmTerm::SaveHistory() const {
     if (std::optional<std::string> problem =
             WriteWholeFile(bench_.SettingsPath(HistoryFile), typing_->history.Serialise()))
         services_.dialogs.ShowMessage(*problem);
-}
-
-bool TfrmTerm::HistoryKey(bool older) {
-    return typing_->HistoryKey(older);
 }
 
 void TfrmTerm::Copy1Click() {

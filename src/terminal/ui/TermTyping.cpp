@@ -76,12 +76,16 @@ bool TermTyping::KeyDown(int key) {
 bool TermTyping::KeyPress(char ch) {
     if (LineEditMode || !port_.IsOpen()) return false;
     port_.Link().WriteChar(ch);
-    log_.Sent(std::string(1, ch));
+    Written(std::string(1, ch));
     history.Typed(std::string(1, ch));
-    if (display_.echoOn()) display_.echo(std::string(1, ch));
-    echoUntil_ = clock_.NowMs() + 100; // a board echoes within milliseconds
-    echoChar_ = ch;
     return true;
+}
+
+void TermTyping::Written(const std::string& bytes) {
+    log_.Sent(bytes);
+    if (display_.echoOn()) display_.echo(bytes);
+    echoUntil_ = clock_.NowMs() + 100; // a board echoes within milliseconds
+    echoChar_ = bytes.back();
 }
 
 bool TermTyping::EchoArrived(const std::string& text) {
@@ -96,10 +100,7 @@ void TermTyping::TypeToBoard(const std::string& bytes) {
     if (bytes.empty()) return;
     display_.flush();
     port_.Link().WriteText(bytes); // no wait, as for typed characters
-    log_.Sent(bytes);
-    if (display_.echoOn()) display_.echo(bytes);
-    echoUntil_ = clock_.NowMs() + 100;
-    echoChar_ = bytes.back();
+    Written(bytes);
 }
 
 void TermTyping::Typed(const QString& text) {

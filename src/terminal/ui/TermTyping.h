@@ -53,6 +53,8 @@ protected:
 
 private:
     void TypeToBoard(const std::string& bytes); // written at once, logged, echoed when ticked
+    // What follows bytes written to the board: the log, the echo when ticked, the echo wait.
+    void Written(const std::string& bytes);
     void Typed(const QString& text);
     void EndLineEdit();
 

@@ -117,8 +117,6 @@ public:
     // (a flooding board's backlog goes in pieces, so that keys and paints still get their turn).
     void FlushTerm(std::size_t most = 0);
     static constexpr std::size_t FlushChunk = 64 * 1024;
-    bool mmoTermKeyDown(int key);  // true when handled (nothing is ever swallowed here)
-    bool mmoTermKeyPress(char ch); // true when the character was swallowed
     // Sends the clipboard's text as typed (Ctrl+Shift+V, "Paste to board").
     void PasteToBoard();
     // The pane's context menu: the editing commands and "Paste to board". Caller owns it.
@@ -180,7 +178,6 @@ public:
 
     // What the keyboard sends the board: keys, pastes, the history, the re-send mode.
     TermTyping& Typing() { return *typing_; }
-    bool HistoryKey(bool older); // Ctrl+Up / Ctrl+Down: false when there is no line that way
     void Copy1Click();
     void Find1Click();
     void SendBreak1Click();
