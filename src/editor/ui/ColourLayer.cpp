@@ -41,13 +41,14 @@ void ColourLayer::Changed(int from, int added) {
     // once, in its new look. A line end closes every comment and string, so no other line
     // changes its colours.
     const QTextDocument& doc = *pane_.document();
-    const QTextBlock last = doc.findBlock(from + added);
-    int n = 0;
-    for (QTextBlock b = doc.findBlock(from); b.isValid(); b = b.next()) {
-        if (++n > ColourAtOnce) {
-            ++generation_;
-            return;
-        }
+    const QTextBlock first = doc.findBlock(from), last = doc.findBlock(from + added);
+    // More than that (a file opened, a large paste) waits to be coloured as it comes into view.
+    const int lastNumber = last.isValid() ? last.blockNumber() : doc.blockCount() - 1;
+    if (lastNumber - first.blockNumber() >= ColourAtOnce) {
+        ++generation_;
+        return;
+    }
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
         Colour(b);
         if (b == last) break;
     }

@@ -79,9 +79,7 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, const std::array<std::string, Def
     text_ = std::make_unique<SourceText>(*rtEdit);
     pane->textBetween = [this](int from, int to) { return text_->TextBetween(from, to); };
     colours_ = new ColourLayer(*rtEdit, table_, isLibraryWord);
-    colours_->shownPlain = [this](const QTextBlock& b) {
-        return b.length() > SourceText::LongLine || text_->IsPiece(b);
-    };
+    colours_->shownPlain = [this](const QTextBlock& b) { return text_->ShownPlain(b); };
 
     findBar = new QToolBar("Find", this);
     findBar->setObjectName("findBar");

@@ -92,7 +92,6 @@ public:
     bool IsModified() const;
     int CaretLine() const; // 0-based
     std::vector<std::string> LinesAsBytes() const;
-    ColourLayer& Colours() const { return *colours_; }
 
     QPlainTextEdit* rtEdit = nullptr;
     QStatusBar* staBar = nullptr;

@@ -115,10 +115,7 @@ void SourceLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
     const QTextBlock first = doc->findBlock(from);
     const QTextBlock last = doc->findBlock(qMax(0, from + charsRemoved + charsAdded - 1));
     // An edit while the widest row is sought again waits for the next pause.
-    if (stale_) {
-        searchAt_ = -1;
-        search_.start(QuietMs);
-    }
+    if (stale_) FindWidestLater();
 
     bool visibilityChanged = false;
     if (first == last && newBlockCount == blockCount_) {

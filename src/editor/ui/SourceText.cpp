@@ -263,9 +263,13 @@ QTextBlock SourceText::LastBlockOf(const QTextBlock& block) const {
     return b;
 }
 
+bool SourceText::ShownPlain(const QTextBlock& block) const {
+    return block.length() > LongLine || IsPiece(block);
+}
+
 int SourceText::FirstLongLine() const {
     for (QTextBlock b = pane_.document()->begin(); b.isValid(); b = b.next())
-        if (b.length() > LongLine || EndsInMarker(b)) return LineOf(b) + 1;
+        if (ShownPlain(b)) return LineOf(b) + 1;
     return 0;
 }
 

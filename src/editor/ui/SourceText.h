@@ -59,6 +59,8 @@ public:
     int FirstLongLine() const;
     // Whether the paragraph is a piece of a long line.
     bool IsPiece(const QTextBlock& block) const;
+    // Whether the paragraph is shown without colouring: a long line or a piece of one.
+    bool ShownPlain(const QTextBlock& block) const;
     // The text between two positions of the document as the file holds it.
     QString TextBetween(int from, int to) const;
     // The next match of `what` (any case) after the cursor, or before it, found in the lines as
