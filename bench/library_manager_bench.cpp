@@ -194,11 +194,9 @@ int main(int argc, char** argv) {
             files = running.bench.library.LoadedLibraries.size();
             words = running.bench.library.IndexCount();
         }
-        std::sort(stall.begin(), stall.end());
-        std::sort(whole.begin(), whole.end());
         std::printf("%-58s longest stall %.0f ms, whole load %.0f ms (medians of %zu; %zu files, %d words)\n",
-                    "Add directory using mask, 10000 files, shown", stall[stall.size() / 2],
-                    whole[whole.size() / 2], stall.size(), files, words);
+                    "Add directory using mask, 10000 files, shown", Median(stall), Median(whole),
+                    stall.size(), files, words);
     }
     return 0;
 }

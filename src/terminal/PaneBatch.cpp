@@ -21,15 +21,19 @@ void PaneBatch::Show(const std::string& text, const View& pane) {
             c.text += ch;
             if (ch == '\n') ++breaks_;
         }
+    // What waits from `at` on, after the first `gone` line breaks, replaces the pane's text whole.
+    const auto keepFrom = [&](std::size_t at, std::size_t gone) {
+        breaks_ -= gone;
+        c.text.erase(0, at);
+        c.replaceAll = true;
+        c.erase = 0;
+    };
     // A tenth more before cutting, so that a flood costs one cut per many pieces.
     if (keepLines_ > 0 && breaks_ > keepLines_ + keepLines_ / 10) {
         std::size_t drop = breaks_ - keepLines_, at = 0;
         for (std::size_t n = 0; n < drop; ++n)
             at = c.text.find('\n', at) + 1;
-        c.text.erase(0, at);
-        breaks_ = keepLines_;
-        c.replaceAll = true;
-        c.erase = 0;
+        keepFrom(at, drop);
     }
     // Long lines, or one without end, fill memory before they make many line breaks.
     if (const std::size_t keep = ScrollbackCharacters(keepLines_);
@@ -38,11 +42,8 @@ void PaneBatch::Show(const std::string& text, const View& pane) {
         // From the start of a line, where one starts close by.
         if (std::size_t nl = c.text.find('\n', at); nl != std::string::npos && nl - at < keep / 10)
             at = nl + 1;
-        breaks_ -= static_cast<std::size_t>(
-            std::count(c.text.begin(), c.text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-        c.text.erase(0, at);
-        c.replaceAll = true;
-        c.erase = 0;
+        keepFrom(at, static_cast<std::size_t>(
+                         std::count(c.text.begin(), c.text.begin() + static_cast<std::ptrdiff_t>(at), '\n')));
     }
 }
 
