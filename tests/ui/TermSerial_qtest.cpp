@@ -562,7 +562,8 @@ private slots:
         QCOMPARE(w.mmoTerm->toPlainText(), QString("1 2 +\n.\n"));
     }
 
-    void escapeLeavesTheModeAndIsSent() {
+    // Escape in the mode only leaves it: a board would read the ESC as the start of a sequence.
+    void escapeLeavesTheModeAndGoesOutOnlyFromOutsideIt() {
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         w.mmoTerm->setPlainText("only");
@@ -573,8 +574,11 @@ private slots:
         QVERIFY(t.serial.written.empty());
         QTest::keyClick(w.mmoTerm, Qt::Key_Escape);
         QVERIFY(!w.Typing().LineEditMode);
-        QCOMPARE(t.serial.written, std::string("\x1b"));
+        QVERIFY(t.serial.written.empty());
         QCOMPARE(w.mmoTerm->textCursor().position(), w.mmoTerm->document()->characterCount() - 1);
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("zonly"));
+        QTest::keyClick(w.mmoTerm, Qt::Key_Escape);
+        QCOMPARE(t.serial.written, std::string("\x1b"));
     }
 
     void clearScreenEmptiesThePaneOnly() {

@@ -36,6 +36,7 @@ void TermTyping::EndLineEdit() {
 bool TermTyping::KeyDown(int key) {
     if (!port_.IsOpen()) return false;
     display_.flush();
+    bool steered = false;
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -50,6 +51,9 @@ bool TermTyping::KeyDown(int key) {
         }
         break;
     case Qt::Key_Escape:
+        // Leaving the mode is all this Escape does: a board's line editor would take an ESC as
+        // the start of a sequence and eat the next keys typed.
+        steered = LineEditMode;
         LineEditMode = false;
         pane_.moveCursor(QTextCursor::End);
         display_.showMode("");
@@ -70,7 +74,7 @@ bool TermTyping::KeyDown(int key) {
     default:
         break;
     }
-    return true;
+    return steered;
 }
 
 bool TermTyping::KeyPress(char ch) {
@@ -167,7 +171,10 @@ bool TermTyping::eventFilter(QObject* watched, QEvent* event) {
     bool swallowed = false;
     display_.flush(); // the pane's own editing must see every character received before the key
     RunCommand(dialogs_, [&] {
-        KeyDown(key->key());
+        if (KeyDown(key->key())) {
+            swallowed = true;
+            return;
+        }
         for (char ch : KeyBytes(key))
             swallowed = KeyPress(ch) || swallowed;
     });

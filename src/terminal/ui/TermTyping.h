@@ -31,8 +31,9 @@ public:
     TermTyping(QPlainTextEdit& pane, TermScreen& screen, PortControl& port, SessionLogSwitch& log,
                Clock& clock, Dialogs& dialogs, RichPane& messages, Display display);
 
-    // The key handlers: KeyDown sees every key first (re-send mode), KeyPress each character
-    // (true when it went to the board and so is not to be inserted).
+    // The key handlers: KeyDown sees every key first (re-send mode; true when the key only
+    // steered the mode and goes no further), KeyPress each character (true when it went to the
+    // board and so is not to be inserted).
     bool KeyDown(int key);
     bool KeyPress(char ch);
     // Ctrl+Up / Ctrl+Down: false when there is no line that way.
