@@ -60,7 +60,7 @@ TEST_F(TerminalOverPty, ResendModeSendsTheChosenLine) {
     Connect();
     term().mmoTerm->setPlainText("zero\none\ntwo\n7 8 + .\nfour");
     QTest::keyClick(term().mmoTerm, Qt::Key_Up);
-    ASSERT_EQ(term().Typing().EditLine, 3);
+    ASSERT_EQ(term().Typing().EditLine(), 3);
     QTest::keyClick(term().mmoTerm, Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return Pane().find("7 8 + . 15 ") != std::string::npos; })) << Pane();
     EXPECT_TRUE(WaitFor([&] { return ReadBytes(record) == "7 8 + .\r"; })) << ReadBytes(record);
