@@ -24,6 +24,10 @@ public:
     // The user chose a port or pressed connect: whatever they chose replaces the lost port.
     void Stop();
     bool Trying() const { return timer_->Enabled(); }
+    // The port's connection got further (made or failed): the next try now, not at the second.
+    void TryNow() {
+        if (Trying()) Tick();
+    }
 
 private:
     void Tick();
