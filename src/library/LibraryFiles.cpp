@@ -77,16 +77,29 @@ void SettleLibrary(const LibraryLoad& ctx) {
     ctx.host.LibrariesChanged();
 }
 
-void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32_t sid) {
+std::string LibraryFileName(const std::string& path) {
+    std::error_code ec;
+    fs::path name = fs::weakly_canonical(fs::path(path), ec);
+    if (ec) {
+        ec.clear();
+        name = fs::absolute(fs::path(path), ec).lexically_normal();
+        if (ec) return path;
+    }
+    return name.string();
+}
+
+void LoadLibraryPath(const LibraryLoad& ctx, const std::string& given, std::int32_t sid) {
     RichPane& pane = ctx.host.Messages();
     Library& library = ctx.library;
     std::error_code ec;
-    const fs::file_status status = fs::status(fs::path(path), ec);
+    const fs::file_status status = fs::status(fs::path(given), ec);
     if (ec || !fs::exists(status) || fs::is_directory(status)) {
         MessageLog("\rLibrary File not found !! ", Styles::Bold, Colours::Red, pane);
-        MessageLog(FileNameText(path), Styles::None, Colours::WindowText, pane);
+        MessageLog(FileNameText(given), Styles::None, Colours::WindowText, pane);
         return;
     }
+    // One file by one name, however it was reached, so that it is loaded once.
+    const std::string path = LibraryFileName(given);
     const std::string key = LibraryKey(path);
     if (library.LoadedLibraries.Contains(key)) {
         MessageLogFocus("\rSkipping Library ", Styles::None, Colours::Green, pane);

@@ -22,6 +22,11 @@ void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text);
 // The same for a path already resolved.
 void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32_t sid);
 
+// The one name the library knows a file by: absolute, without "." and ".." parts, doubled
+// separators or symbolic links (lib/../core.fth, a link to it and its full path are one file).
+// Listed, remembered and named in messages so.
+std::string LibraryFileName(const std::string& path);
+
 // text: directive form, a quoted path pattern or none, optionally "sid=N". With a pattern such
 // as lib\*.fth, every entry of its folder with its extension is loaded; without one, every other
 // entry of the folder of CurrentFileName with the same extension. Entries are taken in name

@@ -414,6 +414,39 @@ TEST_F(DirectivesTest, PathsFromWindowsAndFromLinux) {
     EXPECT_EQ(ResolveLibraryPath(ctx, "// #library \"C:\\lib\\x.fth\""), "C:/lib/x.fth");
 }
 
+// However a directive or a folder names it (relative, absolute, through "..", "//" or a
+// symbolic link), a file is one library file: loaded once, listed once, by its own name.
+TEST_F(DirectivesTest, AFileReachedByTwoNamesIsLoadedOnce) {
+    const std::string core = dir.Write("lib/core.fth", ": core ;\r\n");
+    std::vector<std::string> names = {"../lib/core.fth", core, dir.Dir() + "src/../lib/./core.fth",
+                                      dir.Dir() + "lib//core.fth"};
+#ifndef _WIN32
+    fs::create_directories(dir.Path("links"));
+    fs::create_symlink(core, dir.Path("links/core-link.fth"));
+    fs::create_directory_symlink(dir.Path("lib"), dir.Path("lib-link"));
+    names.push_back("../links/core-link.fth");
+    names.push_back(dir.Path("lib-link/core.fth"));
+#endif
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        host.pane = FakeRichPane{};
+        DoDirective(ctx, "// #library \"" + name + "\"");
+        EXPECT_EQ(library.LibraryPaths, std::vector<std::string>{core});
+        EXPECT_EQ(library.LoadedLibraries, std::vector<std::string>{LibraryKey(core)});
+        EXPECT_EQ(library.IndexCount(), 1);
+        if (name != names.front()) {
+            EXPECT_EQ(Messages(), "\rSkipping Library " + core + " already loaded");
+        }
+    }
+#ifndef _WIN32
+    // A folder holding the file and a link to it gives the file once.
+    fs::create_symlink(core, dir.Path("lib/again.fth"));
+    DoDirective(ctx, "// #libdir \"../lib/*.fth\"");
+    EXPECT_EQ(library.LibraryPaths, std::vector<std::string>{core});
+#endif
+    EXPECT_EQ(LibraryFileName(dir.Dir() + "lib/../lib/gone.fth"), dir.Path("lib/gone.fth")); // need not exist
+}
+
 TEST_F(DirectivesTest, LibraryFilesThatCannotBeLoaded) {
     fs::create_directories(dir.Path("src/folder.fth"));
     struct Missing {

@@ -216,8 +216,9 @@ void TfrmLibList::btnFileClick() {
         if (peers_.setCurrentFileName) peers_.setCurrentFileName(*path);
         Load([&](SendContext& ctx) { LoadLibraryFile(ctx, "\"" + *path + "\""); });
         const std::vector<std::string>& paths = library_.LibraryPaths;
-        if (std::find(paths.begin(), paths.end(), *path) != paths.end())
-            Remember(Remembered, {RememberedLoad::Kind::File, *path});
+        const std::string name = LibraryFileName(*path);
+        if (std::find(paths.begin(), paths.end(), name) != paths.end())
+            Remember(Remembered, {RememberedLoad::Kind::File, name});
     });
 }
 
