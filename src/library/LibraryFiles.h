@@ -27,9 +27,11 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32
 // Listed, remembered and named in messages so.
 std::string LibraryFileName(const std::string& path);
 
-// text: directive form, a quoted path pattern or none, optionally "sid=N". With a pattern such
-// as lib\*.fth, every entry of its folder with its extension is loaded; without one, every other
-// entry of the folder of CurrentFileName with the same extension. Entries are taken in name
+// text: directive form, a path pattern or none, optionally "sid=N". With a pattern such as
+// lib\*.fth, every entry of its folder with its extension is loaded; without one, every other
+// entry of the folder of CurrentFileName with the same extension; with a folder alone (lib/),
+// the entries of that folder with the extension of CurrentFileName. A folder that is not there
+// is named in the message pane. Entries are taken in name
 // order, so which of two definitions wins does not depend on the file system.
 void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text);
 // The files LoadLibraryDir loads, in its order, each with its folder.

@@ -233,7 +233,9 @@ void TfrmLibList::btnDirClick() {
         std::string d = *folder;
         if (!d.empty() && d.back() != '/' && d.back() != '\\')
             d += static_cast<char>(QDir::separator().toLatin1());
-        const std::string pattern = d + PathFromQt(txtMask->text());
+        // An empty mask is no extension, which matches every entry, as "*" does.
+        const std::string mask = PathFromQt(txtMask->text());
+        const std::string pattern = d + (mask.empty() ? std::string("*") : mask);
         LastLibDir = "\"" + pattern + "\"";
         Remember(Remembered, {RememberedLoad::Kind::Folder, pattern});
         // A folder of thousands of files goes in steps, the windows usable in between. During a
