@@ -64,6 +64,17 @@ std::string LibraryKey(const std::string& path) {
 void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text) {
     const std::string path = ResolveLibraryPath(ctx, text);
     LoadLibraryPath(ctx, path, SidOption(text));
+    SettleLibrary(ctx);
+}
+
+void SettleLibrary(const LibraryLoad& ctx) {
+    if (!ctx.library.ReindexWanted) return;
+    // A cancel pending for the send must not leave the library read up to its first line.
+    bool full = false;
+    ReindexLibrary(ctx.library, ctx.wordTypes, full, ctx.dialogs);
+    if (full) ctx.stopRequested = true;
+    ctx.host.SetLibraryGauge(ctx.library.IndexCount());
+    ctx.host.LibrariesChanged();
 }
 
 void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32_t sid) {
@@ -145,6 +156,7 @@ void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text) {
     const std::int32_t sid = SidOption(text);
     for (const std::string& path : LibraryDirFiles(ctx, text))
         LoadLibraryPath(ctx, path, sid);
+    SettleLibrary(ctx);
 }
 
 std::vector<std::string> LibraryDirFiles(const LibraryLoad& ctx, const std::string& text) {

@@ -30,6 +30,10 @@ void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text);
 // The files LoadLibraryDir loads, in its order, each with its folder.
 std::vector<std::string> LibraryDirFiles(const LibraryLoad& ctx, const std::string& text);
 
+// Reads the library again when a file loaded taught defining words that files loaded before it
+// may use (Library::ReindexWanted); the loads call it once they are done.
+void SettleLibrary(const LibraryLoad& ctx);
+
 // The LoadedLibraries line of a file: its path, "+" and its modification time as local date
 // and time to the millisecond. Empty when the file has no modification time.
 std::string LibraryKey(const std::string& path);

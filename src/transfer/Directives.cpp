@@ -62,13 +62,17 @@ Task<bool> LoadLibraryDirInSteps(SendContext& ctx, SessionCore& io, std::string 
     std::int64_t stepStart = ctx.clock.NowMs();
     std::size_t inStep = 0;
     for (const std::string& path : LibraryDirFiles(ctx, text)) {
-        if (stop && stop()) co_return false;
+        if (stop && stop()) {
+            SettleLibrary(ctx);
+            co_return false;
+        }
         LoadLibraryPath(ctx, path, sid);
         if (++inStep < LibDirStepFiles && ctx.clock.NowMs() - stepStart < LibDirStepMs) continue;
         co_await io.Yield();
         stepStart = ctx.clock.NowMs();
         inStep = 0;
     }
+    SettleLibrary(ctx);
     co_return true;
 }
 
