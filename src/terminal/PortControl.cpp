@@ -153,8 +153,10 @@ void PortControl::OpenProgressed(bool giveUp) {
     try {
         StepOpen(giveUp);
     } catch (const std::exception& e) {
-        // As a connect that fails at once: the port closed, the reason in a box.
+        // As a connect that fails at once: the port closed, the reason in a box; and the pane
+        // that said it was connecting says how that ended.
         OpenChanged(link_.IsOpen());
+        MessageLog("\r" + std::string(e.what()), Styles::None, Colours::Red, messages_);
         dialogs_.ShowMessage(e.what());
     }
 }
@@ -284,7 +286,10 @@ void PortControl::DeviceLost(const std::string& port, const std::string& error) 
     const std::string message = DeviceLostMessage(port, error);
     // The pane keeps it after the box is gone.
     MessageLog("\r" + message, Styles::None, Colours::Red, messages_);
-    if (reconnect_->Trying()) Say("Trying to open it again every second");
+    if (reconnect_->Trying())
+        Say("Trying to open it again every second");
+    else if (reconnect_->GaveUp())
+        Say("It went away again as soon as it was back: no more tries (press connect to try again)");
     if (lost) lost(message);
 }
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <arpa/inet.h>
+#include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -235,6 +236,31 @@ TEST_F(RemoteBoard, AHostThatDoesNotAnswerLeavesTheWindowLiveUntilTheConnectTime
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_FALSE(w.spdConnect->isChecked());
     EXPECT_EQ(w.spdConnect->toolTip().toStdString(), "Connect");
+}
+
+// ser2net whose device is missing (a board unplugged behind it) takes each connection, says so
+// and closes it: told, tried once more, then left alone rather than brought back every second.
+TEST_F(RemoteBoard, AServerThatTakesTheConnectionAndClosesItIsNotTriedForEver) {
+    const std::string folder = home.filePath("missing").toStdString();
+    std::filesystem::create_directory(folder);
+    Ser2net missing(folder, home.filePath("no-such-board").toStdString());
+    MapTo(missing.SocketUrl());
+    term().actReconnect->trigger(); // the tests' settings have it off
+    TfrmTerm& w = term();
+    w.RefreshPors1Click();
+    w.cboPort->setCurrentIndex(w.cboPort->findText("COM99"));
+    emit w.cboPort->activated(w.cboPort->currentIndex());
+    w.spdConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Log().find("no more tries") != std::string::npos; }, 10000)) << Log();
+    EXPECT_EQ(Count(Log(), "went away; the port has been closed."), 2) << Log();
+    EXPECT_EQ(Count(Log(), "is back"), 1) << Log();
+    // The first box went with the port's return; the second stays for the user.
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.withdrawn, std::vector<std::string>{"port lost"});
+    WaitFor([] { return false; }, 2500);
+    EXPECT_EQ(Count(Log(), "is back"), 1) << Log();
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_FALSE(w.spdConnect->isChecked());
 }
 
 TEST_F(RemoteBoard, AServerThatComesBackIsReconnectedWithTheLineSettings) {

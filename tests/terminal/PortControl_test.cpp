@@ -347,6 +347,8 @@ TEST(NetworkPort, EveryWayAnAttemptEndsLeavesThePortClosedAndNothingUnderWay) {
         EXPECT_FALSE(t.link.connecting);
         EXPECT_EQ(t.link.abandoned, c.abandoned);
         EXPECT_EQ(t.dialogs.messages, c.boxes);
+        for (const std::string& box : c.boxes)
+            EXPECT_NE(t.pane.Text().find(box), std::string::npos);
         EXPECT_EQ(t.connectingTo.back(), "");
         EXPECT_EQ(t.connects, 0);
         EXPECT_EQ(std::count(t.states.begin(), t.states.end(), true), 0);
