@@ -380,3 +380,29 @@ TEST(NetworkPort, AReconnectGoesOnAsSoonAsTheConnectionIsThere) {
     EXPECT_EQ(t.clock.NowMs(), made);        // not at the next second's try
     EXPECT_TRUE(t.dialogs.messages.empty()); // the box about the loss is the window's
 }
+
+TEST(NetworkPort, AReconnectStartsAfreshWhenItsConnectionHangsAndStopsItWhenTheUserTakesOver) {
+    NetworkPort t;
+    t.link.slowConnect = false;
+    ASSERT_TRUE(t.port.ConnectPressed());
+    t.link.slowConnect = true;
+    t.link.LoseDevice("COM20 (socket://lab-pi:4000)");
+    t.clock.RunUntil(t.clock.NowMs() + 1000);
+    EXPECT_EQ(t.link.openAttempts, 2); // the connect's, then the reconnect's
+    // Under way for as long as a connect may wait: given up, and made anew at the next try.
+    t.clock.RunUntil(t.clock.NowMs() + PortControl::ConnectTimeoutMs - 1);
+    EXPECT_TRUE(t.link.connecting);
+    t.clock.RunUntil(t.clock.NowMs() + 1);
+    EXPECT_FALSE(t.link.connecting);
+    EXPECT_EQ(t.link.openAttempts, 2);
+    t.clock.RunUntil(t.clock.NowMs() + 1000);
+    EXPECT_EQ(t.link.openAttempts, 3);
+    EXPECT_TRUE(t.link.connecting);
+    EXPECT_TRUE(t.dialogs.messages.empty()); // a try that fails tells nothing
+
+    t.port.ChooseEntry(1);
+    EXPECT_FALSE(t.link.connecting);
+    EXPECT_EQ(t.link.abandoned, 1);
+    t.Made();
+    EXPECT_FALSE(t.link.open);
+}
