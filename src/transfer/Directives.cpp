@@ -103,7 +103,7 @@ void IncludeDirective(SendContext& ctx, const std::string& line) {
 
 Task<void> SendDirective(SendContext& ctx, SessionCore& io, const std::string& line) {
     const LineOrigin at{ctx.send.SendOrigin.file, ctx.send.SendOrigin.line + ctx.send.SendPos};
-    const std::string text = QuotedText(line, '"');
+    const std::string text = DirectiveArgument(line);
     std::int32_t ms = DelayOption(line);
     PastDirectiveLine(ctx.send);
     if (ms > MaxSendDelayMs) {

@@ -216,8 +216,9 @@ void TfrmLibList::btnFileClick() {
         if (peers_.setCurrentFileName) peers_.setCurrentFileName(*path);
         Load([&](SendContext& ctx) { LoadLibraryFile(ctx, "\"" + *path + "\""); });
         const std::vector<std::string>& paths = library_.LibraryPaths;
-        if (std::find(paths.begin(), paths.end(), *path) != paths.end())
-            Remember(Remembered, {RememberedLoad::Kind::File, *path});
+        const std::string name = LibraryFileName(*path);
+        if (std::find(paths.begin(), paths.end(), name) != paths.end())
+            Remember(Remembered, {RememberedLoad::Kind::File, name});
     });
 }
 
@@ -232,7 +233,9 @@ void TfrmLibList::btnDirClick() {
         std::string d = *folder;
         if (!d.empty() && d.back() != '/' && d.back() != '\\')
             d += static_cast<char>(QDir::separator().toLatin1());
-        const std::string pattern = d + PathFromQt(txtMask->text());
+        // An empty mask is no extension, which matches every entry, as "*" does.
+        const std::string mask = PathFromQt(txtMask->text());
+        const std::string pattern = d + (mask.empty() ? std::string("*") : mask);
         LastLibDir = "\"" + pattern + "\"";
         Remember(Remembered, {RememberedLoad::Kind::Folder, pattern});
         // A folder of thousands of files goes in steps, the windows usable in between. During a
