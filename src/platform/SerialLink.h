@@ -64,15 +64,6 @@ public:
         Open();
         return Opening::Open;
     }
-    // One try at bringing back a port that went away, the same step: false while it is not
-    // there (yet).
-    bool Reopen() {
-        try {
-            return OpenStep() == Opening::Open && IsOpen();
-        } catch (const SerialError&) {
-            return false;
-        }
-    }
     virtual void Close() = 0; // nothing when closed; an open underway is abandoned
 
     // Stored; applied at once to an open port (SerialError when the device refuses).

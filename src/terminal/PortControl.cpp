@@ -10,7 +10,7 @@ PortControl::PortControl(SerialLink& link, Dialogs& dialogs, Clock& clock, RichP
     : link_(link), dialogs_(dialogs), clock_(clock), messages_(messages),
       writeTimer_(clock.CreateTimer(1000)), com_(std::make_unique<ComPort>(link, dialogs, *writeTimer_)),
       reconnect_(std::make_unique<Reconnect>(
-          clock, [this] { return link_.Reopen(); }, [this] { PortBack(); })),
+          clock, [this] { return TryLostPort(); }, [this] { PortBack(); })),
       connectTimer_(clock.CreateTimer(ConnectTimeoutMs)) {
     connectTimer_->OnTick([this] { OpenProgressed(true); });
     link_.OnOpenProgress([this] { OpenProgressed(false); });
@@ -89,7 +89,7 @@ void PortControl::OpenChanged(bool open) {
 }
 
 bool PortControl::ConnectPressed() {
-    reconnect_->Stop();
+    StopReconnect();
     if (connecting_) {
         GiveUpConnecting();
         return false;
@@ -106,7 +106,7 @@ bool PortControl::ConnectPressed() {
 }
 
 void PortControl::Close() {
-    reconnect_->Stop();
+    StopReconnect();
     EndConnecting();
     link_.Close();
 }
@@ -183,7 +183,7 @@ std::string PortControl::PortDescription() const {
 }
 
 void PortControl::ChooseEntry(int entry) {
-    reconnect_->Stop();
+    StopReconnect();
     if (connecting_) GiveUpConnecting(); // the choice is made on a closed port
     const int number = PortNumberOfEntry(entry);
     if (!link_.IsOpen()) {
@@ -277,6 +277,38 @@ void PortControl::SendBreak(const std::function<void()>& before) {
     } else {
         Say(PortLabel() + " cannot send a break");
     }
+}
+
+// One try of the reconnect, the same step as a connect's. A connection under way as long as a
+// connect may wait is given up, so that the next try starts afresh: a host that was down
+// answers a new connection at once, the old one only at its next retransmission, which may be
+// half a minute away.
+bool PortControl::TryLostPort() {
+    const bool late = reopenSince_ >= 0 && clock_.NowMs() - reopenSince_ >= ConnectTimeoutMs;
+    try {
+        if (link_.OpenStep(late) == SerialLink::Opening::Open) {
+            reopenSince_ = -1;
+            return link_.IsOpen();
+        }
+        if (reopenSince_ < 0) reopenSince_ = clock_.NowMs();
+    } catch (const SerialError&) {
+        reopenSince_ = -1;
+    }
+    return false;
+}
+
+// The user took over: a connection the reconnect was making goes too, before it can hold the
+// server's device.
+void PortControl::StopReconnect() {
+    const bool trying = reconnect_->Trying();
+    reconnect_->Stop();
+    reopenSince_ = -1;
+    if (trying && !link_.IsOpen()) link_.Close();
+}
+
+void PortControl::SetReconnect(bool on) {
+    if (!on) StopReconnect();
+    reconnect_->SetEnabled(on);
 }
 
 void PortControl::DeviceLost(const std::string& port, const std::string& error) {

@@ -6,6 +6,7 @@
 #include "platform/RichPane.h"
 #include "platform/SerialLink.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -95,7 +96,7 @@ public:
     static constexpr int ConnectTimeoutMs = NetworkConnectTimeoutMs;
 
     // "Reconnect automatically".
-    void SetReconnect(bool on) { reconnect_->SetEnabled(on); }
+    void SetReconnect(bool on);
     bool ReconnectOn() const { return reconnect_->Enabled(); }
     bool Reconnecting() const { return reconnect_->Trying(); }
 
@@ -120,6 +121,8 @@ private:
     void EndConnecting();
     void GiveUpConnecting();
     std::string PortDescription() const;
+    bool TryLostPort();
+    void StopReconnect();
     void DeviceLost(const std::string& port, const std::string& error);
     void PortBack();
     void OpenChanged(bool open);
@@ -137,6 +140,7 @@ private:
     bool connecting_ = false;
     bool connectPress_ = false; // the open under way is a connect press's
     std::string connectingTo_;
+    std::int64_t reopenSince_ = -1; // when the reconnect's connection under way was started
     std::vector<ListedPort> listed_;
     std::string lostPort_; // the port that went away, as it was named then
 };

@@ -276,6 +276,13 @@ struct NetworkPort {
         EXPECT_EQ(connects, 0);
         EXPECT_EQ(connectingTo, std::vector<std::string>{"COM20 (socket://lab-pi:4000)"});
     }
+    // Connected at once, then the connection dropped; what follows reconnects slowly.
+    void ConnectAndLose() {
+        link.slowConnect = false;
+        ASSERT_TRUE(port.ConnectPressed());
+        link.slowConnect = true;
+        link.LoseDevice("COM20 (socket://lab-pi:4000)");
+    }
     void Made(const std::string& error = "") {
         link.Connection(error);
         pump.ProcessOnce();
@@ -363,10 +370,7 @@ TEST(NetworkPort, EveryWayAnAttemptEndsLeavesThePortClosedAndNothingUnderWay) {
 
 TEST(NetworkPort, AReconnectGoesOnAsSoonAsTheConnectionIsThere) {
     NetworkPort t;
-    t.link.slowConnect = false;
-    ASSERT_TRUE(t.port.ConnectPressed());
-    t.link.slowConnect = true;
-    t.link.LoseDevice("COM20 (socket://lab-pi:4000)");
+    ASSERT_NO_FATAL_FAILURE(t.ConnectAndLose());
     EXPECT_NE(t.pane.Text().find("COM20 (socket://lab-pi:4000) went away; the port has been closed."),
               std::string::npos);
     t.clock.RunUntil(t.clock.NowMs() + 1000); // the first try starts a connection
@@ -379,4 +383,27 @@ TEST(NetworkPort, AReconnectGoesOnAsSoonAsTheConnectionIsThere) {
     EXPECT_EQ(t.backs, 1);
     EXPECT_EQ(t.clock.NowMs(), made);        // not at the next second's try
     EXPECT_TRUE(t.dialogs.messages.empty()); // the box about the loss is the window's
+}
+
+TEST(NetworkPort, AReconnectStartsAfreshWhenItsConnectionHangsAndStopsItWhenTheUserTakesOver) {
+    NetworkPort t;
+    ASSERT_NO_FATAL_FAILURE(t.ConnectAndLose());
+    t.clock.RunUntil(t.clock.NowMs() + 1000);
+    EXPECT_EQ(t.link.openAttempts, 2); // the connect's, then the reconnect's
+    // Under way for as long as a connect may wait: given up, and made anew at the next try.
+    t.clock.RunUntil(t.clock.NowMs() + PortControl::ConnectTimeoutMs - 1);
+    EXPECT_TRUE(t.link.connecting);
+    t.clock.RunUntil(t.clock.NowMs() + 1);
+    EXPECT_FALSE(t.link.connecting);
+    EXPECT_EQ(t.link.openAttempts, 2);
+    t.clock.RunUntil(t.clock.NowMs() + 1000);
+    EXPECT_EQ(t.link.openAttempts, 3);
+    EXPECT_TRUE(t.link.connecting);
+    EXPECT_TRUE(t.dialogs.messages.empty()); // a try that fails tells nothing
+
+    t.port.ChooseEntry(1);
+    EXPECT_FALSE(t.link.connecting);
+    EXPECT_EQ(t.link.abandoned, 1);
+    t.Made();
+    EXPECT_FALSE(t.link.open);
 }
