@@ -101,10 +101,10 @@ Program::Program(Workbench& bench, Services& services) {
     };
     libraryPeers.runSend = [term](SendSession::Job send) { term->Sends().Start(std::move(send)); };
     libraryPeers.runLoad = [term](SendSession::Job load, std::function<void()> done) {
-        return term->Sends().StartLoad(std::move(load),
-                                       [done = std::move(done)](const std::optional<SendResult>&) {
-                                           if (done) done();
-                                       });
+        return term->Sends().StartLoadBetweenLines(
+            std::move(load), [done = std::move(done)](const std::optional<SendResult>&) {
+                if (done) done();
+            });
     };
     libraryPeers.loadRunning = [term] { return term->Sends().Loading(); };
     frmLibMan->SetPeers(libraryPeers);

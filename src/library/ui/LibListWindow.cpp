@@ -240,8 +240,9 @@ void TfrmLibList::btnDirClick() {
         LastLibDir = "\"" + pattern + "\"";
         Remember(Remembered, {RememberedLoad::Kind::Folder, pattern});
         // A folder of thousands of files goes in steps, the windows usable in between. During a
-        // send it loads at once, between two of its lines, so that its next line finds the words.
-        if (!send_.Running && peers_.runLoad)
+        // send it goes between two of its lines, the send waiting, so that its next line finds
+        // the words.
+        if (peers_.runLoad)
             LoadInSteps(LastLibDir);
         else
             Load([&](SendContext& ctx) { LoadLibraryDir(ctx, LastLibDir); });
