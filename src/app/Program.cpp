@@ -119,12 +119,14 @@ Program::Program(Workbench& bench, Services& services) {
     // The library the user loaded comes back at the next start.
     frmTerm->Settings().onSettingsRead = [libList, libMan](const IniFile& ini) {
         libMan->ReadSettings(ini);
+        libList->ReadSettings(ini);
         std::vector<std::string> passedOver;
         const std::vector<RememberedLoad> loads = ReadRememberedLoads(ini, &passedOver);
         libList->Restore(loads, passedOver);
     };
     frmTerm->Settings().onSettingsWrite = [libList, libMan](IniFile& ini) {
         libMan->WriteSettings(ini);
+        libList->WriteSettings(ini);
         WriteRememberedLoads(ini, libList->Remembered);
     };
     // Saved word types take effect at once: the library is read again with them, and the

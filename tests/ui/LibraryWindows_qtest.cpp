@@ -348,6 +348,7 @@ private slots:
                 QVERIFY2(FindWord(t.bench.library, word, found), word);
             QVERIFY(!FindWord(t.bench.library, "not-by-mask", found));
             QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(3));
+            QCOMPARE(t.program->frmLibList->txtMask->text(), QString("*.fs")); // the mask last used
             QCOMPARE(Count(Messages(t), "Library gone, no longer loaded at start: " + gone), 1);
             QCOMPARE(Plain(t.program->frmLibMan->rtTop), QString("A  F  "));
             t.term().close();

@@ -4,6 +4,7 @@
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
 #include "platform/CommandGuard.h"
+#include "platform/IniFile.h"
 #include "platform/MessageLog.h"
 #include "platform/WholeFile.h"
 #include "platform/qt/FastTextPane.h"
@@ -261,6 +262,16 @@ void TfrmLibList::ToolButton2Click() {
         if (peers_.libraryCleared) peers_.libraryCleared();
         ShowLibraries();
     });
+}
+
+void TfrmLibList::ReadSettings(const IniFile& ini) {
+    // A mask the field cannot hold (a hand-edited line end) keeps the field as it is.
+    const std::string mask = ini.ReadString("Library", "Mask", "");
+    if (!mask.empty() && mask.find_first_of("\r\n") == std::string::npos) txtMask->setText(PathToQt(mask));
+}
+
+void TfrmLibList::WriteSettings(IniFile& ini) const {
+    ini.WriteString("Library", "Mask", PathFromQt(txtMask->text()));
 }
 
 void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads,
