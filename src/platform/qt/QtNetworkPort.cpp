@@ -68,6 +68,7 @@ QtNetworkPort::Connecting QtNetworkPort::Progress() const {
 }
 
 void QtNetworkPort::Connected() {
+    progress = nullptr; // what happens from here on is the open port's: received, lost
     // Every line waits for the board's answer: Nagle's delay would come on top of each one.
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     open_ = true;

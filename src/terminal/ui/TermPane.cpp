@@ -315,18 +315,17 @@ void TfrmTerm::WatchPort() {
             mmoTerm->setFocus(Qt::OtherFocusReason);
         });
     };
-    static const std::string LostBox = "port lost";
     port_->lost = [this](const std::string& message) {
         sends_->PortClosed();
         // Told once, outside the serial port's own signal.
         QTimer::singleShot(0, this, [this, message] {
-            if (!port_->IsOpen()) services_.dialogs.ShowWithdrawable(message, LostBox);
+            if (!port_->IsOpen()) services_.dialogs.ShowWithdrawable(message, LostPortBox);
         });
     };
     // The box about its loss is over. As a connect does: the line settings and DTR as the
     // window shows them.
     port_->back = [this] {
-        services_.dialogs.Withdraw(LostBox);
+        services_.dialogs.Withdraw(LostPortBox);
         SerialCommand([this] { reSetAll(); });
     };
     port_->lineEvent = [this](const std::string& what) { sessionLog_->Event(what); };

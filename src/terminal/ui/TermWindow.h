@@ -261,7 +261,8 @@ private:
     void FocusTermAfterChoice();
     void SerialCommand(const std::function<void()>& command);
     LineChoice ShownLine() const;
-    void WatchPort(); // the port object's reports
+    void WatchPort();                                       // the port object's reports
+    static constexpr const char* LostPortBox = "port lost"; // the box that tells of a lost port
     // What the controls show of the main settings file.
     void ShowSettings(const MainSettingsValues& v, const TermOptions& o, int portEntry);
     void CollectSettings(MainSettingsValues& v, TermOptions& o) const;
