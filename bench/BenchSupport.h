@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -272,29 +273,38 @@ struct ChildUsage {
     double Cpu() const { return user + sys; }
 };
 
+// Starts a program (its path first) with its standard output on a pipe, whose reading end goes
+// to `out`.
+inline pid_t SpawnPiped(std::vector<std::string> command, int& out) {
+    std::vector<char*> argv;
+    for (std::string& a : command)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    pid_t pid = -1;
+    extern char** environ;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    out = fds[0];
+    return pid;
+}
+
 inline ChildUsage RunMeasured(const std::vector<std::string>& command) {
     std::vector<std::string> all{CHILD_USAGE_PATH};
     all.insert(all.end(), command.begin(), command.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (pipe(out) != 0) std::exit(1);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    pid_t pid = -1;
-    extern char** environ;
-    if (posix_spawn(&pid, CHILD_USAGE_PATH, &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+    int out = -1;
+    const pid_t pid = SpawnPiped(all, out);
     std::string text;
     char buf[256];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;)
+    for (ssize_t n; (n = read(out, buf, sizeof buf)) > 0;)
         text.append(buf, static_cast<std::size_t>(n));
-    close(out[0]);
+    close(out);
     waitpid(pid, nullptr, 0);
     ChildUsage u;
     std::istringstream(text) >> u.status >> u.wall >> u.user >> u.sys >> u.peakKb >> u.floorKb;
@@ -331,5 +341,19 @@ struct ShownWindow {
             return 0;
         }
         return s;
+    }
+};
+
+// The program in a settings folder of its own, made as the program ships it, its terminal
+// window shown.
+struct ShownInOwnFolder {
+    QTemporaryDir home;
+    ShownWindow shown{Prepared(home)};
+
+private:
+    static std::string Prepared(const QTemporaryDir& dir) {
+        const std::string folder = dir.path().toStdString() + "/";
+        PrepareProgramFolder(folder);
+        return folder;
     }
 };

@@ -10,11 +10,7 @@
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTextDocument>
-#include <poll.h>
-
-extern char** environ;
 
 namespace {
 
@@ -31,20 +27,11 @@ struct Kpboard {
     pid_t pid = -1;
     std::string path;
     Kpboard() {
-        int out[2];
-        if (pipe(out) != 0) std::exit(1);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::string exe = KPBOARD_PATH, flag = "--no-stdin";
-        char* argv[] = {exe.data(), flag.data(), nullptr};
-        if (posix_spawn(&pid, KPBOARD_PATH, &actions, nullptr, argv, environ) != 0) std::exit(1);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        for (char c; read(out[0], &c, 1) == 1 && c != '\n';)
+        int out = -1;
+        pid = SpawnPiped({KPBOARD_PATH, "--no-stdin"}, out);
+        for (char c; read(out, &c, 1) == 1 && c != '\n';)
             path += c;
-        close(out[0]);
+        close(out);
     }
     ~Kpboard() {
         kill(pid, SIGTERM);
@@ -67,10 +54,8 @@ int main(int argc, char** argv) {
     if (board.path.empty()) return 1;
     setenv("KELPOTERM_PORTS", ("COM99=" + board.path).c_str(), 1);
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    const std::string folder = home.path().toStdString() + "/";
-    PrepareProgramFolder(folder);
-    ShownWindow shown(folder);
+    ShownInOwnFolder program;
+    ShownWindow& shown = program.shown;
     TfrmTerm& term = shown.p.term;
     if (!shown.Ready("COM99")) return 2;
     long received = 0;

@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTextDocument>
 
 namespace {
@@ -45,13 +44,13 @@ int main(int argc, char** argv) {
     PtyBoard board([](const std::string&) { return std::string(); });
     setenv("KELPOTERM_PORTS", ("COM99=" + board.slave).c_str(), 1);
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    const std::string folder = home.path().toStdString() + "/";
-    PrepareProgramFolder(folder);
-    ShownWindow shown(folder);
+    ShownInOwnFolder program;
+    ShownWindow& shown = program.shown;
     TfrmTerm& term = shown.p.term;
-    term.resize(900, 700);
     if (!shown.Ready("COM99")) return 2;
+    // After the settings have placed it, at its first activation.
+    RunEventsUntil([&] { return term.isActiveWindow(); }, 2000);
+    term.resize(900, 700);
 
     // Every 100th line wraps to many rows.
     std::string piece;
