@@ -197,6 +197,60 @@ int main(int argc, char** argv) {
         std::printf("%-58s longest stall %.0f ms, whole load %.0f ms (medians of %zu; %zu files, %d words)\n",
                     "Add directory using mask, 10000 files, shown", Median(stall), Median(whole),
                     stall.size(), files, words);
+
+        // The same folder chosen while a file is being sent to a board (each line answered after
+        // 2 ms): the longest stall from the click to the end of the send, and how long the send
+        // went without a line while the folder loaded.
+        if (folderOnly) return 0;
+        Answerer board(2);
+        setenv("KELPOTERM_PORTS", ("COM99=" + board.slave).c_str(), 1);
+        QTemporaryDir src;
+        const std::string sent = QDir(src.path()).absoluteFilePath("main.fth").toStdString();
+        {
+            std::ofstream out(sent, std::ios::binary);
+            for (int i = 0; i < 300; ++i)
+                out << i << " drop\r\n";
+        }
+        std::vector<double> sendStall, loaded;
+        for (int round = 0; round < Rounds; ++round) {
+            QTemporaryDir home;
+            BenchProgram running(QCoreApplication::applicationDirPath().toStdString() + "/",
+                                 QDir(home.path()).absolutePath().toStdString() + "/");
+            Program& program = running.program;
+            program.Start();
+            program.frmLibList->show();
+            program.frmLibList->chooseFolder = [&](const std::string&) -> std::optional<std::string> {
+                return folder.path().toStdString();
+            };
+            if (!WindowUp(running.term, running.serial, "COM99")) return 2;
+            running.term.SetCurrentFileName(sent);
+            QTimer beat;
+            QElapsedTimer sinceBeat, sinceClick;
+            qint64 longest = 0, loadedAt = -1;
+            bool clicked = false;
+            QObject::connect(&beat, &QTimer::timeout, [&] {
+                const qint64 gap = sinceBeat.restart();
+                if (clicked) longest = std::max(longest, gap);
+                if (clicked && loadedAt < 0 && running.bench.library.LoadedLibraries.size() == Files)
+                    loadedAt = sinceClick.elapsed();
+            });
+            beat.start(5);
+            sinceBeat.start();
+            QTimer::singleShot(100, [&] {
+                sinceClick.start();
+                clicked = true;
+                program.frmLibList->btnDirClick();
+            });
+            running.term.ReSendTextFile1Click();
+            while (running.term.Sends().Running())
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            longest = std::max(longest, sinceBeat.elapsed());
+            sendStall.push_back(static_cast<double>(longest));
+            loaded.push_back(static_cast<double>(loadedAt));
+        }
+        std::printf("%-58s longest stall %.0f ms, folder loaded %.0f ms after the click (medians of %zu)\n",
+                    "Add directory using mask during a send, 10000 files", Median(sendStall), Median(loaded),
+                    sendStall.size());
     }
     return 0;
 }

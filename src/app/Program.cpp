@@ -101,10 +101,10 @@ Program::Program(Workbench& bench, Services& services) {
     };
     libraryPeers.runSend = [term](SendSession::Job send) { term->Sends().Start(std::move(send)); };
     libraryPeers.runLoad = [term](SendSession::Job load, std::function<void()> done) {
-        return term->Sends().StartLoad(std::move(load),
-                                       [done = std::move(done)](const std::optional<SendResult>&) {
-                                           if (done) done();
-                                       });
+        return term->Sends().StartLoadBetweenLines(
+            std::move(load), [done = std::move(done)](const std::optional<SendResult>&) {
+                if (done) done();
+            });
     };
     libraryPeers.loadRunning = [term] { return term->Sends().Loading(); };
     frmLibMan->SetPeers(libraryPeers);
@@ -119,12 +119,14 @@ Program::Program(Workbench& bench, Services& services) {
     // The library the user loaded comes back at the next start.
     frmTerm->Settings().onSettingsRead = [libList, libMan](const IniFile& ini) {
         libMan->ReadSettings(ini);
+        libList->ReadSettings(ini);
         std::vector<std::string> passedOver;
         const std::vector<RememberedLoad> loads = ReadRememberedLoads(ini, &passedOver);
         libList->Restore(loads, passedOver);
     };
     frmTerm->Settings().onSettingsWrite = [libList, libMan](IniFile& ini) {
         libMan->WriteSettings(ini);
+        libList->WriteSettings(ini);
         WriteRememberedLoads(ini, libList->Remembered);
     };
     // Saved word types take effect at once: the library is read again with them, and the

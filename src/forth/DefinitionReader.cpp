@@ -11,6 +11,33 @@ bool ParsesNextWord(std::string_view word) {
     return false;
 }
 
+// 12, -1, $FF, #10, %101, 'c': what the text interpreter takes for a number.
+bool LooksLikeNumber(std::string_view word) {
+    if (word.size() == 3 && word.front() == '\'' && word.back() == '\'') return true;
+    std::size_t i = 0;
+    bool hex = false;
+    if (i < word.size() && (word[i] == '$' || word[i] == '#' || word[i] == '%' || word[i] == '&'))
+        hex = word[i++] == '$';
+    if (i < word.size() && word[i] == '-') ++i;
+    if (i == word.size()) return false;
+    for (; i < word.size(); ++i) {
+        const char c = AsciiUpper(word[i]);
+        if (!(c >= '0' && c <= '9') && !(hex && c >= 'A' && c <= 'F') && c != '.') return false;
+    }
+    return true;
+}
+
+// A line of one word that begins a structure of made defining words.
+bool OpensStructure(const std::string& line) {
+    std::size_t b = 0, e = line.size();
+    while (b < e && IsBlankOrControl(line[b]))
+        ++b;
+    while (e > b && IsBlankOrControl(line[e - 1]))
+        --e;
+    const std::string_view word = std::string_view(line).substr(b, e - b);
+    return SameIgnoringCase(word, "STRUCT") || (word.size() > 1 && word.back() == '%');
+}
+
 // The words of one line in turn.
 class Words {
 public:
@@ -48,6 +75,60 @@ private:
 
 } // namespace
 
+int DefinitionReader::MadeEntryOf(std::string_view word) const {
+    if (!made_ || made_->empty()) return WordTypeTable::NoEntry;
+    auto it = made_->find(UpperAscii(word));
+    return it == made_->end() ? WordTypeTable::NoEntry : it->second;
+}
+
+void DefinitionReader::Forget(std::string_view name) {
+    if (made_ && !made_->empty()) made_->erase(UpperAscii(name));
+}
+
+void DefinitionReader::CloseBody(std::int32_t number) {
+    bodyEnd_.clear();
+    bodyClosedOn_ = number;
+    if (!bodyName_.empty() && made_) {
+        if (bodyDefines_ != WordTypeTable::NoEntry && !bodyNamesItself_ &&
+            table_.KeywordEntryOf(bodyName_) == WordTypeTable::NoEntry) {
+            if (made_->insert_or_assign(bodyName_, bodyDefines_).second) ++learnt_;
+        } else {
+            Forget(bodyName_);
+        }
+    }
+    bodyName_.clear();
+}
+
+void DefinitionReader::FollowStructure(const std::string& line, std::int32_t number, bool outside,
+                                       int wordsSeen, std::size_t madeUse) {
+    if (!outside) {
+        runOpener_ = -1;
+        runDefiner_.clear();
+        return;
+    }
+    if (wordsSeen == 0) return; // blank lines and comments go on with what was open
+    if (madeUse == std::string::npos) {
+        // "struct", or a structure it extends ("list%", named as the struct words name them),
+        // stands alone on its line.
+        runOpener_ = wordsSeen == 1 && found_.empty() && OpensStructure(line) ? number : -1;
+        runDefiner_.clear();
+        return;
+    }
+    if (runOpener_ < 0) return;
+    Definition& d = found_[madeUse];
+    std::string definer = UpperAscii(d.word);
+    if (runDefiner_.empty()) {
+        runDefiner_ = std::move(definer);
+    } else if (definer != runDefiner_) {
+        // Fields lay out offsets on the stack that only the closing word takes: one alone
+        // means nothing to the board.
+        d.closesStructure = true;
+        d.structureLine = runOpener_;
+        runOpener_ = -1;
+        runDefiner_.clear();
+    }
+}
+
 const std::vector<Definition>& DefinitionReader::Read(const std::string& line, std::int32_t number) {
     found_.clear();
     Words words(line);
@@ -60,14 +141,19 @@ const std::vector<Definition>& DefinitionReader::Read(const std::string& line, s
         peek.Next(first);
         if (table_.KeywordEntryOf(first) != WordTypeTable::NoEntry || SameIgnoringCase(first, ":NONAME")) {
             bodyEnd_.clear();
+            bodyName_.clear(); // what it would have made is not known
             bodyClosedOn_ = number - 1;
         }
     }
+    const bool interpreting = bodyEnd_.empty() && structureLine_ < 0;
+    int wordsSeen = 0;                       // outside comments
+    std::size_t madeUse = std::string::npos; // the line's first definition by a made defining word
     while (words.Next(w)) {
         if (const int comment = table_.CommentBeginEntryOf(w); comment != WordTypeTable::NoEntry) {
             words.SkipComment(table_, comment);
             continue;
         }
+        ++wordsSeen;
         if (w.find('"') != std::string_view::npos) {
             words.SkipString();
             continue;
@@ -78,9 +164,15 @@ const std::vector<Definition>& DefinitionReader::Read(const std::string& line, s
         }
         if (!bodyEnd_.empty()) {
             if (SameIgnoringCase(w, bodyEnd_)) {
-                bodyEnd_.clear();
-                bodyClosedOn_ = number;
+                CloseBody(number);
+            } else if (bodyDefines_ == WordTypeTable::NoEntry) {
+                // Only the definers of the word types count: a word made to define as well would
+                // take every word built on it along, right or wrong.
+                const int n = table_.KeywordEntryOf(w);
+                if (n != WordTypeTable::NoEntry && table_.Entry(n).endMarker == EndOfLineMarker)
+                    bodyDefines_ = n;
             }
+            if (SameIgnoringCase(w, "NEXTNAME")) bodyNamesItself_ = true;
             continue;
         }
         if (structureLine_ >= 0 && table_.HoldsEndMarker(structureEntry_, w)) {
@@ -89,27 +181,50 @@ const std::vector<Definition>& DefinitionReader::Read(const std::string& line, s
         }
         if (SameIgnoringCase(w, ":NONAME")) {
             bodyEnd_.assign(1, ';');
+            bodyName_.clear();
             continue;
         }
-        const int n = table_.KeywordEntryOf(w);
+        int n = table_.KeywordEntryOf(w);
+        const bool made = n == WordTypeTable::NoEntry;
+        if (made) {
+            n = MadeEntryOf(w);
+            if (n == WordTypeTable::NoEntry) continue;
+            // Only a new name makes it a definition: before a definer, a comment or a number,
+            // or at the line's end, the word was taken for a defining word wrongly (one that
+            // gives a value, "table constant names").
+            Words ahead = words;
+            std::string_view next;
+            if (!ahead.Next(next) || table_.KeywordEntryOf(next) != WordTypeTable::NoEntry ||
+                table_.CommentBeginEntryOf(next) != WordTypeTable::NoEntry ||
+                MadeEntryOf(next) != WordTypeTable::NoEntry || LooksLikeNumber(next))
+                continue;
+        }
         if (n == WordTypeTable::NoEntry) continue;
         const std::string& end = table_.Entry(n).endMarker;
         if (end.empty()) continue;
         Definition d;
         d.entry = n;
+        d.word = w;
         words.Next(d.name); // Forth takes the next word as the name, whatever it looks like
         if (end == EndOfLineMarker) {
             if (structureLine_ >= 0) {
                 d.structureLine = structureLine_;
                 d.structureEnd = table_.Entry(structureEntry_).endMarker;
             }
+            Forget(d.name);
         } else if (end.front() == ';') {
             bodyEnd_ = table_.UpperEnd(n);
+            bodyName_ = UpperAscii(d.name);
+            bodyDefines_ = WordTypeTable::NoEntry;
+            bodyNamesItself_ = false;
         } else {
             structureLine_ = number;
             structureEntry_ = n;
+            Forget(d.name);
         }
+        if (made && madeUse == std::string::npos) madeUse = found_.size();
         found_.push_back(d);
     }
+    FollowStructure(line, number, interpreting && bodyEnd_.empty() && structureLine_ < 0, wordsSeen, madeUse);
     return found_;
 }

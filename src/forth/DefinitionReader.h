@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
+
+// Defining words a library makes itself (": move: create , does> ... ;"), upper-cased, each
+// with the keyword entry of the one-line definer its body uses.
+using MadeDefiners = std::unordered_map<std::string, int>;
 
 // One word a library line defines.
 struct Definition {
@@ -14,6 +19,11 @@ struct Definition {
     // ";"), a one-line definer's word means nothing alone: it is fetched as the whole structure.
     std::int32_t structureLine = -1;
     std::string_view structureEnd; // the structure's end marker, as written
+    std::string_view word;         // the defining word, as written
+    // Set on the word that closes a structure of made defining words ("struct", lines of
+    // "cell% field x", "end-struct s"): the structure runs from structureLine to this line, and
+    // the entries of the lines in between belong to it.
+    bool closesStructure = false;
 };
 
 // Reads library lines, in order, as Forth reads them for what they define: words inside strings
@@ -25,9 +35,16 @@ struct Definition {
 // word shown in its own style and defines nothing. Strings and comments end with their line, as
 // in the colouring; colon definitions and structures go on over lines, but a line that begins
 // with a definer in its first column ends a colon definition left open.
+//
+// A colon definition whose body uses a one-line definer (create, variable ... or a defining
+// word made before) is itself a defining word, as Forth's create ... does> words are: outside
+// colon definitions, the word after it is defined, on one line. A body that names its word
+// with nextname takes no name from the source and makes none. Such defining words are learnt
+// into `made` as they are read; a name defined again in another way is forgotten there.
 class DefinitionReader {
 public:
-    explicit DefinitionReader(const WordTypeTable& table) : table_(table) {}
+    explicit DefinitionReader(const WordTypeTable& table, MadeDefiners* made = nullptr)
+        : table_(table), made_(made) {}
 
     // The definitions of line `number`; the views point into `line` and the table.
     const std::vector<Definition>& Read(const std::string& line, std::int32_t number);
@@ -38,10 +55,30 @@ public:
     bool BodyOpen() const { return !bodyEnd_.empty(); }
     std::int32_t BodyClosedOn() const { return bodyClosedOn_; }
 
+    // Defining words learnt into `made` since the reader was made.
+    int Learnt() const { return learnt_; }
+
 private:
+    int MadeEntryOf(std::string_view word) const;
+    void Forget(std::string_view name);
+    void CloseBody(std::int32_t number);
+    // After a line: follows a structure of made defining words, a line of one word followed by
+    // lines of one made defining word (comments between) and closed by a line of another.
+    void FollowStructure(const std::string& line, std::int32_t number, bool outside, int wordsSeen,
+                         std::size_t madeUse);
+
     const WordTypeTable& table_;
+    MadeDefiners* made_;
+    int learnt_ = 0;
     std::vector<Definition> found_;
-    std::string bodyEnd_; // upper-cased; empty outside a colon definition
+    std::string bodyEnd_;                      // upper-cased; empty outside a colon definition
+    std::string bodyName_;                     // the open colon definition's name, upper-cased
+    int bodyDefines_ = WordTypeTable::NoEntry; // the one-line definer its body uses
+    bool bodyNamesItself_ = false;             // its body uses nextname
+    // A structure of made defining words: the line of one word that opened it (-1 for none)
+    // and the defining word of its fields.
+    std::int32_t runOpener_ = -1;
+    std::string runDefiner_;
     std::int32_t bodyClosedOn_ = -1;
     std::int32_t structureLine_ = -1;
     int structureEntry_ = WordTypeTable::NoEntry;

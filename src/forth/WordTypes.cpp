@@ -79,6 +79,7 @@ void WordTypeTable::SetEntry(int n, const TwordTypes& entry) {
         }
     }
     upperEnd_[i] = UpperAscii(entry.endMarker);
+    NoteInitials();
 }
 
 void WordTypeTable::Clear() {
@@ -86,6 +87,21 @@ void WordTypeTable::Clear() {
     for (auto& words : upperBegin_)
         words.clear();
     upperEnd_.fill(std::string());
+    NoteInitials();
+}
+
+void WordTypeTable::NoteInitials() {
+    keywordInitials_.fill(false);
+    commentInitials_.fill(false);
+    for (int n = 0; n < WordTypeCount; ++n) {
+        const bool keyword = n >= FirstKeywordEntry && n <= LastKeywordEntry;
+        const bool comment = n >= FirstCommentEntry && n <= LastCommentEntry;
+        for (const std::string& word : upperBegin_[static_cast<std::size_t>(n)]) {
+            const auto c = static_cast<unsigned char>(word.front());
+            if (keyword) keywordInitials_[c] = true;
+            if (comment) commentInitials_[c] = true;
+        }
+    }
 }
 
 bool WordTypeTable::BeginMatches(int n, const char* word, std::size_t length) const {

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/AsciiText.h"
 #include "platform/Colour.h"
 
 #include <array>
@@ -54,9 +55,13 @@ public:
     // The same lookups for a word already cut out of a line (not trimmed again), giving the
     // entry's number or NoEntry, for readers that look at every word of a library.
     int KeywordEntryOf(std::string_view word) const {
+        if (word.empty() || !keywordInitials_[static_cast<unsigned char>(AsciiUpper(word.front()))])
+            return NoEntry;
         return BeginEntryOf(word, FirstKeywordEntry, LastKeywordEntry);
     }
     int CommentBeginEntryOf(std::string_view word) const {
+        if (word.empty() || !commentInitials_[static_cast<unsigned char>(AsciiUpper(word.front()))])
+            return NoEntry;
         return BeginEntryOf(word, FirstCommentEntry, LastCommentEntry);
     }
     // Whether the word holds entry n's end marker, compared upper-cased; an empty marker never.
@@ -74,6 +79,11 @@ private:
     std::array<TwordTypes, WordTypeCount> entries_{};
     std::array<std::vector<std::string>, WordTypeCount> upperBegin_{}; // the begin marker's words
     std::array<std::string, WordTypeCount> upperEnd_{};
+    // The first characters, upper-cased, of the keyword and comment entries' begin words: most
+    // words of a library begin with none of them and are passed over at once.
+    std::array<bool, 256> keywordInitials_{};
+    std::array<bool, 256> commentInitials_{};
+    void NoteInitials();
 };
 
 // A "Colour" cell's value: a signed decimal number, else the window-text colour.

@@ -4,12 +4,14 @@
 #include "kpsend/ManyBoards.h"
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
+#include "library/RememberedLoads.h"
 #include "link/ComPort.h"
 #include "link/LineSettings.h"
 #include "link/PortMap.h"
 #include "link/qt/SystemPorts.h"
 #include "platform/IniFile.h"
 #include "platform/SettingsFolder.h"
+#include "platform/WholeFile.h"
 #include "platform/qt/QtClock.h"
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
@@ -236,7 +238,8 @@ int Run(const SendCommandLine& cl) {
         return ini;
     };
     const std::string mainPath = folder + SettingsFiles::Main;
-    MainSettingsValues mainSettings = ReadMainSettings(loadIni(mainPath));
+    const IniFile mainIni = loadIni(mainPath);
+    MainSettingsValues mainSettings = ReadMainSettings(mainIni);
     StoredTransferSettings transfer(ReadTransferSettings(loadIni(folder + SettingsFiles::Transfer)));
     if (cl.replyTimeoutMs) transfer.values.ReplyTimeout = std::to_string(*cl.replyTimeoutMs);
     SessionLog log;
@@ -392,6 +395,25 @@ int Run(const SendCommandLine& cl) {
     });
 
     int status = SendExit::Sent;
+    // The library the window keeps, as the window loads it at its start: what is gone or cannot
+    // be read is named and passed over, since the command line did not ask for it.
+    if (!cl.simple && !cl.noLibraryList) {
+        std::vector<std::string> passedOver;
+        for (const RememberedLoad& load : ReadRememberedLoads(mainIni, &passedOver)) {
+            LibraryLoad at = ctx;
+            at.readFailed = [](const std::string& path, const std::string& reason) {
+                Warn("library file unreadable, skipped: " + FileNameText(path) + ": " + reason);
+            };
+            const bool file = load.kind == RememberedLoad::Kind::File;
+            host.currentFile = file ? load.path : std::string();
+            if (file)
+                LoadLibraryFile(at, "\"" + load.path + "\"");
+            else
+                LoadLibraryDir(at, "\"" + load.path + "\"");
+        }
+        for (const std::string& entry : passedOver)
+            Warn("library setting not understood, passed over: " + entry);
+    }
     for (const std::string& lib : cl.libraries) {
         host.currentFile = Absolute(lib);
         LoadLibraryFile(ctx, "\"" + host.currentFile + "\"");

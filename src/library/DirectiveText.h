@@ -2,6 +2,7 @@
 #include "library/LibraryHost.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 // The parts of a directive-form text ("// #library \"core.fth\" sid=2") that loading a
@@ -11,9 +12,22 @@
 // occurs fewer than two times.
 std::string QuotedText(const std::string& line, char delimiter);
 
-// The double-quoted path of a directive-form text, backslashes taken as separators, resolved
-// with ResolveBeside: beside the file that holds the directive, else beside CurrentFileName.
-// An empty argument gives the folder.
+// A directive whose argument cannot be understood (a double quote that nothing closes). Thrown,
+// it ends the send at the directive's line.
+class DirectiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The argument of a directive-form text: the text between the first and the last double quote.
+// A "// #" line without double quotes takes, as a user types it, the rest of the line after
+// the keyword up to its options ("sid=", "delay="), trimmed: // #include lib/core.fth sid=2
+// names lib/core.fth. Empty when there is none. Throws DirectiveError for a lone double quote.
+std::string DirectiveArgument(const std::string& text);
+
+// The path of a directive-form text (DirectiveArgument), backslashes taken as separators,
+// resolved with ResolveBeside: beside the file that holds the directive, else beside
+// CurrentFileName. An empty argument gives the folder.
 std::string ResolveLibraryPath(const LibraryLoad& ctx, const std::string& text);
 
 // The whole number after the first "sid=" (ignoring case), trimmed; 0 without one. Throws

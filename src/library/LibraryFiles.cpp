@@ -64,18 +64,42 @@ std::string LibraryKey(const std::string& path) {
 void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text) {
     const std::string path = ResolveLibraryPath(ctx, text);
     LoadLibraryPath(ctx, path, SidOption(text));
+    SettleLibrary(ctx);
 }
 
-void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32_t sid) {
+void SettleLibrary(const LibraryLoad& ctx) {
+    if (!ctx.library.ReindexWanted) return;
+    // A cancel pending for the send must not leave the library read up to its first line.
+    bool full = false;
+    ReindexLibrary(ctx.library, ctx.wordTypes, full, ctx.dialogs);
+    if (full) ctx.stopRequested = true;
+    ctx.host.SetLibraryGauge(ctx.library.IndexCount());
+    ctx.host.LibrariesChanged();
+}
+
+std::string LibraryFileName(const std::string& path) {
+    std::error_code ec;
+    fs::path name = fs::weakly_canonical(fs::path(path), ec);
+    if (ec) {
+        ec.clear();
+        name = fs::absolute(fs::path(path), ec).lexically_normal();
+        if (ec) return path;
+    }
+    return name.string();
+}
+
+void LoadLibraryPath(const LibraryLoad& ctx, const std::string& given, std::int32_t sid) {
     RichPane& pane = ctx.host.Messages();
     Library& library = ctx.library;
     std::error_code ec;
-    const fs::file_status status = fs::status(fs::path(path), ec);
+    const fs::file_status status = fs::status(fs::path(given), ec);
     if (ec || !fs::exists(status) || fs::is_directory(status)) {
         MessageLog("\rLibrary File not found !! ", Styles::Bold, Colours::Red, pane);
-        MessageLog(FileNameText(path), Styles::None, Colours::WindowText, pane);
+        MessageLog(FileNameText(given), Styles::None, Colours::WindowText, pane);
         return;
     }
+    // One file by one name, however it was reached, so that it is loaded once.
+    const std::string path = LibraryFileName(given);
     const std::string key = LibraryKey(path);
     if (library.LoadedLibraries.Contains(key)) {
         MessageLogFocus("\rSkipping Library ", Styles::None, Colours::Green, pane);
@@ -145,27 +169,43 @@ void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text) {
     const std::int32_t sid = SidOption(text);
     for (const std::string& path : LibraryDirFiles(ctx, text))
         LoadLibraryPath(ctx, path, sid);
+    SettleLibrary(ctx);
 }
 
 std::vector<std::string> LibraryDirFiles(const LibraryLoad& ctx, const std::string& text) {
     (void)SidOption(text); // a bad number stops the load before any file
-    const std::string argument = NativeSeparators(QuotedText(text, '"'));
+    const std::string argument = NativeSeparators(DirectiveArgument(text));
+    const std::string current = ctx.host.CurrentFileName();
     std::string dir, extension, skip;
-    if (!argument.empty()) {
+    std::error_code ec;
+    const std::string named =
+        argument.empty()
+            ? std::string()
+            : fs::path(ResolveLibraryPath(ctx, "\"" + argument + "\"")).lexically_normal().string();
+    if (!argument.empty() && (NameOf(argument).empty() || fs::is_directory(fs::path(named), ec))) {
+        // A folder alone ("lib/", or a name that is one) is read as the directive without
+        // argument reads the sent file's folder: its files with the sent file's extension.
+        dir = NameOf(named).empty() ? named : named + static_cast<char>(fs::path::preferred_separator);
+        extension = ExtensionOf(current);
+        if (FolderOf(current) == dir) skip = NameOf(current);
+    } else if (!argument.empty()) {
         // Only the folder and the extension of the pattern count.
         const std::string folder = FolderOf(argument);
-        dir = folder.empty() ? FolderOf(ctx.host.CurrentFileName())
-                             : FolderOf(ResolveLibraryPath(ctx, "\"" + folder + "\""));
+        dir = folder.empty() ? FolderOf(current) : FolderOf(ResolveLibraryPath(ctx, "\"" + folder + "\""));
         extension = ExtensionOf(argument);
     } else {
-        const std::string current = ctx.host.CurrentFileName();
         if (current.empty()) return {}; // no folder to look in
         dir = FolderOf(current);
         extension = ExtensionOf(current);
         skip = NameOf(current);
     }
+    if (!fs::is_directory(fs::path(dir.empty() ? "." : dir), ec)) {
+        // A folder that is not there is told of; a folder without a match is not.
+        MessageLog("\rLibrary folder not found !! ", Styles::Bold, Colours::Red, ctx.host.Messages());
+        MessageLog(FileNameText(dir), Styles::None, Colours::WindowText, ctx.host.Messages());
+        return {};
+    }
     std::vector<std::string> names;
-    std::error_code ec;
     for (fs::directory_iterator it(fs::path(dir.empty() ? "." : dir), ec), end; !ec && it != end;
          it.increment(ec)) {
         std::string name = it->path().filename().string();

@@ -22,13 +22,24 @@ void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text);
 // The same for a path already resolved.
 void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32_t sid);
 
-// text: directive form, a quoted path pattern or none, optionally "sid=N". With a pattern such
-// as lib\*.fth, every entry of its folder with its extension is loaded; without one, every other
-// entry of the folder of CurrentFileName with the same extension. Entries are taken in name
+// The one name the library knows a file by: absolute, without "." and ".." parts, doubled
+// separators or symbolic links (lib/../core.fth, a link to it and its full path are one file).
+// Listed, remembered and named in messages so.
+std::string LibraryFileName(const std::string& path);
+
+// text: directive form, a path pattern or none, optionally "sid=N". With a pattern such as
+// lib\*.fth, every entry of its folder with its extension is loaded; without one, every other
+// entry of the folder of CurrentFileName with the same extension; with a folder alone (lib/),
+// the entries of that folder with the extension of CurrentFileName. A folder that is not there
+// is named in the message pane. Entries are taken in name
 // order, so which of two definitions wins does not depend on the file system.
 void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text);
 // The files LoadLibraryDir loads, in its order, each with its folder.
 std::vector<std::string> LibraryDirFiles(const LibraryLoad& ctx, const std::string& text);
+
+// Reads the library again when a file loaded taught defining words that files loaded before it
+// may use (Library::ReindexWanted); the loads call it once they are done.
+void SettleLibrary(const LibraryLoad& ctx);
 
 // The LoadedLibraries line of a file: its path, "+" and its modification time as local date
 // and time to the millisecond. Empty when the file has no modification time.

@@ -45,10 +45,27 @@ bool AddIndexEntry(Library& library, TLibIndex entry) {
 
 namespace {
 
-// The definitions of lines [first, end), read afresh: one file's lines.
+// The entries of a structure of made defining words closed on `line`: the fields found since
+// its first line, and the closing one, are fetched as the whole structure.
+void GatherStructure(Library& library, std::int32_t fileNumber, const Definition& closer, std::int32_t line,
+                     TLibIndex& closing) {
+    for (auto k = library.LibraryIndex.size(); k > 0; --k) {
+        TLibIndex& e = library.LibraryIndex[k - 1];
+        if (e.FileIndex != fileNumber || e.Line <= closer.structureLine || e.Line >= line) break;
+        e.Line = closer.structureLine;
+        e.Ends = std::string(closer.word);
+        e.EndLine = line;
+    }
+    closing.Line = closer.structureLine;
+    closing.Ends = std::string(closer.word);
+    closing.EndLine = line;
+}
+
+// The definitions of lines [first, end), read afresh: one file's lines. Defining words the
+// file teaches may be used by files loaded before it: the library then wants reading again.
 void IndexRange(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber, std::int64_t first,
                 std::int64_t end, std::int32_t sid, bool& stopRequested, Dialogs& dialogs) {
-    DefinitionReader reader(wordTypes);
+    DefinitionReader reader(wordTypes, &library.MadeDefiningWords);
     // A colon definition's end is known only once the reading reaches it; a ";" inside a string
     // or a comment, or in a word such as ";code", ends nothing.
     std::int32_t open = -1; // the entry whose colon definition is still open
@@ -79,6 +96,7 @@ void IndexRange(Library& library, const WordTypeTable& wordTypes, std::int32_t f
                                                return !e.empty() && e.front() == ';';
                                            });
             if (colon && (!last || !reader.BodyOpen())) entry.EndLine = line;
+            if (d.closesStructure) GatherStructure(library, fileNumber, d, line, entry);
             if (!AddIndexEntry(library, std::move(entry))) {
                 dialogs.ShowMessage(IndexFullMessage);
                 stopRequested = true;
@@ -86,8 +104,9 @@ void IndexRange(Library& library, const WordTypeTable& wordTypes, std::int32_t f
                 open = library.IndexCount() - 1;
             }
         }
-        if (stopRequested) return;
+        if (stopRequested) break;
     }
+    if (reader.Learnt() > 0 && first > 0) library.ReindexWanted = true;
 }
 
 } // namespace
@@ -104,12 +123,21 @@ void ReindexLibrary(Library& library, const WordTypeTable& wordTypes, bool& stop
     library.NamesCovered = 0;
     const std::size_t files = library.LibraryFirstLines.size();
     const auto lineCount = static_cast<std::int64_t>(library.LibraryLines.size());
-    for (std::size_t f = 0; f < files && !stopRequested; ++f) {
-        const std::int64_t end = f + 1 < files ? library.LibraryFirstLines[f + 1] : lineCount;
-        const std::int32_t sid = f < library.LibrarySids.size() ? library.LibrarySids[f] : 0;
-        IndexRange(library, wordTypes, static_cast<std::int32_t>(f), library.LibraryFirstLines[f],
-                   std::min(end, lineCount), sid, stopRequested, dialogs);
+    auto fileEnd = [&](std::size_t f) {
+        return std::min(f + 1 < files ? library.LibraryFirstLines[f + 1] : lineCount, lineCount);
+    };
+    library.MadeDefiningWords.clear();
+    for (std::size_t f = 0; f < files; ++f) {
+        DefinitionReader learner(wordTypes, &library.MadeDefiningWords);
+        for (std::int64_t k = std::max<std::int64_t>(library.LibraryFirstLines[f], 0); k < fileEnd(f); ++k)
+            learner.Read(library.LibraryLines[static_cast<std::size_t>(k)], static_cast<std::int32_t>(k));
     }
+    for (std::size_t f = 0; f < files && !stopRequested; ++f) {
+        const std::int32_t sid = f < library.LibrarySids.size() ? library.LibrarySids[f] : 0;
+        IndexRange(library, wordTypes, static_cast<std::int32_t>(f), library.LibraryFirstLines[f], fileEnd(f),
+                   sid, stopRequested, dialogs);
+    }
+    library.ReindexWanted = false;
 }
 
 bool FindWord(const Library& library, const std::string& word, TSearchResult& result) {
@@ -176,6 +204,8 @@ void EmptyLibrary(Library& library) {
     library.LibraryPaths.clear();
     library.LibraryFirstLines.clear();
     library.LibrarySids.clear();
+    library.MadeDefiningWords.clear();
+    library.ReindexWanted = false;
     library.LibraryIndex.clear();
     library.NewestByName.clear();
     library.NamesCovered = 0;

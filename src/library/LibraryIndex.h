@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "forth/DefinitionReader.h"
 #include "forth/SourceFile.h"
 #include "library/LibraryLists.h"
 
@@ -50,6 +51,12 @@ struct Library {
     std::unordered_map<std::string, std::int32_t> NewestByName;
     std::int32_t NamesCovered = 0;
 
+    // The defining words the library's own colon definitions make, learnt as it is indexed.
+    MadeDefiners MadeDefiningWords;
+    // A file taught defining words that files loaded before it may use: they are read again
+    // (SettleLibrary) once the load that brought it is over.
+    bool ReindexWanted = false;
+
     // Characters LibraryLines may hold in all (LibraryTextLimit in the program).
     std::size_t TextLimit = 64u * 1024u * 1024u;
 
@@ -70,7 +77,9 @@ void IndexLines(Library& library, const WordTypeTable& wordTypes, std::int32_t f
                 std::int32_t firstLine, std::int32_t sid, bool& stopRequested, Dialogs& dialogs);
 
 // The index built again from the loaded text, file by file with each file's SID, as the word
-// types now read it; lines and files stay. Stops as IndexLines does when the index fills.
+// types now read it; lines and files stay. The library's own defining words are learnt from
+// all of it first, so a file uses those of files loaded after it too. Stops as IndexLines does
+// when the index fills.
 void ReindexLibrary(Library& library, const WordTypeTable& wordTypes, bool& stopRequested, Dialogs& dialogs);
 
 // The newest entry whose Name equals the word upper-cased and trimmed (codes 32 and below).

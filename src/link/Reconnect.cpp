@@ -1,7 +1,8 @@
 #include "link/Reconnect.h"
 
 Reconnect::Reconnect(Clock& clock, std::function<bool()> tryOpen, std::function<void()> back)
-    : timer_(clock.CreateTimer(IntervalMs)), tryOpen_(std::move(tryOpen)), back_(std::move(back)) {
+    : clock_(clock), timer_(clock.CreateTimer(IntervalMs)), tryOpen_(std::move(tryOpen)),
+      back_(std::move(back)) {
     timer_->OnTick([this] { Tick(); });
 }
 
@@ -10,18 +11,22 @@ void Reconnect::SetEnabled(bool on) {
     if (!on) Stop();
 }
 
-void Reconnect::PortLost() {
-    if (enabled_) timer_->SetEnabled(true);
+bool Reconnect::PortLost() {
+    gaveUp_ = enabled_ && clock_.NowMs() - backAt_ < SettleMs;
+    if (enabled_ && !gaveUp_) timer_->SetEnabled(true);
+    return Trying();
 }
 
 void Reconnect::Stop() {
     timer_->SetEnabled(false);
+    backAt_ = INT64_MIN / 2; // what the user opens next is a fresh start
 }
 
 void Reconnect::Tick() {
     // Stopped first: an open that fails at once under us (lost again) may start a new round.
     timer_->SetEnabled(false);
     if (tryOpen_()) {
+        backAt_ = clock_.NowMs();
         back_();
     } else if (enabled_) {
         timer_->SetEnabled(true);

@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/Clock.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,17 +20,29 @@ public:
     void SetEnabled(bool on);
     bool Enabled() const { return enabled_; }
 
-    // The open port went away: starts trying, when enabled.
-    void PortLost();
+    // The open port went away: starts trying, when enabled and unless the port went away again
+    // within SettleMs of coming back (a server that takes the connection and closes it, as
+    // ser2net does when its device is missing, would be brought back for ever). Whether it tries.
+    bool PortLost();
+    static constexpr int SettleMs = 3000;
+    // The last loss was one of those.
+    bool GaveUp() const { return gaveUp_; }
     // The user chose a port or pressed connect: whatever they chose replaces the lost port.
     void Stop();
     bool Trying() const { return timer_->Enabled(); }
+    // The port's connection got further (made or failed): the next try now, not at the second.
+    void TryNow() {
+        if (Trying()) Tick();
+    }
 
 private:
     void Tick();
 
+    Clock& clock_;
     std::unique_ptr<TickTimer> timer_;
     std::function<bool()> tryOpen_;
     std::function<void()> back_;
     bool enabled_ = true;
+    bool gaveUp_ = false;
+    std::int64_t backAt_ = INT64_MIN / 2;
 };

@@ -32,6 +32,10 @@ public:
 // gone) are not passed on.
 std::string DeviceLostMessage(const std::string& port, const std::string& error);
 
+// How long an open waits for a network port's connection (a refusal or an unknown host end it
+// sooner).
+constexpr int NetworkConnectTimeoutMs = 3000;
+
 // What one write may hand the port: its output queue holds this many bytes.
 constexpr std::size_t SerialQueueBytes = 64000;
 
@@ -46,18 +50,21 @@ public:
     virtual bool IsOpen() const = 0;
     virtual int PortNumber() const = 0;
     virtual void SetPortNumber(int number) = 0; // throws SerialError while open
-    virtual void Open() = 0;                    // throws SerialError with the device's text
-    // One try at bringing back a port that went away, without blocking for long: false while it
-    // is not there (yet). A network port goes on connecting between tries.
-    virtual bool Reopen() {
-        try {
-            Open();
-        } catch (const SerialError&) {
-            return false;
-        }
-        return IsOpen();
+    // Opens at once, waiting for a network connection up to NetworkConnectTimeoutMs. Throws
+    // SerialError with the device's text.
+    virtual void Open() = 0;
+    // Opening without waiting: starts the open, or looks how far the one started has got. A
+    // local device opens at once; a network port is Underway while its connection is made, and
+    // OnOpenProgress tells when to look again. Throws SerialError as Open does when it failed
+    // (the next step starts afresh). With giveUp the caller waits no longer: an open still
+    // underway is abandoned and fails as one that timed out.
+    enum class Opening { Open, Underway };
+    virtual Opening OpenStep(bool giveUp = false) {
+        (void)giveUp;
+        Open();
+        return Opening::Open;
     }
-    virtual void Close() = 0; // nothing when closed
+    virtual void Close() = 0; // nothing when closed; an open underway is abandoned
 
     // Stored; applied at once to an open port (SerialError when the device refuses).
     virtual void SetBaudRate(int rate) = 0;
@@ -86,6 +93,8 @@ public:
     // Something the user should know that is no failure (a remote port that did not confirm a
     // setting); each is said once.
     void OnNotice(std::function<void(const std::string& text)> f) { notice_ = std::move(f); }
+    // An open underway got further (connected or failed): time for the next OpenStep.
+    void OnOpenProgress(std::function<void()> f) { openProgress_ = std::move(f); }
 
 protected:
     void RaiseRxChar() {
@@ -100,9 +109,12 @@ protected:
     void RaiseNotice(const std::string& text) {
         if (notice_) notice_(text);
     }
+    void RaiseOpenProgress() {
+        if (openProgress_) openProgress_();
+    }
 
 private:
-    std::function<void()> rxChar_, txEmpty_;
+    std::function<void()> rxChar_, txEmpty_, openProgress_;
     DeviceLostHandler deviceLost_;
     std::function<void(const std::string&)> notice_;
 };

@@ -10,7 +10,10 @@ PortControl::PortControl(SerialLink& link, Dialogs& dialogs, Clock& clock, RichP
     : link_(link), dialogs_(dialogs), clock_(clock), messages_(messages),
       writeTimer_(clock.CreateTimer(1000)), com_(std::make_unique<ComPort>(link, dialogs, *writeTimer_)),
       reconnect_(std::make_unique<Reconnect>(
-          clock, [this] { return link_.Reopen(); }, [this] { PortBack(); })) {
+          clock, [this] { return TryLostPort(); }, [this] { PortBack(); })),
+      connectTimer_(clock.CreateTimer(ConnectTimeoutMs)) {
+    connectTimer_->OnTick([this] { OpenProgressed(true); });
+    link_.OnOpenProgress([this] { OpenProgressed(false); });
     link_.OnDeviceLost(
         [this](const std::string& port, const std::string& error) { DeviceLost(port, error); });
     link_.OnNotice([this](const std::string& text) {
@@ -27,6 +30,9 @@ void PortControl::Shut() {
     link_.OnTxEmpty(nullptr);
     link_.OnDeviceLost(nullptr);
     link_.OnNotice(nullptr);
+    link_.OnOpenProgress(nullptr);
+    connectTimer_->SetEnabled(false);
+    connecting_ = false;
 }
 
 int PortControl::RefreshList() {
@@ -83,7 +89,11 @@ void PortControl::OpenChanged(bool open) {
 }
 
 bool PortControl::ConnectPressed() {
-    reconnect_->Stop();
+    StopReconnect();
+    if (connecting_) {
+        GiveUpConnecting();
+        return false;
+    }
     if (link_.IsOpen()) {
         link_.Close();
         return false;
@@ -92,13 +102,89 @@ bool PortControl::ConnectPressed() {
         dialogs_.ShowMessage("Select a port first");
         return false;
     }
-    link_.Open();
+    return BeginOpen(true);
+}
+
+void PortControl::Close() {
+    StopReconnect();
+    EndConnecting();
+    link_.Close();
+}
+
+bool PortControl::BeginOpen(bool isConnect) {
+    connectPress_ = isConnect;
+    return StepOpen(false);
+}
+
+// True once the port is open; false while the connection is still being made. A failure
+// throws what the link throws, with nothing left under way.
+bool PortControl::StepOpen(bool giveUp) {
+    SerialLink::Opening step{};
+    try {
+        step = link_.OpenStep(giveUp);
+    } catch (...) {
+        EndConnecting();
+        throw;
+    }
+    if (step == SerialLink::Opening::Underway) {
+        if (!connecting_) {
+            connecting_ = true;
+            connectingTo_ = PortDescription();
+            connectTimer_->Restart(ConnectTimeoutMs);
+            Say("Connecting to " + connectingTo_ + " ...");
+            if (connectingTo) connectingTo(connectingTo_);
+        }
+        return false;
+    }
+    const bool waited = connecting_;
+    EndConnecting();
+    if (waited) Say("Connected to " + connectingTo_);
     OpenChanged(true);
+    if (connectPress_ && connected) connected();
     return true;
 }
 
+void PortControl::OpenProgressed(bool giveUp) {
+    if (!connecting_) {
+        // A reconnect's connection: its next try need not wait for the second.
+        if (!giveUp) reconnect_->TryNow();
+        return;
+    }
+    try {
+        StepOpen(giveUp);
+    } catch (const std::exception& e) {
+        // As a connect that fails at once: the port closed, the reason in a box; and the pane
+        // that said it was connecting says how that ended.
+        OpenChanged(link_.IsOpen());
+        MessageLog("\r" + std::string(e.what()), Styles::None, Colours::Red, messages_);
+        dialogs_.ShowMessage(e.what());
+    }
+}
+
+void PortControl::EndConnecting() {
+    connectTimer_->SetEnabled(false);
+    if (!connecting_) return;
+    connecting_ = false;
+    if (connectingTo) connectingTo({});
+}
+
+void PortControl::GiveUpConnecting() {
+    EndConnecting();
+    link_.Close();
+    Say("Gave up connecting to " + connectingTo_);
+}
+
+// "COM20 (rfc2217://lab-pi:3000)": the name and what it stands for, as the list knows them.
+std::string PortControl::PortDescription() const {
+    const std::string name = PortLabel();
+    for (const ListedPort& p : listed_)
+        if (p.name == name && !p.tooltip.empty()) return name + " (" + p.tooltip + ")";
+    return name;
+}
+
 void PortControl::ChooseEntry(int entry) {
-    reconnect_->Stop();
+    StopReconnect();
+    if (connecting_) GiveUpConnecting(); // the choice is made on a closed port
     const int number = PortNumberOfEntry(entry);
     if (!link_.IsOpen()) {
         link_.SetPortNumber(number);
@@ -110,8 +196,7 @@ void PortControl::ChooseEntry(int entry) {
     if (number == 0) {
         dialogs_.ShowMessage("No port selected: the port is closed");
     } else {
-        link_.Open();
-        OpenChanged(true);
+        BeginOpen(false);
     }
 }
 
@@ -151,8 +236,7 @@ bool PortControl::Reopen() {
     if (!link_.IsOpen()) return false;
     OpenChanged(false);
     link_.Close();
-    link_.Open();
-    OpenChanged(true);
+    BeginOpen(false);
     return true;
 }
 
@@ -195,11 +279,50 @@ void PortControl::SendBreak(const std::function<void()>& before) {
     }
 }
 
+// One try of the reconnect, the same step as a connect's. A connection under way as long as a
+// connect may wait is given up, so that the next try starts afresh: a host that was down
+// answers a new connection at once, the old one only at its next retransmission, which may be
+// half a minute away.
+bool PortControl::TryLostPort() {
+    const bool late = reopenSince_ >= 0 && clock_.NowMs() - reopenSince_ >= ConnectTimeoutMs;
+    try {
+        if (link_.OpenStep(late) == SerialLink::Opening::Open) {
+            reopenSince_ = -1;
+            return link_.IsOpen();
+        }
+        if (reopenSince_ < 0) reopenSince_ = clock_.NowMs();
+    } catch (const SerialError&) {
+        reopenSince_ = -1;
+    }
+    return false;
+}
+
+// The user took over: a connection the reconnect was making goes too, before it can hold the
+// server's device.
+void PortControl::StopReconnect() {
+    const bool trying = reconnect_->Trying();
+    reconnect_->Stop();
+    reopenSince_ = -1;
+    if (trying && !link_.IsOpen()) link_.Close();
+}
+
+void PortControl::SetReconnect(bool on) {
+    if (!on) StopReconnect();
+    reconnect_->SetEnabled(on);
+}
+
 void PortControl::DeviceLost(const std::string& port, const std::string& error) {
     OpenChanged(false);
     lostPort_ = port;
     reconnect_->PortLost();
-    if (lost) lost(DeviceLostMessage(port, error));
+    const std::string message = DeviceLostMessage(port, error);
+    // The pane keeps it after the box is gone.
+    MessageLog("\r" + message, Styles::None, Colours::Red, messages_);
+    if (reconnect_->Trying())
+        Say("Trying to open it again every second");
+    else if (reconnect_->GaveUp())
+        Say("It went away again as soon as it was back: no more tries (press connect to try again)");
+    if (lost) lost(message);
 }
 
 void PortControl::PortBack() {

@@ -6,6 +6,7 @@
 #include "platform/RichPane.h"
 #include "platform/SerialLink.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -58,11 +59,16 @@ public:
     // "<none>", so that whatever took its place is not opened by mistake.
     int EntryOfStored(int storedEntry, const std::string& name, const std::string& device) const;
 
-    // The connect button: closes an open port; otherwise opens the chosen one (true then: the
-    // line settings are to be applied), or says "Select a port first".
+    // The connect button: closes an open port, gives up a connection still being made, or opens
+    // the chosen one (or says "Select a port first"). True when the port is open now; a network
+    // port may open later, while the events run (`connected` tells).
     bool ConnectPressed();
+    // A network port's connection is being made for the window; the port is not open yet.
+    bool Connecting() const { return connecting_; }
+    // Closes the port and gives up a connection being made (the window closing).
+    void Close();
     // An entry of the port list chosen: an open port is closed and the new one opened in its
-    // place ("<none>" leaves it closed, and says so).
+    // place ("<none>" leaves it closed, and says so); a connection being made is given up.
     void ChooseEntry(int entry);
     // The same at start: only while no port is open.
     void ChooseEntryWhileClosed(int entry);
@@ -73,7 +79,7 @@ public:
     int UsableDataBits(int index);
     void ChooseDataBits(int index);
     // After a line setting changed: the open port is closed and opened again with it. False
-    // when no port is open.
+    // when no port is open (a connection being made takes the settings when it is there).
     bool Reopen();
     // Every line setting and DTR at once, as after opening.
     void ApplyLine(const LineChoice& line);
@@ -86,14 +92,20 @@ public:
     // A break of BreakMs on the open port; before runs first (what was received shows before it).
     void SendBreak(const std::function<void()>& before);
     static constexpr int BreakMs = 250;
+    // How long the window waits for a network port's connection.
+    static constexpr int ConnectTimeoutMs = NetworkConnectTimeoutMs;
 
     // "Reconnect automatically".
-    void SetReconnect(bool on) { reconnect_->SetEnabled(on); }
+    void SetReconnect(bool on);
     bool ReconnectOn() const { return reconnect_->Enabled(); }
     bool Reconnecting() const { return reconnect_->Trying(); }
 
     // Whether the port is open now (the connect button follows it).
     std::function<void(bool open)> openChanged;
+    // A connection is being made to `port` (empty: no longer).
+    std::function<void(const std::string& port)> connectingTo;
+    // A connect press opened the port: the line settings the window shows are to be applied.
+    std::function<void()> connected;
     // The open port went away: the port is closed and the user is to be told `message`.
     std::function<void(const std::string& message)> lost;
     // A lost port is open again: the line settings the window shows are to be applied.
@@ -102,6 +114,15 @@ public:
     std::function<void(const std::string& what)> lineEvent;
 
 private:
+    // An open that may take a while: done at once, or carried on by OpenProgressed.
+    bool BeginOpen(bool isConnect);
+    bool StepOpen(bool giveUp);
+    void OpenProgressed(bool giveUp);
+    void EndConnecting();
+    void GiveUpConnecting();
+    std::string PortDescription() const;
+    bool TryLostPort();
+    void StopReconnect();
     void DeviceLost(const std::string& port, const std::string& error);
     void PortBack();
     void OpenChanged(bool open);
@@ -115,6 +136,11 @@ private:
     std::unique_ptr<TickTimer> writeTimer_;
     std::unique_ptr<ComPort> com_;
     std::unique_ptr<Reconnect> reconnect_;
+    std::unique_ptr<TickTimer> connectTimer_; // the connection's time-out
+    bool connecting_ = false;
+    bool connectPress_ = false; // the open under way is a connect press's
+    std::string connectingTo_;
+    std::int64_t reopenSince_ = -1; // when the reconnect's connection under way was started
     std::vector<ListedPort> listed_;
     std::string lostPort_; // the port that went away, as it was named then
 };

@@ -62,13 +62,17 @@ Task<bool> LoadLibraryDirInSteps(SendContext& ctx, SessionCore& io, std::string 
     std::int64_t stepStart = ctx.clock.NowMs();
     std::size_t inStep = 0;
     for (const std::string& path : LibraryDirFiles(ctx, text)) {
-        if (stop && stop()) co_return false;
+        if (stop && stop()) {
+            SettleLibrary(ctx);
+            co_return false;
+        }
         LoadLibraryPath(ctx, path, sid);
         if (++inStep < LibDirStepFiles && ctx.clock.NowMs() - stepStart < LibDirStepMs) continue;
         co_await io.Yield();
         stepStart = ctx.clock.NowMs();
         inStep = 0;
     }
+    SettleLibrary(ctx);
     co_return true;
 }
 
@@ -99,7 +103,7 @@ void IncludeDirective(SendContext& ctx, const std::string& line) {
 
 Task<void> SendDirective(SendContext& ctx, SessionCore& io, const std::string& line) {
     const LineOrigin at{ctx.send.SendOrigin.file, ctx.send.SendOrigin.line + ctx.send.SendPos};
-    const std::string text = QuotedText(line, '"');
+    const std::string text = DirectiveArgument(line);
     std::int32_t ms = DelayOption(line);
     PastDirectiveLine(ctx.send);
     if (ms > MaxSendDelayMs) {

@@ -73,6 +73,8 @@ SendCommandLine ParseSendCommandLine(const std::vector<std::string>& args) {
             flag(cl.quiet);
         } else if (arg == "--lib") {
             cl.libraries.push_back(value());
+        } else if (arg == "--no-library-list") {
+            flag(cl.noLibraryList);
         } else if (arg == "--settings") {
             cl.settingsFolder = value();
         } else if (arg == "--simple") {
@@ -115,6 +117,9 @@ Options:
   --simple            simple mode: wait only for the end-of-line character, no library
   --lib FILE          load a library file before the first file (as "Add single file");
                       may be given more than once
+  --no-library-list   leave out the library files and folders the terminal program's
+                      library list keeps (KelpoTED.ini [Library]); they are loaded first
+                      otherwise, in engine mode
   --settings DIR      the folder of KelpoTED.ini, KelpoTerm.ini and KPwordTypes.txt
                       (default: the terminal program's own settings folder)
   --debug             the per-line trace

@@ -13,6 +13,7 @@ struct SendCommandLine {
     std::optional<int> baud;
     bool simple = false;
     std::vector<std::string> libraries; // loaded before the first file, in this order
+    bool noLibraryList = false;         // leave out what the library list window keeps
     std::optional<std::string> settingsFolder;
     bool debug = false;
     bool quiet = false;                 // the board's text is not written to standard output

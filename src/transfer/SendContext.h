@@ -5,14 +5,22 @@
 #include "platform/Clock.h"
 #include "platform/RichPane.h"
 #include "transfer/SendControl.h"
+#include "transfer/SessionTask.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class ComPort;
+class SessionCore;
 class TransferSettings;
 struct Library;
+struct SendContext;
 struct SendState;
+
+// Work the program hands a running send to do between two of its lines (a folder load from the
+// library list), in steps of its own.
+using Interlude = std::function<Task<void>(SendContext&, SessionCore&)>;
 
 // What the transfer engine needs of the program beyond the seams: the terminal window in the
 // program, a console in the command-line sender, a fake in tests.
@@ -34,6 +42,9 @@ public:
         (void)word;
         (void)depth;
     }
+    // The next interlude waiting, taken; none by default. The engine runs each before its next
+    // line, so that line finds what it loaded.
+    virtual Interlude TakeInterlude() { return {}; }
 };
 
 // Everything one send works on, handed by reference to the engine's functions.

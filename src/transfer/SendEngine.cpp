@@ -123,6 +123,20 @@ SendOutcome ResolveUnknownWord(SendContext& ctx, const std::string& word) {
     return SendOutcome::Sent;
 }
 
+namespace {
+
+// What the program asked to be done between two lines, before the next goes. A cancelled send
+// leaves it to be done once it is over: the Cancel was not meant for work not yet begun.
+Task<void> RunInterludes(SendContext& ctx, SessionCore& io) {
+    while (!ctx.flags.CancelRequested)
+        if (Interlude work = ctx.host.TakeInterlude())
+            co_await work(ctx, io);
+        else
+            break;
+}
+
+} // namespace
+
 Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
     SendResult result;
     SendState& s = ctx.send;
@@ -144,6 +158,7 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
             if (ctx.flags.CancelRequested) stop(SendOutcome::Cancelled);
             bool sent = false;
             try {
+                co_await RunInterludes(ctx, io);
                 sent = co_await SendNextLine(ctx, io);
             } catch (const SendStop& at) { // the step has ended the load
                 if (result.outcome == SendOutcome::Sent) {
@@ -162,6 +177,8 @@ Task<SendResult> RunSendEngine(SendContext& ctx, SessionCore& io) {
             result.lastLine = {s.SendOrigin.file, s.SendOrigin.line + s.SendPos - 1};
             ctx.host.SetLibraryGauge(ctx.library.IndexCount());
             const TargetReply reply = co_await WaitForReply(ctx, io);
+            // A refusal looks its word up in what was loaded while the line was answered.
+            co_await RunInterludes(ctx, io);
             if (reply == ReplyError) {
                 const std::string word = UnknownWordInReply(io.Received());
                 SendOutcome got = SendOutcome::Sent;

@@ -80,6 +80,7 @@ private:
         void FetchingWord(const std::string& word, std::int32_t depth) override {
             host_.FetchingWord(word, depth);
         }
+        Interlude TakeInterlude() override { return host_.TakeInterlude(); }
 
     private:
         SendHost& host_;

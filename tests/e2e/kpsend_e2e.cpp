@@ -38,6 +38,29 @@ TEST(Kpsend, FileWithLibraryWordsIsSentAndRuns) {
     EXPECT_EQ(ReadBytes(dir.Path("settings/KelpoTED.ini")), "[SID]\r\ndefault=0\r\n[Comms]\r\nBaud=6\r\n");
 }
 
+// The files and folders the window's library list keeps are the library here too, unless the
+// command line leaves them out; an entry that is gone is named and the run goes on.
+TEST(Kpsend, TheLibraryTheWindowKeepsIsLoadedFirst) {
+    TempFolder dir;
+    BoardProcess board({"--no-stdin"});
+    const std::string single = dir.Write("lib/single.fth", ": seven 7 ;\r\n");
+    dir.Write("lib/more/eight.fs", ": eight 8 ;\r\n");
+    dir.Write("settings/KelpoTED.ini", "[Library]\r\nCount=3\r\nLoad1=file " + single + "\r\nLoad2=folder " +
+                                           dir.Path("lib/more/*.fs") + "\r\nLoad3=file " +
+                                           dir.Path("lib/gone.fth") + "\r\n");
+    const std::string file = dir.Write("app.fth", "seven eight + .\r\n");
+    SendRun r =
+        Kpsend(dir, {"--port", board.Path(), "--settings", dir.Path("settings"), "--no-library-list", file});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(file + ":1: word not in library: seven"), std::string::npos) << r.err;
+
+    r = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Path("settings"), file});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("15 "), std::string::npos) << r.out;
+    EXPECT_NE(r.err.find("Library File not found !! " + dir.Path("lib/gone.fth")), std::string::npos)
+        << r.err;
+}
+
 TEST(Kpsend, WordInNoLibraryExitsOneAndNamesTheLine) {
     TempFolder dir;
     BoardProcess board({"--no-stdin"});

@@ -7,7 +7,14 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QTimer>
+#include <QToolButton>
+#include <arpa/inet.h>
+#include <filesystem>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -43,6 +50,39 @@ void OpenWhenFree(QtSerialLink& link, std::string& got) {
         WaitFor([] { return false; }, 200);
     }
 }
+
+// A host that does not answer: a listener whose backlog is full, so that the kernel drops a new
+// connection's SYN and the connecting side waits, as for a host that is down.
+class SilentListener {
+public:
+    SilentListener() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(listener_, 0) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+            ADD_FAILURE() << "no listener";
+        port_ = ntohs(at.sin_port);
+        for (int& fd : fillers_) {
+            fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            (void)connect(fd, reinterpret_cast<sockaddr*>(&at), size);
+            usleep(20000);
+        }
+    }
+    ~SilentListener() {
+        for (int fd : fillers_)
+            close(fd);
+        close(listener_);
+    }
+    std::string Url() const { return "socket://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int listener_ = -1;
+    int fillers_[3] = {-1, -1, -1};
+    int port_ = 0;
+};
 
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
@@ -89,7 +129,8 @@ TEST_F(RemoteBoard, TheLineSettingsChosenInTheWindowReachTheRemotePort) {
     TfrmTerm& w = term();
     w.cboBaudRate->setCurrentIndex(w.cboBaudRate->findText("9600"));
     emit w.cboBaudRate->activated(w.cboBaudRate->currentIndex());
-    EXPECT_TRUE(serial.IsOpen());
+    // Connected again (while the events run), with the new speed.
+    EXPECT_TRUE(WaitFor([&] { return serial.IsOpen(); }, 5000));
     EXPECT_TRUE(WaitFor([&] { return DeviceSpeed(board->Path()) == B9600; }, 5000))
         << DeviceSpeed(board->Path());
 
@@ -132,8 +173,10 @@ TEST_F(RemoteBoard, EveryByteValueArrivesIntactBothWays) {
 
 TEST_F(RemoteBoard, RefusedUnknownAndDroppedNameTheUrlAsADeviceWould) {
     QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
+    SilentListener silent; // kpsend's way: the open waits for the connection, as long as it did
     const std::pair<std::string, std::string> cases[] = {
         {"socket://127.0.0.1:1", "Cannot open socket://127.0.0.1:1: Connection refused"},
+        {silent.Url(), "Cannot open " + silent.Url() + ": Socket operation timed out"},
         {"rfc2217://no-such-host.invalid:2217",
          "Cannot open rfc2217://no-such-host.invalid:2217: Host not found"},
         {"rfc2217://127.0.0.1", "Cannot open rfc2217://127.0.0.1: not a HOST:PORT address"},
@@ -161,6 +204,63 @@ TEST_F(RemoteBoard, RefusedUnknownAndDroppedNameTheUrlAsADeviceWould) {
     EXPECT_NE(dialogs.messages[0].find("went away; the port has been closed."), std::string::npos);
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_FALSE(term().spdConnect->isChecked());
+}
+
+TEST_F(RemoteBoard, AHostThatDoesNotAnswerLeavesTheWindowLiveUntilTheConnectTimesOut) {
+    SilentListener silent;
+    MapTo(silent.Url());
+    TfrmTerm& w = term();
+    w.RefreshPors1Click();
+    w.cboPort->setCurrentIndex(w.cboPort->findText("COM99"));
+    emit w.cboPort->activated(w.cboPort->currentIndex());
+    int ticks = 0, ticksWhileConnecting = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        ++ticks;
+        if (!serial.IsOpen() && dialogs.messages.empty()) ++ticksWhileConnecting;
+    });
+    timer.start(20);
+    w.spdConnect->click();
+    // The press has returned with the connection still being made, and says so.
+    EXPECT_EQ(ticks, 0);
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_FALSE(w.spdConnect->isChecked());
+    EXPECT_TRUE(dialogs.messages.empty());
+    EXPECT_EQ(w.spdConnect->toolTip().toStdString(),
+              "Connecting to COM99 (" + silent.Url() + ") - press to give up");
+    EXPECT_NE(Log().find("Connecting to COM99 (" + silent.Url() + ") ..."), std::string::npos);
+
+    ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.empty(); }, 10000));
+    EXPECT_GT(ticksWhileConnecting, 0); // the event loop ran during the attempt
+    EXPECT_EQ(dialogs.messages[0], "Cannot open COM99 (" + silent.Url() + "): Socket operation timed out");
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_FALSE(w.spdConnect->isChecked());
+    EXPECT_EQ(w.spdConnect->toolTip().toStdString(), "Connect");
+}
+
+// ser2net whose device is missing (a board unplugged behind it) takes each connection, says so
+// and closes it: told, tried once more, then left alone rather than brought back every second.
+TEST_F(RemoteBoard, AServerThatTakesTheConnectionAndClosesItIsNotTriedForEver) {
+    const std::string folder = home.filePath("missing").toStdString();
+    std::filesystem::create_directory(folder);
+    Ser2net missing(folder, home.filePath("no-such-board").toStdString());
+    MapTo(missing.SocketUrl());
+    term().actReconnect->trigger(); // the tests' settings have it off
+    TfrmTerm& w = term();
+    w.RefreshPors1Click();
+    w.cboPort->setCurrentIndex(w.cboPort->findText("COM99"));
+    emit w.cboPort->activated(w.cboPort->currentIndex());
+    w.spdConnect->click();
+    ASSERT_TRUE(WaitFor([&] { return Log().find("no more tries") != std::string::npos; }, 10000)) << Log();
+    EXPECT_EQ(Count(Log(), "went away; the port has been closed."), 2) << Log();
+    EXPECT_EQ(Count(Log(), "is back"), 1) << Log();
+    // The first box went with the port's return; the second stays for the user.
+    EXPECT_EQ(dialogs.messages.size(), 2u);
+    EXPECT_EQ(dialogs.withdrawn, std::vector<std::string>{"port lost"});
+    WaitFor([] { return false; }, 2500);
+    EXPECT_EQ(Count(Log(), "is back"), 1) << Log();
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_FALSE(w.spdConnect->isChecked());
 }
 
 TEST_F(RemoteBoard, AServerThatComesBackIsReconnectedWithTheLineSettings) {

@@ -5,11 +5,13 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -58,10 +60,77 @@ TEST_F(TerminalOverPty, ResendModeSendsTheChosenLine) {
     Connect();
     term().mmoTerm->setPlainText("zero\none\ntwo\n7 8 + .\nfour");
     QTest::keyClick(term().mmoTerm, Qt::Key_Up);
-    ASSERT_EQ(term().Typing().EditLine, 3);
+    ASSERT_EQ(term().Typing().EditLine(), 3);
     QTest::keyClick(term().mmoTerm, Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return Pane().find("7 8 + . 15 ") != std::string::npos; })) << Pane();
     EXPECT_TRUE(WaitFor([&] { return ReadBytes(record) == "7 8 + .\r"; })) << ReadBytes(record);
+}
+
+// What reaches the board from the keys of the re-send mode: only Enter's line and CR. A line
+// typed after each step shows that nothing else went out in between.
+TEST_F(TerminalOverPty, KeysThatSteerTheResendModeStayOffTheWire) {
+    Connect();
+    QPlainTextEdit* pane = term().mmoTerm;
+    QTest::keyClicks(pane, "1 2 + .");
+    QTest::keyClick(pane, Qt::Key_Return);
+    std::string wire = "1 2 + .\r";
+    // The board answers each line on a line of its own; the next step starts from its answers.
+    auto answered = [&] {
+        const auto lines = static_cast<std::size_t>(std::count(wire.begin(), wire.end(), '\r'));
+        return WaitFor([&] { return static_cast<std::size_t>(std::ranges::count(Pane(), '\n')) == lines; });
+    };
+    ASSERT_TRUE(answered());
+
+    struct Step {
+        const char* what;
+        std::function<void()> keys;
+        std::string sent;    // besides the marker line
+        bool escaped = true; // Escape puts the caret at the end
+    };
+    const std::vector<Step> steps = {
+        {"Up, Down and Escape",
+         [&] {
+             QTest::keyClick(pane, Qt::Key_Up);
+             QTest::keyClick(pane, Qt::Key_Up);
+             QTest::keyClick(pane, Qt::Key_Down);
+             QTest::keyClick(pane, Qt::Key_Escape);
+         },
+         ""},
+        {"an edit in the mode, left with Escape",
+         [&] {
+             QTest::keyClick(pane, Qt::Key_Up);
+             QTest::keyClicks(pane, "x");
+             QTest::keyClick(pane, Qt::Key_Backspace);
+             QTest::keyClick(pane, Qt::Key_Tab);
+             QTest::keyClick(pane, Qt::Key_Escape);
+         },
+         ""},
+        {"Enter on the chosen row",
+         [&] {
+             QTest::keyClick(pane, Qt::Key_Up);
+             QTest::keyClick(pane, Qt::Key_Up);
+             QTest::keyClick(pane, Qt::Key_Down);
+             QTest::keyClick(pane, Qt::Key_Return);
+         },
+         "5 . 5 \r", false},
+        {"Escape outside the mode", [&] { QTest::keyClick(pane, Qt::Key_Escape); }, "\x1b"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.keys();
+        EXPECT_FALSE(term().Typing().LineEditMode);
+        EXPECT_TRUE(term().lblMode->text().isEmpty());
+        if (step.escaped) {
+            EXPECT_TRUE(pane->textCursor().atEnd());
+        }
+        QTest::keyClicks(pane, "5 .");
+        QTest::keyClick(pane, Qt::Key_Return);
+        wire += step.sent + "5 .\r";
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(record) == wire; }))
+            << ::testing::PrintToString(ReadBytes(record));
+        if (ReadBytes(record) != wire) return;
+        ASSERT_TRUE(answered()) << Pane();
+    }
 }
 
 TEST_F(TerminalOverPty, ABoardThatDiesClosesThePortWithOneMessage) {

@@ -2,6 +2,7 @@
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
 #include "support/SendFixture.h"
+#include "support/TempFolder.h"
 #include "transfer/Directives.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,66 @@ TEST_F(LibraryIndexTest, TheShippedWordTypesIndexWhatForthDefines) {
         EXPECT_EQ(send.SendLines,
                   std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(f.count)));
     }
+}
+
+// Defining words a library makes itself (create ... does>, a colon definition around a definer,
+// the struct words): the words they make are indexed, and nothing where a made word does not
+// take a new name.
+TEST_F(LibraryIndexTest, WordsOfDefiningWordsTheLibraryMakesAreIndexed) {
+    WordTypeGrid grid;
+    ASSERT_TRUE(LoadWordTypes(grid, wordTypes, KELPO_SOURCE_DIR "/data/KPwordTypes.txt"));
+    SourceRead fixture = ReadSourceFile(KELPO_SOURCE_DIR "/tests/library/fixtures/made-definers.fth");
+    ASSERT_TRUE(fixture.ok) << fixture.error;
+    AddFile("/lib/made.fth", fixture.lines);
+    EXPECT_EQ(Names(), (std::vector<std::string>{
+                           "MOVE:",      "COUNTER:",       "NAMED-BUFFER", "TABLED",          "LIST-MAKER",
+                           "STEP-RIGHT", "STEP-LEFT",      "HITS",         "LISTS",           "NAMES",
+                           "INSIDE",     "COUNTER:",       "FIELD",        "END-STRUCT",      "PT.X",
+                           "PT.Y",       "POINT%",         "PT.COLOUR",    "COLOURED-POINT%", "STEP-THREE",
+                           "STEP-FOUR",  "NOT-A-STRUCTURE"}));
+    EXPECT_FALSE(library.ReindexWanted); // the only file: nothing before it to read again
+
+    struct Fetch {
+        const char* word;
+        std::size_t first, count; // lines of the fixture, from 0
+    } fetches[] = {{"step-left", 7, 1},  {"hits", 8, 1},
+                   {"pt.x", 21, 4},      {"point%", 21, 4},
+                   {"pt.colour", 25, 4}, {"coloured-point%", 25, 4},
+                   {"step-four", 31, 1}, {"not-a-structure", 32, 1}};
+    for (const Fetch& f : fetches) {
+        SCOPED_TRACE(f.word);
+        TSearchResult r;
+        ASSERT_TRUE(FindWord(library, f.word, r));
+        LoadDefinition(library, r, send);
+        const auto from = fixture.lines.begin() + static_cast<std::ptrdiff_t>(f.first);
+        EXPECT_EQ(send.SendLines,
+                  std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(f.count)));
+    }
+}
+
+// A folder is loaded in name order, so a file may use defining words of a file loaded after
+// it: the library is read again once the load is done, in the same order of files.
+TEST_F(LibraryIndexTest, AFileUsesTheDefiningWordsOfAFileLoadedAfterIt) {
+    TempFolder dir;
+    dir.Write("lib/a-game.fth", "1 move: right\r\n-1 move: left\r\n");
+    dir.Write("lib/b-moves.fth", ": move: ( n \"name\" -- ) create , does> @ + ;\r\n: right ;\r\n");
+    LoadLibraryDir(ctx, "\"" + dir.Path("lib/*.fth") + "\"");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"RIGHT", "LEFT", "MOVE:", "RIGHT"}));
+    EXPECT_FALSE(library.ReindexWanted);
+    TSearchResult r;
+    ASSERT_TRUE(FindWord(library, "left", r));
+    EXPECT_EQ(library.LibraryIndex[static_cast<std::size_t>(r.Entry)].FileIndex, 0);
+    ASSERT_TRUE(FindWord(library, "right", r)); // the later file's own definition still wins
+    EXPECT_EQ(library.LibraryIndex[static_cast<std::size_t>(r.Entry)].FileIndex, 1);
+    EXPECT_EQ(host.gauge.back(), 4);
+
+    // A single file loaded later teaches them too; emptying the library forgets them.
+    EmptyLibrary(library);
+    EXPECT_TRUE(library.MadeDefiningWords.empty());
+    LoadLibraryFile(ctx, "\"" + dir.Path("lib/a-game.fth") + "\"");
+    EXPECT_EQ(library.IndexCount(), 0);
+    LoadLibraryFile(ctx, "\"" + dir.Path("lib/b-moves.fth") + "\"");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"RIGHT", "LEFT", "MOVE:", "RIGHT"}));
 }
 
 // A ";" in a comment, a string or a longer word ends no definition: a fetch cut off there

@@ -56,6 +56,32 @@ TEST(Reconnect, TheUserTakingOverOrTheSwitchOffEndsTheAttempts) {
     }
 }
 
+TEST(Reconnect, APortThatGoesAwayAgainAsSoonAsItIsBackIsNotBroughtBackAgain) {
+    struct Case {
+        std::int64_t lostAfterBack; // ms
+        bool userTookOver;          // connect pressed or a port chosen in between
+        bool tries;
+    } cases[] = {
+        {0, false, false},
+        {Reconnect::SettleMs - 1, false, false},
+        {Reconnect::SettleMs, false, true},
+        {0, true, true},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        f.backAt = 1;
+        f.r.PortLost();
+        f.clock.RunUntil(1000);
+        ASSERT_EQ(f.backs.size(), 1u);
+        f.clock.RunUntil(1000 + c.lostAfterBack);
+        if (c.userTookOver) f.r.Stop();
+        EXPECT_EQ(f.r.PortLost(), c.tries) << c.lostAfterBack;
+        EXPECT_EQ(f.r.GaveUp(), !c.tries) << c.lostAfterBack;
+        f.clock.RunUntil(60000);
+        EXPECT_EQ(f.backs.size(), c.tries ? 2u : 1u) << c.lostAfterBack;
+    }
+}
+
 TEST(Reconnect, SwitchedOffALostPortStaysClosed) {
     Fixture f;
     f.r.SetEnabled(false);

@@ -20,7 +20,9 @@ public:
         answers.pop_front();
         return a;
     }
+    void Withdraw(const std::string& key) override { withdrawn.push_back(key); }
     std::vector<std::string> messages;
+    std::vector<std::string> withdrawn; // the keys of every Withdraw, in turn
     std::vector<std::string> questions;
     std::deque<bool> answers;
     std::function<void(const std::string&)> whileShown; // sees the program as the box shows

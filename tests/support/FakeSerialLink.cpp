@@ -27,3 +27,28 @@ void FakeSerialLink::Receive(const std::string& text) {
         RaiseRxChar();
     });
 }
+
+SerialLink::Opening FakeSerialLink::OpenStep(bool giveUp) {
+    if (!slowConnect) return SerialLink::OpenStep(giveUp);
+    if (!connecting) {
+        ++openAttempts;
+        connecting = true;
+        connection.reset();
+    }
+    if (!connection) {
+        if (!giveUp) return Opening::Underway;
+        connection = timedOut;
+    }
+    const std::string error = *connection;
+    connecting = false;
+    connection.reset();
+    if (!error.empty()) throw SerialError(error);
+    open = true;
+    ++openCount;
+    return Opening::Open;
+}
+
+void FakeSerialLink::Connection(const std::string& error) {
+    if (connecting) connection = error;
+    pump_.Post([this] { RaiseOpenProgress(); });
+}

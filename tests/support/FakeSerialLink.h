@@ -22,9 +22,16 @@ public:
     }
     void Open() override;
     void Close() override {
+        if (connecting) ++abandoned;
+        connecting = false;
         if (open) ++closeCount;
         open = false;
     }
+    // With slowConnect, as a network port: Underway until Connection() says how it ended.
+    Opening OpenStep(bool giveUp = false) override;
+    // The connection being made is there (error empty) or failed with error; the progress event
+    // follows through the pump.
+    void Connection(const std::string& error = "");
     void SetBaudRate(int rate) override;
     void SetDataBits(int bits) override { dataBits = bits; }
     void SetStopBits(StopBits bits) override { stopBits = bits; }
@@ -66,6 +73,11 @@ public:
     int openCount = 0, closeCount = 0;
     int openAttempts = 0;                 // failed ones too
     std::optional<std::string> openError; // Open throws this text
+    bool slowConnect = false;
+    bool connecting = false;               // a connection is being made
+    int abandoned = 0;                     // connections closed while being made
+    std::optional<std::string> connection; // how the one being made ended ("" made)
+    std::string timedOut = "Cannot open the port: Socket operation timed out";
     bool txEmptyEvents = true;
     // A write that would not fit the output queue is refused, as a real port's is.
     std::optional<std::size_t> queueLimit;

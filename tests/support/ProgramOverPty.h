@@ -86,6 +86,8 @@ protected:
         w.cboBaudRate->setCurrentIndex(w.cboBaudRate->findText("115200"));
         emit w.cboBaudRate->activated(w.cboBaudRate->currentIndex());
         w.spdConnect->click();
+        // A network port's connection is made while the events run.
+        WaitFor([&] { return serial.IsOpen() || !dialogs.messages.empty(); }, 5000);
         ASSERT_TRUE(serial.IsOpen()) << (dialogs.messages.empty() ? "" : dialogs.messages.back());
         ASSERT_TRUE(w.spdConnect->isChecked());
     }

@@ -21,6 +21,9 @@ public:
                 ("kelpo-" + std::to_string(pid) + "-" + std::to_string(counter++));
         std::filesystem::remove_all(path_);
         std::filesystem::create_directories(path_);
+        // The library knows files by their real names; a temporary folder behind a link
+        // would name them differently.
+        path_ = std::filesystem::canonical(path_);
     }
     ~TempFolder() {
         std::error_code ec;

@@ -4,6 +4,8 @@
 #include "support/FakeSerialLink.h"
 #include "terminal/PortControl.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -239,4 +241,169 @@ TEST_F(PortControlTest, ShutClosesThePortAndLetsNoEventThrough) {
     link.open = true;
     link.LoseDevice("COM2");
     EXPECT_TRUE(lost.empty());
+}
+
+namespace {
+
+// A port on another machine whose connection takes a while.
+struct NetworkPort {
+    FakeClock clock;
+    FakeEventPump pump{clock};
+    FakeDialogs dialogs;
+    FakeSerialLink link{pump};
+    FakeRichPane pane;
+    PortControl port{link, dialogs, clock, pane};
+    std::vector<bool> states;
+    int connects = 0, backs = 0;
+    std::vector<std::string> connectingTo;
+
+    NetworkPort() {
+        link.ports = {{"COM2", "/dev/ttyS1", 2, "/dev/ttyS1"}, {"COM20", "socket://lab-pi:4000", 20}};
+        port.RefreshList();
+        port.openChanged = [this](bool open) { states.push_back(open); };
+        port.connected = [this] { ++connects; };
+        port.back = [this] { ++backs; };
+        port.connectingTo = [this](const std::string& to) { connectingTo.push_back(to); };
+        link.slowConnect = true;
+        port.ChooseEntry(2);
+    }
+    // Presses connect: the connection is under way, nothing says the port is open.
+    void StartConnecting() {
+        EXPECT_FALSE(port.ConnectPressed());
+        EXPECT_TRUE(port.Connecting());
+        EXPECT_TRUE(link.connecting);
+        EXPECT_TRUE(states.empty());
+        EXPECT_EQ(connects, 0);
+        EXPECT_EQ(connectingTo, std::vector<std::string>{"COM20 (socket://lab-pi:4000)"});
+    }
+    // Connected at once, then the connection dropped; what follows reconnects slowly.
+    void ConnectAndLose() {
+        link.slowConnect = false;
+        ASSERT_TRUE(port.ConnectPressed());
+        link.slowConnect = true;
+        link.LoseDevice("COM20 (socket://lab-pi:4000)");
+    }
+    void Made(const std::string& error = "") {
+        link.Connection(error);
+        pump.ProcessOnce();
+    }
+};
+
+} // namespace
+
+TEST(NetworkPort, ConnectWaitsForTheConnectionWithoutBlockingAndThenAppliesTheLine) {
+    NetworkPort t;
+    t.StartConnecting();
+    EXPECT_NE(t.pane.Text().find("Connecting to COM20 (socket://lab-pi:4000) ..."), std::string::npos);
+    t.clock.RunUntil(t.clock.NowMs() + 2000);
+    EXPECT_TRUE(t.port.Connecting());
+
+    t.Made();
+    EXPECT_TRUE(t.link.open);
+    EXPECT_FALSE(t.port.Connecting());
+    EXPECT_EQ(t.states, std::vector<bool>{true});
+    EXPECT_EQ(t.connects, 1);
+    EXPECT_EQ(t.connectingTo.back(), "");
+    EXPECT_NE(t.pane.Text().find("Connected to COM20 (socket://lab-pi:4000)"), std::string::npos);
+    // The time-out of that connection is over with it.
+    t.clock.RunUntil(t.clock.NowMs() + 10000);
+    EXPECT_TRUE(t.link.open);
+    EXPECT_TRUE(t.dialogs.messages.empty());
+
+    // A line setting reconnects the same way, without applying the line again.
+    EXPECT_TRUE(t.port.Reopen());
+    EXPECT_FALSE(t.link.open);
+    t.Made();
+    EXPECT_TRUE(t.link.open);
+    EXPECT_EQ(t.connects, 1);
+    EXPECT_EQ(t.states, (std::vector<bool>{true, false, true}));
+}
+
+TEST(NetworkPort, EveryWayAnAttemptEndsLeavesThePortClosedAndNothingUnderWay) {
+    struct Case {
+        const char* name;
+        std::function<void(NetworkPort&)> end;
+        std::vector<std::string> boxes;   // what the user is shown
+        int abandoned;                    // connections the link was told to drop
+        bool toldGivenUp = abandoned > 0; // in the pane (a closing window has no one to tell)
+    };
+    const Case cases[] = {
+        {"refused",
+         [](NetworkPort& t) { t.Made("Cannot open COM20 (socket://lab-pi:4000): Connection refused"); },
+         {"Cannot open COM20 (socket://lab-pi:4000): Connection refused"},
+         0},
+        {"no answer in time",
+         [](NetworkPort& t) {
+             t.clock.RunUntil(t.clock.NowMs() + PortControl::ConnectTimeoutMs - 1);
+             EXPECT_TRUE(t.port.Connecting());
+             t.clock.RunUntil(t.clock.NowMs() + 1);
+         },
+         {"Cannot open the port: Socket operation timed out"},
+         0},
+        {"connect pressed again", [](NetworkPort& t) { EXPECT_FALSE(t.port.ConnectPressed()); }, {}, 1},
+        {"another port chosen", [](NetworkPort& t) { t.port.ChooseEntry(1); }, {}, 1},
+        {"the window closed", [](NetworkPort& t) { t.port.Close(); }, {}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NetworkPort t;
+        t.StartConnecting();
+        c.end(t);
+        EXPECT_FALSE(t.port.Connecting());
+        EXPECT_FALSE(t.link.open);
+        EXPECT_FALSE(t.link.connecting);
+        EXPECT_EQ(t.link.abandoned, c.abandoned);
+        EXPECT_EQ(t.dialogs.messages, c.boxes);
+        for (const std::string& box : c.boxes)
+            EXPECT_NE(t.pane.Text().find(box), std::string::npos);
+        EXPECT_EQ(t.connectingTo.back(), "");
+        EXPECT_EQ(t.connects, 0);
+        EXPECT_EQ(std::count(t.states.begin(), t.states.end(), true), 0);
+        EXPECT_EQ(t.pane.Text().find("Gave up connecting to COM20") != std::string::npos, c.toldGivenUp);
+        // Whatever the network says later opens nothing, and no time-out fires.
+        t.Made();
+        t.clock.RunUntil(t.clock.NowMs() + 10000);
+        EXPECT_FALSE(t.link.open);
+        EXPECT_EQ(t.dialogs.messages, c.boxes);
+    }
+}
+
+TEST(NetworkPort, AReconnectGoesOnAsSoonAsTheConnectionIsThere) {
+    NetworkPort t;
+    ASSERT_NO_FATAL_FAILURE(t.ConnectAndLose());
+    EXPECT_NE(t.pane.Text().find("COM20 (socket://lab-pi:4000) went away; the port has been closed."),
+              std::string::npos);
+    t.clock.RunUntil(t.clock.NowMs() + 1000); // the first try starts a connection
+    EXPECT_TRUE(t.link.connecting);
+    EXPECT_FALSE(t.port.Connecting()); // the reconnect's, not the window's
+    t.clock.RunUntil(t.clock.NowMs() + 300);
+    const std::int64_t made = t.clock.NowMs();
+    t.Made();
+    EXPECT_TRUE(t.link.open);
+    EXPECT_EQ(t.backs, 1);
+    EXPECT_EQ(t.clock.NowMs(), made);        // not at the next second's try
+    EXPECT_TRUE(t.dialogs.messages.empty()); // the box about the loss is the window's
+}
+
+TEST(NetworkPort, AReconnectStartsAfreshWhenItsConnectionHangsAndStopsItWhenTheUserTakesOver) {
+    NetworkPort t;
+    ASSERT_NO_FATAL_FAILURE(t.ConnectAndLose());
+    t.clock.RunUntil(t.clock.NowMs() + 1000);
+    EXPECT_EQ(t.link.openAttempts, 2); // the connect's, then the reconnect's
+    // Under way for as long as a connect may wait: given up, and made anew at the next try.
+    t.clock.RunUntil(t.clock.NowMs() + PortControl::ConnectTimeoutMs - 1);
+    EXPECT_TRUE(t.link.connecting);
+    t.clock.RunUntil(t.clock.NowMs() + 1);
+    EXPECT_FALSE(t.link.connecting);
+    EXPECT_EQ(t.link.openAttempts, 2);
+    t.clock.RunUntil(t.clock.NowMs() + 1000);
+    EXPECT_EQ(t.link.openAttempts, 3);
+    EXPECT_TRUE(t.link.connecting);
+    EXPECT_TRUE(t.dialogs.messages.empty()); // a try that fails tells nothing
+
+    t.port.ChooseEntry(1);
+    EXPECT_FALSE(t.link.connecting);
+    EXPECT_EQ(t.link.abandoned, 1);
+    t.Made();
+    EXPECT_FALSE(t.link.open);
 }

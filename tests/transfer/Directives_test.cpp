@@ -196,25 +196,94 @@ TEST_F(DirectivesTest, AnIncludeSuspendsTheListAndResumesAfterIt) {
     EXPECT_EQ(send.SendLines, lines);
 }
 
-TEST_F(DirectivesTest, IncludeAndSendWithoutAQuotedArgument) {
-    for (const char* line : {"// #include part2.fth", "// #include \"part2.fth"}) {
-        SCOPED_TRACE(line);
-        host.pane = FakeRichPane{};
-        SetLines({"a", line, "b"});
-        send.StackDepth = 0;
-        send.SendPos = 1;
-        DoDirective(ctx, line);
-        // The empty argument names the folder, which is no file: the engine pops at its next step.
-        EXPECT_EQ(Messages(), "\rCant open file   " + dir.Dir() + "src/\r   it is a folder");
-        EXPECT_TRUE(send.SendLines.empty());
-        EXPECT_EQ(send.StackDepth, 1);
-        ASSERT_TRUE(PopContext(ctx));
-        EXPECT_EQ(send.SendPos, 2);
+TEST(DirectiveText, TheArgumentQuotedOrAsTyped) {
+    struct Case {
+        const char* text;
+        const char* argument;
+    } cases[] = {
+        {"// #include \"a b.fth\" sid=2", "a b.fth"},
+        {"// #include lib/core.fth", "lib/core.fth"},
+        {"// #include lib/core.fth sid=2", "lib/core.fth"},
+        {"// #INCLUDE \t /abs/x.fth  ", "/abs/x.fth"},
+        {"// #include my file.fth", "my file.fth"}, // blanks and all, so a wrong name is named whole
+        {"// #libdir /dir/", "/dir/"},
+        {"// #libdir lib\\*.fth SID=1", "lib\\*.fth"},
+        {"// #libdir", ""},
+        {"// #libdir sid=3", ""},
+        {"// #library lib/mysid=2.fth", "lib/mysid=2.fth"}, // an option stands after a blank
+        {"// #send reset delay=500", "reset"},
+        {"\"/lib/x.fth\"", "/lib/x.fth"}, // the form the library list gives
+        {"/lib/x.fth", ""},               // no directive: only quotes give an argument
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DirectiveArgument(c.text), c.argument) << c.text;
+    for (const char* lone : {"// #include \"part2.fth", "// #send \"reset", "\"/lib/x.fth"}) {
+        SCOPED_TRACE(lone);
+        EXPECT_THROW(DirectiveArgument(lone), DirectiveError);
     }
-    ScriptedBoard board(link); // answers the empty text
+}
+
+TEST_F(DirectivesTest, IncludeAndSendWithoutQuotes) {
+    dir.Write("src/part2.fth", ": p2 ;\r\n");
+    SetLines({"a", "// #include part2.fth sid=3", "b"});
+    send.SendPos = 1;
+    DoDirective(ctx, send.SendLines[1]);
+    EXPECT_EQ(send.SendLines, std::vector<std::string>{": p2 ;"});
+    EXPECT_EQ(send.SendSid, 3);
+    EXPECT_EQ(send.StackDepth, 1);
+
+    // A quote that nothing closes is not guessed at: the send stops there, nothing moved.
+    SetLines({"a", "// #include \"part2.fth", "b"});
+    send.StackDepth = 0;
+    send.SendPos = 1;
+    EXPECT_THROW(DoDirective(ctx, send.SendLines[1]), DirectiveError);
+    EXPECT_EQ(send.SendPos, 1);
+    EXPECT_EQ(send.StackDepth, 0);
+
+    ScriptedBoard board(link);
     SetLines({"// #send reset"});
     DoDirective(ctx, send.SendLines[0]);
-    EXPECT_EQ(link.written, "\r\n\x06\r\n");
+    EXPECT_EQ(link.written, "reset\r\n\x06\r\n");
+}
+
+// A folder given alone, quoted or not, with or without its trailing separator, is read as the
+// directive without argument reads the sent file's folder; a folder that is not there is named.
+TEST_F(DirectivesTest, LibdirOfAFolderAlone) {
+    dir.Write("src/lib/x.fth", ": x ;\r\n");
+    dir.Write("src/lib/z.txt", ": z ;\r\n");
+    dir.Write("src/other.fth", ": other ;\r\n");
+    const std::string x = dir.Path("src/lib/x.fth");
+    struct Case {
+        std::string line;
+        std::vector<std::string> loaded;
+        std::string message; // what the pane shows first
+    } cases[] = {
+        {"// #libdir lib/", {x}, "\rLoading library " + x},
+        {"// #libdir lib", {x}, "\rLoading library " + x},
+        {"// #libdir \"lib/\" sid=1", {x}, "\rLoading library " + x},
+        {"// #libdir lib\\", {x}, "\rLoading library " + x},
+        {"// #libdir " + dir.Path("src/lib") + "/", {x}, "\rLoading library " + x},
+        {"// #libdir lib/*.txt",
+         {dir.Path("src/lib/z.txt")},
+         "\rLoading library " + dir.Path("src/lib/z.txt")},
+        {"// #libdir ./", {dir.Path("src/other.fth")}, "\rLoading library " + dir.Path("src/other.fth")},
+        {"// #libdir nowhere/", {}, "\rLibrary folder not found !! " + dir.Path("src/nowhere") + "/"},
+        {"// #libdir \"nowhere/*.fth\"",
+         {},
+         "\rLibrary folder not found !! " + dir.Path("src/nowhere") + "/"},
+        {"// #libdir \"lib/*.none\"", {}, ""}, // a folder without a match says nothing
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EmptyLibrary(library);
+        host.pane = FakeRichPane{};
+        DoDirective(ctx, c.line);
+        EXPECT_EQ(library.LibraryPaths, c.loaded);
+        EXPECT_EQ(Messages().substr(0, c.message.size()), c.message);
+        if (c.message.empty()) {
+            EXPECT_EQ(host.pane.Length(), 0);
+        }
+    }
 }
 
 TEST_F(DirectivesTest, AnIncludeWithABadSidChangesNothing) {
@@ -356,7 +425,7 @@ TEST_F(DirectivesTest, LibdirWithAPatternLoadsItsFolderWithTheSid) {
     EXPECT_EQ(library.LoadedLibraries.size(), 2u);
 
     host.pane = FakeRichPane{};
-    DoDirective(ctx, "// #libdir \"nowhere/*.fth\"");
+    DoDirective(ctx, "// #libdir \"lib/*.none\"");
     EXPECT_EQ(host.pane.Length(), 0); // no match, no message
 }
 
@@ -414,6 +483,39 @@ TEST_F(DirectivesTest, PathsFromWindowsAndFromLinux) {
     EXPECT_EQ(ResolveLibraryPath(ctx, "// #library \"C:\\lib\\x.fth\""), "C:/lib/x.fth");
 }
 
+// However a directive or a folder names it (relative, absolute, through "..", "//" or a
+// symbolic link), a file is one library file: loaded once, listed once, by its own name.
+TEST_F(DirectivesTest, AFileReachedByTwoNamesIsLoadedOnce) {
+    const std::string core = dir.Write("lib/core.fth", ": core ;\r\n");
+    std::vector<std::string> names = {"../lib/core.fth", core, dir.Dir() + "src/../lib/./core.fth",
+                                      dir.Dir() + "lib//core.fth"};
+#ifndef _WIN32
+    fs::create_directories(dir.Path("links"));
+    fs::create_symlink(core, dir.Path("links/core-link.fth"));
+    fs::create_directory_symlink(dir.Path("lib"), dir.Path("lib-link"));
+    names.push_back("../links/core-link.fth");
+    names.push_back(dir.Path("lib-link/core.fth"));
+#endif
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        host.pane = FakeRichPane{};
+        DoDirective(ctx, "// #library \"" + name + "\"");
+        EXPECT_EQ(library.LibraryPaths, std::vector<std::string>{core});
+        EXPECT_EQ(library.LoadedLibraries, std::vector<std::string>{LibraryKey(core)});
+        EXPECT_EQ(library.IndexCount(), 1);
+        if (name != names.front()) {
+            EXPECT_EQ(Messages(), "\rSkipping Library " + core + " already loaded");
+        }
+    }
+#ifndef _WIN32
+    // A folder holding the file and a link to it gives the file once.
+    fs::create_symlink(core, dir.Path("lib/again.fth"));
+    DoDirective(ctx, "// #libdir \"../lib/*.fth\"");
+    EXPECT_EQ(library.LibraryPaths, std::vector<std::string>{core});
+#endif
+    EXPECT_EQ(LibraryFileName(dir.Dir() + "lib/../lib/gone.fth"), dir.Path("lib/gone.fth")); // need not exist
+}
+
 TEST_F(DirectivesTest, LibraryFilesThatCannotBeLoaded) {
     fs::create_directories(dir.Path("src/folder.fth"));
     struct Missing {
@@ -422,8 +524,8 @@ TEST_F(DirectivesTest, LibraryFilesThatCannotBeLoaded) {
     } missing[] = {
         {"// #library \"gone.fth\"", dir.Path("src/gone.fth")},
         {"// #library \"folder.fth\"", dir.Path("src/folder.fth")},
-        {"// #library \"core.fth", dir.Dir() + "src/"}, // one quote: no argument, the folder
-        {"// #library core.fth", dir.Dir() + "src/"},
+        {"// #library core.fth", dir.Path("src/core.fth")}, // unquoted, as typed
+        {"// #library \"\"", dir.Dir() + "src/"},           // an empty argument names the folder
     };
     for (const Missing& m : missing) {
         SCOPED_TRACE(m.line);
@@ -433,6 +535,7 @@ TEST_F(DirectivesTest, LibraryFilesThatCannotBeLoaded) {
         EXPECT_TRUE(Styled("Library File not found !! ", Styles::Bold, Colours::Red));
         EXPECT_TRUE(Styled(m.path, Styles::None, Colours::WindowText));
     }
+    EXPECT_THROW(DoDirective(ctx, "// #library \"core.fth"), DirectiveError); // one quote: not guessed at
 
     dir.Write("src/bin.fth", std::string("\x7f"
                                          "ELF\0\0\0",

@@ -15,6 +15,8 @@ TEST(SendCommandLineTest, ReadsEveryOptionAndKeepsTheFilesInOrder) {
     EXPECT_EQ(cl.settingsFolder, "/etc/kp");
     EXPECT_TRUE(cl.debug);
     EXPECT_FALSE(cl.simple);
+    EXPECT_FALSE(cl.noLibraryList);
+    EXPECT_TRUE(ParseSendCommandLine({"--no-library-list", "x"}).noLibraryList);
     EXPECT_TRUE(ParseSendCommandLine({"--simple", "x"}).simple);
     EXPECT_TRUE(ParseSendCommandLine({"--help"}).help);
     EXPECT_TRUE(ParseSendCommandLine({"--version"}).version);

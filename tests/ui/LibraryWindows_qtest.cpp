@@ -3,6 +3,7 @@
 #include "library/ui/ChoicePane.h"
 #include "platform/IniFile.h"
 #include "support/FileBytes.h"
+#include "support/ScriptedBoard.h"
 #include "support/TempFolder.h"
 #include "support/TestProgram.h"
 #include "terminal/MainSettings.h"
@@ -348,6 +349,7 @@ private slots:
                 QVERIFY2(FindWord(t.bench.library, word, found), word);
             QVERIFY(!FindWord(t.bench.library, "not-by-mask", found));
             QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(3));
+            QCOMPARE(t.program->frmLibList->txtMask->text(), QString("*.fs")); // the mask last used
             QCOMPARE(Count(Messages(t), "Library gone, no longer loaded at start: " + gone), 1);
             QCOMPARE(Plain(t.program->frmLibMan->rtTop), QString("A  F  "));
             t.term().close();
@@ -641,7 +643,8 @@ private slots:
     }
 
     // Cancel ends a load in steps before its next file; what it loaded stays whole. During a
-    // send a folder loads at once, between two of its lines, so that the send finds its words.
+    // send a folder loads in steps between two of its lines, the send waiting for it, so that its
+    // next line finds the words.
     void aLoadInStepsIsCancelledAndASendsLoadIsWhole() {
         TempFolder many;
         const std::size_t files = 2 * LibDirStepFiles;
@@ -658,10 +661,62 @@ private slots:
         QCOMPARE(Plain(u.list.rtLibNames).count('\n') + 1, int(LibDirStepFiles));
 
         u.list.ToolButton2Click();
-        u.t.bench.send.Running = true; // as between two lines of a send
-        u.list.btnDirClick();
+        u.t.serial.open = true;
+        u.t.serial.number = 3;
+        ScriptedBoard board(u.t.serial);
+        board.checkWords = true;
+        TempFolder src;
+        const std::string last = "w" + std::to_string(files - 1);
+        u.t.term().SetCurrentFileName(src.Write("main.fth", "1 .\r\n" + last + " .\r\n"));
+        std::optional<std::size_t> atClick, atNextLine;
+        board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line == "1 ." && !atClick) {
+                u.list.btnDirClick(); // while the board answers the line
+                atClick = lib.LoadedLibraries.size();
+            }
+            if (line == last + " ." && !atNextLine) atNextLine = lib.LoadedLibraries.size();
+            return std::nullopt;
+        };
+        u.t.term().ReSendTextFile1Click();
+        bool stepped = false; // the event loop ran while the folder was part loaded
+        while (u.t.term().Sends().Running()) {
+            u.t.pump.ProcessOnce();
+            stepped = stepped || (lib.LoadedLibraries.size() > 0 && lib.LoadedLibraries.size() < files);
+        }
+        QCOMPARE(atClick, std::optional<std::size_t>(0));
+        QVERIFY(stepped);
+        QCOMPARE(atNextLine, std::optional<std::size_t>(files));
         QCOMPARE(lib.LoadedLibraries.size(), files);
-        QVERIFY(!u.t.term().Sends().Running());
+        // The board did not know the word; the send found it in what the folder gave.
+        QCOMPARE(board.lines, (std::vector<std::string>{"LOADF", "1 .", last + " .", ": " + last + " 1 ;",
+                                                        "1 .", last + " .", ";ss"}));
+        QCOMPARE(u.t.term().staPanels[1]->text(), QString("Sent"));
+        QCOMPARE(Plain(u.list.rtLibNames).count('\n') + 1, int(files));
+        QVERIFY(u.t.dialogs.messages.empty());
+    }
+
+    // A send cancelled before its next line leaves the folder chosen meanwhile to load on its own
+    // once the send is over (as a simple send, which loads no library, does).
+    void aFolderChosenDuringASendThatEndsLoadsAfterIt() {
+        TempFolder dir;
+        dir.Write("a.fth", ": a1 ;\r\n");
+        ListUnderTest u(std::nullopt, dir.Dir().substr(0, dir.Dir().size() - 1));
+        u.t.serial.open = true;
+        u.t.serial.number = 3;
+        ScriptedBoard board(u.t.serial);
+        TempFolder src;
+        u.t.term().SetCurrentFileName(src.Write("main.fth", "1 .\r\n2 .\r\n"));
+        board.rule = [&](const std::string& line) -> std::optional<std::string> {
+            if (line == "1 .") {
+                u.list.btnDirClick();
+                u.t.term().CancelSend1Click();
+            }
+            return std::nullopt;
+        };
+        u.t.term().ReSendTextFile1Click();
+        u.t.Settle();
+        QCOMPARE(u.t.bench.library.LoadedLibraries.size(), std::size_t(1));
+        QVERIFY(std::find(board.lines.begin(), board.lines.end(), "2 .") == board.lines.end());
         QVERIFY(u.t.dialogs.messages.empty());
     }
 };

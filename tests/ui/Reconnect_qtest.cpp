@@ -1,7 +1,12 @@
 // A port that goes away while connected: reopened once a second until it is back, unless the
 // user switched that off or took over by choosing a port.
 #include "platform/IniFile.h"
+#include "platform/qt/QtDialogs.h"
 #include "support/TestProgram.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <QAction>
 #include <QComboBox>
@@ -61,6 +66,84 @@ private slots:
         const int after = t.serial.openAttempts;
         t.clock.RunUntil(t.clock.NowMs() + 5000);
         QCOMPARE(t.serial.openAttempts, after);
+    }
+
+    void theBoxAboutTheLossClosesItselfOnceThePortIsBackAndThePaneKeepsBoth() {
+        TestProgram t(TwoPorts());
+        ConnectAndLose(t);
+        const std::string loss = "COM3 (/dev/serial/by-id/usb-board) went away; the port has been closed.";
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{loss});
+        QVERIFY(Messages(t).find(loss) != std::string::npos);
+        QVERIFY(Messages(t).find("Trying to open it again every second") != std::string::npos);
+        QVERIFY(t.dialogs.withdrawn.empty());
+
+        t.serial.openError.reset();
+        t.clock.RunUntil(t.clock.NowMs() + 1000);
+        QVERIFY(t.serial.open);
+        QCOMPARE(t.dialogs.withdrawn, std::vector<std::string>{"port lost"});
+        const std::string pane = Messages(t);
+        QVERIFY(pane.find(loss) < pane.find("COM3 (/dev/serial/by-id/usb-board) is back"));
+    }
+
+    // The box itself: shown until withdrawn under its own key, and only that.
+    void aWithdrawnBoxCloses() {
+        QtDialogs dialogs;
+        std::vector<bool> shown;
+        QTimer::singleShot(0, [&] {
+            shown.push_back(QApplication::activeModalWidget() != nullptr);
+            dialogs.Withdraw("another");
+            QTimer::singleShot(0, [&] {
+                shown.push_back(QApplication::activeModalWidget() != nullptr);
+                dialogs.Withdraw("port lost");
+            });
+        });
+        // Should the box not close, this ends the test instead of hanging it.
+        QTimer guard;
+        guard.setSingleShot(true);
+        QObject::connect(&guard, &QTimer::timeout, [] {
+            if (QWidget* box = QApplication::activeModalWidget()) qobject_cast<QMessageBox*>(box)->done(0);
+        });
+        guard.start(5000);
+        dialogs.ShowWithdrawable("COM3 went away", "port lost");
+        QVERIFY(guard.isActive());
+        QCOMPARE(shown, (std::vector<bool>{true, true}));
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+
+    // A port whose connection takes a while: the button says so and stays up; a press or
+    // closing the window gives it up.
+    void aConnectionBeingMadeShowsOnTheButtonUntilItIsThere() {
+        TestProgram t(TwoPorts());
+        TfrmTerm& w = t.term();
+        w.FormActivate();
+        Pick(w.cboPort, "COM3");
+        t.serial.slowConnect = true;
+        w.spdConnect->click();
+        QVERIFY(t.serial.connecting);
+        QVERIFY(!w.spdConnect->isChecked());
+        QCOMPARE(w.spdConnect->toolTip(),
+                 QString("Connecting to COM3 (/dev/serial/by-id/usb-board) - press to give up"));
+        t.serial.Connection();
+        t.pump.ProcessOnce();
+        QVERIFY(t.serial.open);
+        QVERIFY(w.spdConnect->isChecked());
+        QCOMPARE(w.spdConnect->toolTip(), QString("Connect"));
+        QCOMPARE(t.serial.dtrHistory, std::vector<bool>{false}); // the shown line applied once open
+
+        w.spdConnect->click(); // closed
+        w.spdConnect->click(); // connecting again
+        QVERIFY(t.serial.connecting);
+        w.spdConnect->click(); // given up
+        QVERIFY(!t.serial.connecting);
+        QVERIFY(!w.spdConnect->isChecked());
+        QCOMPARE(w.spdConnect->toolTip(), QString("Connect"));
+
+        w.spdConnect->click();
+        QVERIFY(t.serial.connecting);
+        w.close();
+        QVERIFY(!t.serial.connecting);
+        QCOMPARE(t.serial.abandoned, 2);
+        QVERIFY(t.dialogs.messages.empty());
     }
 
     void choosingAPortEndsTheTries() {

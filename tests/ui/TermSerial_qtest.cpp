@@ -407,15 +407,15 @@ private slots:
         Connect(w);
         QTest::keyClick(w.mmoTerm, Qt::Key_Up);
         QVERIFY(w.Typing().LineEditMode);
-        QCOMPARE(w.Typing().EditLine, 3);
+        QCOMPARE(w.Typing().EditLine(), 3);
         QCOMPARE(w.lblMode->text(), QString("Editing"));
         QVERIFY(w.rtMessages->toPlainText().endsWith("\nSelect & edit Line to resend"));
         QTest::keyClick(w.mmoTerm, Qt::Key_Up);
-        QCOMPARE(w.Typing().EditLine, 2);
+        QCOMPARE(w.Typing().EditLine(), 2);
         QTest::keyClick(w.mmoTerm, Qt::Key_Down);
         QTest::keyClick(w.mmoTerm, Qt::Key_Down);
         QTest::keyClick(w.mmoTerm, Qt::Key_Down);
-        QCOMPARE(w.Typing().EditLine, 4); // never past the last line
+        QCOMPARE(w.Typing().EditLine(), 4); // never past the last line
         QTest::keyClick(w.mmoTerm, Qt::Key_Up);
         t.serial.Receive(" late");
         t.pump.ProcessOnce();
@@ -435,15 +435,15 @@ private slots:
         w.FlushTerm();
         Connect(w);
         QTest::keyClick(w.mmoTerm, Qt::Key_Up);
-        QCOMPARE(w.Typing().EditLine, 1);
+        QCOMPARE(w.Typing().EditLine(), 1);
         QTextCursor first(w.mmoTerm->document()->firstBlock());
         QTest::mouseClick(w.mmoTerm->viewport(), Qt::LeftButton, {}, w.mmoTerm->cursorRect(first).center());
         QCOMPARE(w.CaretRow(), 0);
-        QCOMPARE(w.Typing().EditLine, 0);
+        QCOMPARE(w.Typing().EditLine(), 0);
         t.serial.Receive(" late"); // moves the caret to the end, not the choice
         t.pump.ProcessOnce();
         w.FlushTerm();
-        QCOMPARE(w.Typing().EditLine, 0);
+        QCOMPARE(w.Typing().EditLine(), 0);
         QTest::keyClick(w.mmoTerm, Qt::Key_Return);
         QCOMPARE(t.serial.written, std::string("2 3 + . 5  ok\r"));
         QVERIFY(w.rtMessages->toPlainText().endsWith("\n2 3 + . 5  ok"));
@@ -562,31 +562,35 @@ private slots:
         QCOMPARE(w.mmoTerm->toPlainText(), QString("1 2 +\n.\n"));
     }
 
-    void escapeLeavesTheModeAndIsSent() {
+    // Escape in the mode only leaves it: a board would read the ESC as the start of a sequence.
+    void escapeLeavesTheModeAndGoesOutOnlyFromOutsideIt() {
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
         w.mmoTerm->setPlainText("only");
         Connect(w);
         QTest::keyClick(w.mmoTerm, Qt::Key_Up);
-        QCOMPARE(w.Typing().EditLine, 0);
+        QCOMPARE(w.Typing().EditLine(), 0);
         QTest::keyClicks(w.mmoTerm, "z"); // edits locally in the mode
         QVERIFY(t.serial.written.empty());
         QTest::keyClick(w.mmoTerm, Qt::Key_Escape);
         QVERIFY(!w.Typing().LineEditMode);
-        QCOMPARE(t.serial.written, std::string("\x1b"));
+        QVERIFY(t.serial.written.empty());
         QCOMPARE(w.mmoTerm->textCursor().position(), w.mmoTerm->document()->characterCount() - 1);
+        QCOMPARE(w.mmoTerm->toPlainText(), QString("zonly"));
+        QTest::keyClick(w.mmoTerm, Qt::Key_Escape);
+        QCOMPARE(t.serial.written, std::string("\x1b"));
     }
 
     void clearScreenEmptiesThePaneOnly() {
         TestProgram t;
         TfrmTerm& w = t.term();
-        w.mmoTerm->setPlainText("abc");
+        w.mmoTerm->setPlainText("abc\ndef\nghi");
         w.Typing().LineEditMode = true;
-        w.Typing().EditLine = 2;
+        w.Typing().SetEditLine(2);
         w.actClearScreen->trigger();
         QVERIFY(w.mmoTerm->toPlainText().isEmpty());
         QVERIFY(w.Typing().LineEditMode);
-        QCOMPARE(w.Typing().EditLine, 2);
+        QCOMPARE(w.Typing().EditLine(), 0); // the chosen row went with the text: Enter sends an empty one
     }
 
     void fontAndBackgroundDialogs() {

@@ -10,6 +10,7 @@
 #include "terminal/ui/TermTyping.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -27,6 +28,7 @@ struct Keyboard {
     TermScreen screen{pane};
     std::string echoed, mode;
     bool echoOn = false;
+    bool applying = false;
     int flushes = 0;
     std::unique_ptr<TermTyping> typing;
 
@@ -38,7 +40,7 @@ struct Keyboard {
         d.echo = [this](const std::string& text) { echoed += text; };
         d.echoOn = [this] { return echoOn; };
         d.showMode = [this](const std::string& m) { mode = m; };
-        d.applyingText = [] { return false; };
+        d.applyingText = [this] { return applying; };
         typing =
             std::make_unique<TermTyping>(pane, screen, port, log, clock, dialogs, messages, std::move(d));
     }
@@ -46,7 +48,9 @@ struct Keyboard {
     void Show(const std::string& text) {
         PaneBatch batch;
         batch.Show(text, PaneBatch::View{[this] { return screen.Length(); }});
+        applying = true;
         screen.Apply(batch.Take());
+        applying = false;
     }
 };
 
@@ -112,10 +116,10 @@ private slots:
         k.Show("1 2 + .\x06\r\n3 4 * .\x06\r\nok\r\n");
         QTest::keyClick(&k.pane, Qt::Key_Up);
         QVERIFY(k.typing->LineEditMode);
-        QCOMPARE(k.typing->EditLine, 2); // the row above the empty one the caret is on
+        QCOMPARE(k.typing->EditLine(), 2); // the row above the empty one the caret is on
         QCOMPARE(k.mode, std::string("Editing"));
         QTest::keyClick(&k.pane, Qt::Key_Up);
-        QCOMPARE(k.typing->EditLine, 1);
+        QCOMPARE(k.typing->EditLine(), 1);
         QVERIFY(!k.typing->KeyPress('z')); // the keys choose now; nothing goes out
         k.link.written.clear();
         QTest::keyClick(&k.pane, Qt::Key_Return);
@@ -123,6 +127,62 @@ private slots:
         QVERIFY(!k.typing->LineEditMode);
         QCOMPARE(k.mode, std::string());
         QVERIFY(k.messages.Text().find("3 4 * .") != std::string::npos);
+    }
+
+    // Enter sends the row that was chosen, whatever happened above it or at the end meanwhile.
+    void theChosenRowStaysChosenWhileThePaneChanges() {
+        std::string lines;
+        for (int i = 0; i < 140; ++i)
+            lines += "line " + std::to_string(i) + "\r\n";
+        const std::string wide(3000, 'w'); // many rows once laid out, one until then
+        struct Case {
+            const char* what;
+            std::string before;
+            int ups; // from the empty last row
+            std::function<void(Keyboard&)> meanwhile;
+            std::string sent;
+        };
+        const std::vector<Case> cases = {
+            {"the oldest lines go", lines, 2,
+             [](Keyboard& k) {
+                 k.screen.SetScrollback(100);
+                 std::string more;
+                 for (int i = 140; i < 160; ++i)
+                     more += "line " + std::to_string(i) + "\r\n";
+                 k.Show(more);
+                 QVERIFY(k.pane.document()->blockCount() < 120);
+             },
+             "line 138\r"},
+            {"rows above are laid out", "top\r\n" + wide + "\r\nmiddle\r\nlast\r\n", 2,
+             [](Keyboard& k) {
+                 const int rows = k.screen.RowCount();
+                 k.pane.verticalScrollBar()->setValue(0); // the view, not the caret
+                 k.pane.repaint();
+                 QVERIFY(k.screen.RowCount() > rows);
+             },
+             "middle\r"},
+            {"text arrives on the chosen empty row", "a\r\nb\r\n", 1,
+             [](Keyboard& k) {
+                 QTest::keyClick(&k.pane, Qt::Key_Down);
+                 QCOMPARE(k.typing->EditLine(), 2);
+                 k.Show("ok\r\n");
+             },
+             "ok\r"},
+        };
+        for (const Case& c : cases) {
+            Keyboard k;
+            k.pane.resize(400, 300);
+            k.pane.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&k.pane));
+            k.Show(c.before);
+            QCoreApplication::processEvents(); // painted as a user sees it
+            for (int i = 0; i < c.ups; ++i)
+                QTest::keyClick(&k.pane, Qt::Key_Up);
+            c.meanwhile(k);
+            k.link.written.clear();
+            QTest::keyClick(&k.pane, Qt::Key_Return);
+            QVERIFY2(k.link.written == c.sent, (std::string(c.what) + ": " + k.link.written).c_str());
+        }
     }
 };
 

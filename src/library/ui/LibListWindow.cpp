@@ -4,6 +4,7 @@
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
 #include "platform/CommandGuard.h"
+#include "platform/IniFile.h"
 #include "platform/MessageLog.h"
 #include "platform/WholeFile.h"
 #include "platform/qt/FastTextPane.h"
@@ -216,8 +217,9 @@ void TfrmLibList::btnFileClick() {
         if (peers_.setCurrentFileName) peers_.setCurrentFileName(*path);
         Load([&](SendContext& ctx) { LoadLibraryFile(ctx, "\"" + *path + "\""); });
         const std::vector<std::string>& paths = library_.LibraryPaths;
-        if (std::find(paths.begin(), paths.end(), *path) != paths.end())
-            Remember(Remembered, {RememberedLoad::Kind::File, *path});
+        const std::string name = LibraryFileName(*path);
+        if (std::find(paths.begin(), paths.end(), name) != paths.end())
+            Remember(Remembered, {RememberedLoad::Kind::File, name});
     });
 }
 
@@ -232,12 +234,15 @@ void TfrmLibList::btnDirClick() {
         std::string d = *folder;
         if (!d.empty() && d.back() != '/' && d.back() != '\\')
             d += static_cast<char>(QDir::separator().toLatin1());
-        const std::string pattern = d + PathFromQt(txtMask->text());
+        // An empty mask is no extension, which matches every entry, as "*" does.
+        const std::string mask = PathFromQt(txtMask->text());
+        const std::string pattern = d + (mask.empty() ? std::string("*") : mask);
         LastLibDir = "\"" + pattern + "\"";
         Remember(Remembered, {RememberedLoad::Kind::Folder, pattern});
         // A folder of thousands of files goes in steps, the windows usable in between. During a
-        // send it loads at once, between two of its lines, so that its next line finds the words.
-        if (!send_.Running && peers_.runLoad)
+        // send it goes between two of its lines, the send waiting, so that its next line finds
+        // the words.
+        if (peers_.runLoad)
             LoadInSteps(LastLibDir);
         else
             Load([&](SendContext& ctx) { LoadLibraryDir(ctx, LastLibDir); });
@@ -258,6 +263,16 @@ void TfrmLibList::ToolButton2Click() {
         if (peers_.libraryCleared) peers_.libraryCleared();
         ShowLibraries();
     });
+}
+
+void TfrmLibList::ReadSettings(const IniFile& ini) {
+    // A mask the field cannot hold (a hand-edited line end) keeps the field as it is.
+    const std::string mask = ini.ReadString("Library", "Mask", "");
+    if (!mask.empty() && mask.find_first_of("\r\n") == std::string::npos) txtMask->setText(PathToQt(mask));
+}
+
+void TfrmLibList::WriteSettings(IniFile& ini) const {
+    ini.WriteString("Library", "Mask", PathFromQt(txtMask->text()));
 }
 
 void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads,

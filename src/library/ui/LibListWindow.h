@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+class IniFile;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -57,6 +58,10 @@ public:
     // folder is named and passed over. Entries of the settings that were not understood
     // (passedOver) are named too.
     void Restore(const std::vector<RememberedLoad>& loads, const std::vector<std::string>& passedOver = {});
+    // The Mask field's text, kept in the main settings ([Library] Mask) for the next start.
+    void ReadSettings(const IniFile& ini);
+    void WriteSettings(IniFile& ini) const;
+
     // What the add buttons loaded since the last "Remove Files", for the next start.
     std::vector<RememberedLoad> Remembered;
 

@@ -21,3 +21,17 @@ bool QtDialogs::AskYesNo(const std::string& text) {
     return QMessageBox::question(QApplication::activeWindow(), QApplication::applicationName(), BoxText(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
+
+void QtDialogs::ShowWithdrawable(const std::string& text, const std::string& key) {
+    QMessageBox box(QMessageBox::Information, QApplication::applicationName(), BoxText(text), QMessageBox::Ok,
+                    QApplication::activeWindow());
+    auto it = withdrawable_.emplace(key, &box);
+    box.exec();
+    withdrawable_.erase(it);
+}
+
+void QtDialogs::Withdraw(const std::string& key) {
+    auto [from, to] = withdrawable_.equal_range(key);
+    for (auto it = from; it != to; ++it)
+        if (it->second) it->second->done(QMessageBox::Ok);
+}

@@ -10,6 +10,12 @@ QtNetworkPort::QtNetworkPort(PortUrl url) : url_(std::move(url)) {
     });
     connect(&socket_, &QTcpSocket::disconnected, this, [this] { OnGone(); });
     connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { OnGone(); });
+    // Told outside the socket's own signals, so that whoever hears it may drop this connection.
+    auto tell = [this] {
+        if (!open_ && progress) progress();
+    };
+    connect(&socket_, &QTcpSocket::connected, this, tell, Qt::QueuedConnection);
+    connect(&socket_, &QTcpSocket::errorOccurred, this, tell, Qt::QueuedConnection);
 }
 
 QtNetworkPort::~QtNetworkPort() {
@@ -17,23 +23,39 @@ QtNetworkPort::~QtNetworkPort() {
     socket_.abort();
 }
 
-bool QtNetworkPort::Open(std::string& error) {
-    StartConnecting();
-    if (!socket_.waitForConnected(ConnectTimeoutMs)) {
-        error = socket_.errorString().toStdString();
-        socket_.abort();
-        return false;
-    }
-    Connected();
-    return true;
-}
-
 void QtNetworkPort::StartConnecting() {
     received_.clear();
+    gaveUp_.clear();
     socket_.connectToHost(QString::fromStdString(url_.host), url_.port);
 }
 
+void QtNetworkPort::WaitConnected(int ms) {
+    if (Progress() == Connecting::Underway) socket_.waitForConnected(ms);
+}
+
+void QtNetworkPort::GiveUp() {
+    if (Progress() != Connecting::Underway) return;
+    gaveUp_ = "Socket operation timed out"; // what Qt's own wait says when it ends so
+    socket_.abort();
+}
+
+void QtNetworkPort::Abandon() {
+    progress = nullptr;
+    received = nullptr;
+    written = nullptr;
+    lost = nullptr;
+    notice = nullptr;
+    open_ = false;
+    confirmTimer_.stop();
+    socket_.abort();
+}
+
+std::string QtNetworkPort::Error() const {
+    return gaveUp_.empty() ? socket_.errorString().toStdString() : gaveUp_;
+}
+
 QtNetworkPort::Connecting QtNetworkPort::Progress() const {
+    if (!gaveUp_.empty()) return Connecting::Failed;
     switch (socket_.state()) {
     case QAbstractSocket::ConnectedState:
         return Connecting::Connected;
@@ -46,6 +68,7 @@ QtNetworkPort::Connecting QtNetworkPort::Progress() const {
 }
 
 void QtNetworkPort::Connected() {
+    progress = nullptr; // what happens from here on is the open port's: received, lost
     // Every line waits for the board's answer: Nagle's delay would come on top of each one.
     socket_.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     open_ = true;

@@ -18,15 +18,18 @@ public:
     explicit QtNetworkPort(PortUrl url);
     ~QtNetworkPort() override;
 
-    // How long an open waits for the connection (an unknown host or a refusal end it sooner).
-    static constexpr int ConnectTimeoutMs = 3000;
-
-    // Connects; false with the reason in `error` when no connection came about.
-    bool Open(std::string& error);
-    // The same in two steps that do not wait: the connection is made while the events run.
+    // Connecting does not wait: the connection is made while the events run, and `progress`
+    // tells when it got further.
     enum class Connecting { Underway, Connected, Failed };
     void StartConnecting();
     Connecting Progress() const;
+    std::string Error() const; // once Failed
+    // Waits (without events) for the connection, at most `ms`; a command-line tool's way.
+    void WaitConnected(int ms);
+    // The caller waits no longer: a connection still underway fails as one that timed out.
+    void GiveUp();
+    // Nothing more is told of this connection; it is closed.
+    void Abandon();
     void Connected(); // once Progress says so: the port is open from here on
     void Close();
     bool IsOpen() const { return open_; }
@@ -46,6 +49,7 @@ public:
     std::function<void()> written; // everything queued has been handed to the network
     std::function<void(const std::string& error)> lost;
     std::function<void(const std::string& text)> notice;
+    std::function<void()> progress; // a connection underway was made or failed
 
 private:
     void OnReadyRead();
@@ -60,5 +64,6 @@ private:
     QTimer confirmTimer_;
     QElapsedTimer since_;
     std::string received_;
+    std::string gaveUp_; // why the caller gave up, in place of the socket's own text
     bool open_ = false;
 };

@@ -41,6 +41,7 @@ QtSerialLink::QtSerialLink(Clock& clock, PortList ports) : clock_(clock), ports_
 }
 
 QtSerialLink::~QtSerialLink() {
+    if (connecting_) connecting_->Abandon();
     if (port_.isOpen()) port_.close();
 }
 
@@ -80,50 +81,61 @@ std::string QtSerialLink::DeviceToOpen(std::string& name) {
     return device;
 }
 
-bool QtSerialLink::Reopen() {
-    if (IsOpen()) return true;
+SerialLink::Opening QtSerialLink::OpenStep(bool giveUp) {
+    if (IsOpen()) return Opening::Open;
     std::string name;
     const std::string device = DeviceToOpen(name);
-    std::optional<PortUrl> url = IsPortUrl(device) ? ParsePortUrl(device) : std::nullopt;
-    if (!url) {
-        reopening_.reset();
-        return SerialLink::Reopen();
+    if (!IsPortUrl(device)) {
+        StopConnecting();
+        Open();
+        return Opening::Open;
     }
-    // A host that is down takes seconds to say so: the connection is made between the tries,
+    // A host that is down takes seconds to say so: the connection is made between the steps,
     // and the window goes on meanwhile.
-    if (reopening_ && reopeningDevice_ != device) reopening_.reset();
-    if (!reopening_) {
-        reopening_ = MakeNetworkPort(*url, device);
-        reopeningDevice_ = device;
-        reopening_->StartConnecting();
+    if (connecting_ && connectingDevice_ != device) StopConnecting();
+    if (!connecting_) {
+        std::optional<PortUrl> url = ParsePortUrl(device);
+        if (!url) throw SerialError("Cannot open " + PortLabel(name, device) + ": not a HOST:PORT address");
+        connecting_ = MakeNetworkPort(*url, device);
+        connectingDevice_ = device;
+        connecting_->StartConnecting();
     }
-    switch (reopening_->Progress()) {
+    if (giveUp) connecting_->GiveUp();
+    switch (connecting_->Progress()) {
     case QtNetworkPort::Connecting::Underway:
-        return false;
-    case QtNetworkPort::Connecting::Failed:
-        reopening_.release()->deleteLater();
-        return false;
+        return Opening::Underway;
+    case QtNetworkPort::Connecting::Failed: {
+        const std::string error = connecting_->Error();
+        StopConnecting();
+        throw SerialError("Cannot open " + PortLabel(name, device) + ": " + error);
+    }
     case QtNetworkPort::Connecting::Connected:
         break;
     }
-    std::unique_ptr<QtNetworkPort> net = std::move(reopening_);
+    std::unique_ptr<QtNetworkPort> net = std::move(connecting_);
     net->Connected();
-    try {
-        Adopt(std::move(net), device);
-    } catch (const SerialError&) {
-        return false;
-    }
-    return IsOpen();
+    Adopt(std::move(net), device);
+    return Opening::Open;
+}
+
+// Gone when the events next run: this may be heard from inside the connection's own signal.
+void QtSerialLink::StopConnecting() {
+    if (!connecting_) return;
+    connecting_->Abandon();
+    connecting_.release()->deleteLater();
 }
 
 void QtSerialLink::Open() {
     if (IsOpen()) return;
-    reopening_.reset();
+    StopConnecting(); // an open starts afresh
     std::string name;
     const std::string device = DeviceToOpen(name);
     if (device.empty()) throw SerialError(name + " does not exist");
     if (IsPortUrl(device)) {
-        OpenNetwork(name, device);
+        if (OpenStep() == Opening::Underway) {
+            connecting_->WaitConnected(NetworkConnectTimeoutMs);
+            OpenStep(true);
+        }
         return;
     }
     if (net_) net_.release()->deleteLater();
@@ -168,16 +180,8 @@ std::unique_ptr<QtNetworkPort> QtSerialLink::MakeNetworkPort(const PortUrl& url,
         if (told_.insert(text).second) RaiseNotice(OpenPortName() + ": " + text);
     };
     net->lost = [this](const std::string& error) { Lost(error); };
+    net->progress = [this] { RaiseOpenProgress(); };
     return net;
-}
-
-void QtSerialLink::OpenNetwork(const std::string& name, const std::string& device) {
-    std::optional<PortUrl> url = ParsePortUrl(device);
-    if (!url) throw SerialError("Cannot open " + PortLabel(name, device) + ": not a HOST:PORT address");
-    std::unique_ptr<QtNetworkPort> net = MakeNetworkPort(*url, device);
-    std::string error;
-    if (!net->Open(error)) throw SerialError("Cannot open " + PortLabel(name, device) + ": " + error);
-    Adopt(std::move(net), device);
 }
 
 // An open network connection becomes the port, with the line settings and DTR cleared.
@@ -210,6 +214,7 @@ bool QtSerialLink::WaitWritten(int ms) {
 // No pause after closing: on Linux close() itself waits for the output to drain and a reopen
 // at once works, for a pty as for USB and on-board UARTs.
 void QtSerialLink::Close() {
+    StopConnecting();
     if (net_) {
         net_->Close();
         return;

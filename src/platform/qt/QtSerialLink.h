@@ -23,7 +23,7 @@ public:
     int PortNumber() const override { return number_; }
     void SetPortNumber(int number) override;
     void Open() override;
-    bool Reopen() override;
+    Opening OpenStep(bool giveUp = false) override;
     void Close() override;
     void SetBaudRate(int rate) override;
     void SetDataBits(int bits) override;
@@ -47,11 +47,11 @@ public:
 private:
     void OnError(QSerialPort::SerialPortError error);
     void ApplyLineSettings();
-    void OpenNetwork(const std::string& name, const std::string& device);
     std::string DeviceToOpen(std::string& name);
     std::unique_ptr<QtNetworkPort> MakeNetworkPort(const PortUrl& url, const std::string& device);
     void Adopt(std::unique_ptr<QtNetworkPort> net, const std::string& device);
     std::string OpenPortName() const;
+    void StopConnecting();
     void Lost(const std::string& error);
     std::size_t WriteStraight(const std::string& text); // the bytes the device took at once
 
@@ -61,8 +61,8 @@ private:
     std::unique_ptr<QtNetworkPort> net_; // set while the open port is a network one
     std::set<std::string> told_;         // notices given about toldFor_, said once however often it opens
     std::string toldFor_;
-    std::unique_ptr<QtNetworkPort> reopening_; // a reconnect's connection still being made
-    std::string reopeningDevice_;
+    std::unique_ptr<QtNetworkPort> connecting_; // a network port's connection still being made
+    std::string connectingDevice_;
     int number_ = 0;
     std::string device_;
     std::string openDevice_; // what the open port is

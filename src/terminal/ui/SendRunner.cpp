@@ -50,8 +50,45 @@ bool SendRunner::Start(SendSession::Job job, SessionDriver::Finished done, bool 
                      messagesTimer_->SetEnabled(false);
                      messages_.Release();
                      CloseIfPending();
+                     StartInterludeLeft();
                  });
     return true;
+}
+
+bool SendRunner::StartLoadBetweenLines(SendSession::Job job, SessionDriver::Finished done) {
+    if (!driver_->Running() || loading_) return StartLoad(std::move(job), std::move(done));
+    interludes_.push_back({std::move(job), std::move(done)});
+    return true;
+}
+
+namespace {
+
+Task<void> RunWaitingLoad(SendSession::Job job, SessionDriver::Finished done, SendContext& ctx,
+                          SessionCore& io) {
+    const std::optional<SendResult> result = co_await job(ctx, io);
+    if (done) done(result);
+}
+
+} // namespace
+
+Interlude SendRunner::TakeInterlude() {
+    if (interludes_.empty()) return {};
+    WaitingLoad next = std::move(interludes_.front());
+    interludes_.pop_front();
+    return [job = std::move(next.job), done = std::move(next.done)](SendContext& ctx, SessionCore& io) {
+        return RunWaitingLoad(job, done, ctx, io);
+    };
+}
+
+void SendRunner::StartInterludeLeft() {
+    if (closePending_ || driver_->Running()) {
+        if (closePending_) interludes_.clear();
+        return;
+    }
+    if (interludes_.empty()) return;
+    WaitingLoad next = std::move(interludes_.front());
+    interludes_.pop_front();
+    StartLoad(std::move(next.job), std::move(next.done));
 }
 
 bool SendRunner::StartLoad(SendSession::Job job, SessionDriver::Finished done) {

@@ -11,6 +11,7 @@
 #include "transfer/SendState.h"
 #include "transfer/SessionDriver.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,6 +67,10 @@ public:
     // LoadRunningMessage. done runs when it is over.
     bool StartLoad(SendSession::Job job, SessionDriver::Finished done);
     bool Loading() const { return loading_; }
+    // The same load while a send runs: the send does it in its steps between two of its lines and
+    // waits for it, so that its next line finds what it loaded; one the send ends before taking
+    // runs as a load of its own once the send is over. Without a send, StartLoad.
+    bool StartLoadBetweenLines(SendSession::Job job, SessionDriver::Finished done);
     // Send Text File of the current file: the engine's send, or the simple sender's.
     bool SendTextFile(bool simple);
     bool Running() const { return driver_->Running(); }
@@ -104,6 +109,7 @@ public:
     void LibrariesChanged() override;
     void LineSent(const SendState& send, std::int32_t line) override;
     void FetchingWord(const std::string& word, std::int32_t depth) override;
+    Interlude TakeInterlude() override;
     std::function<void()> onLibrariesChanged; // the library list window's refresh, once it exists
 
 private:
@@ -113,6 +119,8 @@ private:
     void ShowMessagesNow();
     void ShowGauge();
     void CloseIfPending();
+    // An interlude the send ended without taking, as a load of its own.
+    void StartInterludeLeft();
     const TransferSettings& Transfer() const;
 
     SendShared shared_;
@@ -131,4 +139,9 @@ private:
     std::optional<std::int32_t> gaugeWaiting_;
     bool closePending_ = false; // closed during a send: close once it has unwound
     bool loading_ = false;      // the session running is a library load, not a send
+    struct WaitingLoad {
+        SendSession::Job job;
+        SessionDriver::Finished done;
+    };
+    std::deque<WaitingLoad> interludes_; // loads waiting for the send's next step
 };

@@ -25,6 +25,7 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <algorithm>
@@ -219,11 +220,22 @@ void TfrmTerm::SerialCommand(const std::function<void()>& command) {
 }
 
 void TfrmTerm::spdConnectClick() {
-    SerialCommand([this] {
-        if (!port_->ConnectPressed()) return;
-        reSetAll();
-        mmoTerm->setFocus(Qt::OtherFocusReason);
-    });
+    SerialCommand([this] { port_->ConnectPressed(); });
+}
+
+// The button stays up until the port is open; meanwhile it says what it waits for, and a press
+// gives up.
+void TfrmTerm::ShowConnecting(const std::string& port) {
+    if (port.empty()) {
+        spdConnect->setIcon(connectIcon_);
+        spdConnect->setToolTip("Connect");
+        spdConnect->setAccessibleDescription({});
+        return;
+    }
+    spdConnect->setIcon(style()->standardIcon(QStyle::SP_BrowserStop));
+    const QString text = "Connecting to " + ToQt(port) + " - press to give up";
+    spdConnect->setToolTip(text);
+    spdConnect->setAccessibleDescription(text);
 }
 
 LineChoice TfrmTerm::ShownLine() const {
@@ -298,13 +310,26 @@ void TfrmTerm::SendBreak1Click() {
 // The port object's reports: the connect button, a port gone and a port back.
 void TfrmTerm::WatchPort() {
     port_->openChanged = [this](bool open) { ConnectButtonDown(open); };
+    port_->connectingTo = [this](const std::string& port) { ShowConnecting(port); };
+    port_->connected = [this] {
+        SerialCommand([this] {
+            reSetAll();
+            mmoTerm->setFocus(Qt::OtherFocusReason);
+        });
+    };
     port_->lost = [this](const std::string& message) {
         sends_->PortClosed();
         // Told once, outside the serial port's own signal.
-        QTimer::singleShot(0, this, [this, message] { services_.dialogs.ShowMessage(message); });
+        QTimer::singleShot(0, this, [this, message] {
+            if (!port_->IsOpen()) services_.dialogs.ShowWithdrawable(message, LostPortBox);
+        });
     };
-    // As a connect does: the line settings and DTR as the window shows them.
-    port_->back = [this] { SerialCommand([this] { reSetAll(); }); };
+    // The box about its loss is over. As a connect does: the line settings and DTR as the
+    // window shows them.
+    port_->back = [this] {
+        services_.dialogs.Withdraw(LostPortBox);
+        SerialCommand([this] { reSetAll(); });
+    };
     port_->lineEvent = [this](const std::string& what) { sessionLog_->Event(what); };
     actReconnect = mnuSerial->addAction("Reconnect &automatically");
     actReconnect->setCheckable(true);

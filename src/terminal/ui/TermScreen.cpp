@@ -3,6 +3,7 @@
 #include "platform/qt/FastTextPane.h"
 #include "terminal/Scrollback.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
@@ -340,43 +341,53 @@ void TermScreen::Recolour() {
 }
 
 namespace {
-// Rows as laid out: a paragraph wider than the pane counts as several, one not laid out as one.
-int RowsOf(const QTextBlock& b) {
-    const QTextLayout* layout = b.layout();
-    return layout && layout->lineCount() > 0 ? layout->lineCount() : 1;
+// A paragraph's rows as the pane lays them out; the pane lays out lazily, so this may be the
+// first time.
+const QTextLayout& LaidOut(const QTextBlock& b) {
+    b.document()->documentLayout()->blockBoundingRect(b);
+    return *b.layout();
 }
 } // namespace
 
+// The document keeps every paragraph's row count as last laid out (one for a paragraph not laid
+// out since the pane's width changed) in a tree, so that a row is found without walking the
+// scrollback.
 int TermScreen::RowCount() const {
-    int rows = 0;
-    for (QTextBlock b = pane_.document()->begin(); b.isValid(); b = b.next())
-        rows += RowsOf(b);
-    return rows;
+    return pane_.document()->lineCount();
+}
+
+int TermScreen::RowOf(int position) const {
+    const QTextDocument* doc = pane_.document();
+    const QTextBlock b = doc->findBlock(std::clamp(position, 0, doc->characterCount() - 1));
+    const QTextLayout& rows = LaidOut(b);
+    const QTextLine line = rows.lineForTextPosition(position - b.position());
+    return b.firstLineNumber() + (line.isValid() ? line.lineNumber() : std::max(0, rows.lineCount() - 1));
+}
+
+int TermScreen::RowStart(int index) const {
+    const QTextDocument* doc = pane_.document();
+    const QTextBlock b = doc->findBlockByLineNumber(std::clamp(index, 0, std::max(0, doc->lineCount() - 1)));
+    if (!b.isValid()) return 0;
+    const QTextLayout& rows = LaidOut(b); // may hold more or fewer rows than counted before
+    if (rows.lineCount() == 0) return b.position();
+    return b.position() +
+           rows.lineAt(std::clamp(index - b.firstLineNumber(), 0, rows.lineCount() - 1)).textStart();
+}
+
+std::string TermScreen::RowAt(int position) const {
+    const QTextDocument* doc = pane_.document();
+    const QTextBlock b = doc->findBlock(std::clamp(position, 0, doc->characterCount() - 1));
+    const QTextLayout& rows = LaidOut(b);
+    const QTextLine line = rows.lineForTextPosition(position - b.position());
+    if (!line.isValid()) return FromPane(b.text());
+    return FromPane(b.text().mid(line.textStart(), line.textLength()));
 }
 
 std::string TermScreen::Row(int index) const {
-    int row = 0;
-    for (QTextBlock b = pane_.document()->begin(); b.isValid(); b = b.next()) {
-        const int lines = RowsOf(b);
-        if (index < row + lines) {
-            if (lines == 1) return FromPane(b.text());
-            QTextLine line = b.layout()->lineAt(index - row);
-            return FromPane(b.text().mid(line.textStart(), line.textLength()));
-        }
-        row += lines;
-    }
-    return {};
+    if (index < 0 || index >= RowCount()) return {};
+    return RowAt(RowStart(index));
 }
 
 int TermScreen::CaretRow() const {
-    QTextCursor caret = pane_.textCursor();
-    QTextBlock at = caret.block();
-    int row = 0;
-    for (QTextBlock b = pane_.document()->begin(); b.isValid() && b != at; b = b.next())
-        row += RowsOf(b);
-    if (QTextLayout* layout = at.layout(); layout && layout->lineCount() > 0) {
-        QTextLine line = layout->lineForTextPosition(caret.positionInBlock());
-        row += line.isValid() ? line.lineNumber() : layout->lineCount() - 1;
-    }
-    return row;
+    return RowOf(pane_.textCursor().position());
 }

@@ -33,10 +33,16 @@ public:
     void Apply(const PaneBatch::Change& change);
     // The marks take their colours from the pane's; call after changing its palette.
     void Recolour();
-    // The rows on display (a long line wraps to several), one row's text, the caret's row.
+    // The rows on display (a long line wraps to several), one row's text, the caret's row. A
+    // paragraph the pane has not laid out yet counts as one row until it is.
     int RowCount() const;
     std::string Row(int index) const;
     int CaretRow() const;
+    // Rows by a position in the document's text: the row holding it, where a row starts, a row's
+    // text.
+    int RowOf(int position) const;
+    int RowStart(int index) const;
+    std::string RowAt(int position) const;
 
     // The pane keeps this many lines (paragraphs, long lines counting in parts), and no more
     // characters than that many lines of ScrollbackLineChars; the oldest go in blocks. When they go while

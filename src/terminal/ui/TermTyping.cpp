@@ -19,13 +19,31 @@
 TermTyping::TermTyping(QPlainTextEdit& pane, TermScreen& screen, PortControl& port, SessionLogSwitch& log,
                        Clock& clock, Dialogs& dialogs, RichPane& messages, Display display)
     : pane_(pane), screen_(screen), port_(port), log_(log), clock_(clock), dialogs_(dialogs),
-      messages_(messages), display_(std::move(display)) {
+      messages_(messages), display_(std::move(display)), chosen_(pane.document()) {
     pane_.installEventFilter(this);
     // In re-send mode the row to send is the one the user puts the caret on, by arrows or a
     // click; text arriving meanwhile moves the caret but not the choice.
     connect(&pane_, &QPlainTextEdit::cursorPositionChanged, this, [this] {
-        if (LineEditMode && !display_.applyingText()) EditLine = screen_.CaretRow();
+        if (LineEditMode && !display_.applyingText()) Choose(pane_.textCursor().position());
     });
+}
+
+void TermTyping::Choose(int position) {
+    const int start = screen_.RowStart(screen_.RowOf(position));
+    chosenFirst_ = start == 0;
+    chosen_.setPosition(std::max(0, start - 1));
+}
+
+int TermTyping::ChosenStart() const {
+    return chosenFirst_ ? 0 : chosen_.position() + 1;
+}
+
+int TermTyping::EditLine() const {
+    return screen_.RowOf(ChosenStart());
+}
+
+void TermTyping::SetEditLine(int row) {
+    Choose(screen_.RowStart(row));
 }
 
 void TermTyping::EndLineEdit() {
@@ -36,13 +54,14 @@ void TermTyping::EndLineEdit() {
 bool TermTyping::KeyDown(int key) {
     if (!port_.IsOpen()) return false;
     display_.flush();
+    bool steered = false;
     switch (key) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
         if (LineEditMode) {
             // The row the user chose, by arrows or a click, without the board's ACK and ENQ and
             // without the pane's time prefix (also on rows stamped before the tick went off).
-            std::string line = WithoutControls(WithoutTimePrefix(screen_.Row(EditLine)));
+            std::string line = WithoutControls(WithoutTimePrefix(screen_.RowAt(ChosenStart())));
             MessageLog("\r\n" + line, Styles::None, Colours::WindowText, messages_);
             port_.Com().writeToCom(line);
             history.SetAtPrompt(line); // the CR that follows sends it: a line of the history too
@@ -50,27 +69,30 @@ bool TermTyping::KeyDown(int key) {
         }
         break;
     case Qt::Key_Escape:
+        // Leaving the mode is all this Escape does: a board's line editor would take an ESC as
+        // the start of a sequence and eat the next keys typed.
+        steered = LineEditMode;
         LineEditMode = false;
         pane_.moveCursor(QTextCursor::End);
         display_.showMode("");
         break;
     case Qt::Key_Up:
         if (LineEditMode) {
-            if (EditLine > 0) --EditLine;
+            if (const int row = EditLine(); row > 0) SetEditLine(row - 1);
         } else {
             LineEditMode = true;
-            EditLine = std::max(0, screen_.RowCount() - 2);
+            SetEditLine(std::max(0, screen_.RowCount() - 2));
             display_.showMode("Editing");
             MessageLog("\r\nSelect & edit Line to resend", Styles::None, Colours::Teal, messages_);
         }
         break;
     case Qt::Key_Down:
-        if (EditLine < screen_.RowCount() - 1) ++EditLine;
+        if (const int row = EditLine(); row < screen_.RowCount() - 1) SetEditLine(row + 1);
         break;
     default:
         break;
     }
-    return true;
+    return steered;
 }
 
 bool TermTyping::KeyPress(char ch) {
@@ -167,7 +189,10 @@ bool TermTyping::eventFilter(QObject* watched, QEvent* event) {
     bool swallowed = false;
     display_.flush(); // the pane's own editing must see every character received before the key
     RunCommand(dialogs_, [&] {
-        KeyDown(key->key());
+        if (KeyDown(key->key())) {
+            swallowed = true;
+            return;
+        }
         for (char ch : KeyBytes(key))
             swallowed = KeyPress(ch) || swallowed;
     });

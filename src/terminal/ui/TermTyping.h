@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTextCursor>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,8 +32,9 @@ public:
     TermTyping(QPlainTextEdit& pane, TermScreen& screen, PortControl& port, SessionLogSwitch& log,
                Clock& clock, Dialogs& dialogs, RichPane& messages, Display display);
 
-    // The key handlers: KeyDown sees every key first (re-send mode), KeyPress each character
-    // (true when it went to the board and so is not to be inserted).
+    // The key handlers: KeyDown sees every key first (re-send mode; true when the key only
+    // steered the mode and goes no further), KeyPress each character (true when it went to the
+    // board and so is not to be inserted).
     bool KeyDown(int key);
     bool KeyPress(char ch);
     // Ctrl+Up / Ctrl+Down: false when there is no line that way.
@@ -45,7 +47,9 @@ public:
     bool EchoArrived(const std::string& text);
 
     bool LineEditMode = false;
-    int EditLine = 0;
+    // The row Enter sends again, by its index among the pane's rows.
+    int EditLine() const;
+    void SetEditLine(int row);
     TypedHistory history;
 
 protected:
@@ -57,6 +61,8 @@ private:
     void Written(const std::string& bytes);
     void Typed(const QString& text);
     void EndLineEdit();
+    void Choose(int position); // the row that holds this position of the pane's text
+    int ChosenStart() const;
 
     QPlainTextEdit& pane_;
     TermScreen& screen_;
@@ -66,6 +72,11 @@ private:
     Dialogs& dialogs_;
     RichPane& messages_;
     Display display_;
+    // The chosen row is held as the character before its start, which the document moves with
+    // its text: it stays on that row while the oldest lines go and while rows above it are laid
+    // out anew, and text arriving at its start (an empty last row) leaves it where it is.
+    QTextCursor chosen_;
+    bool chosenFirst_ = true; // the first row: nothing before it
     // A key went to the board: until its echo is back (or a moment has passed) received text
     // shows without waiting.
     std::int64_t echoUntil_ = 0;

@@ -251,12 +251,11 @@ void TfrmTerm::BuildToolBars() {
     spdConnect->setCheckable(true);
     spdConnect->setToolTip("Connect");
     spdConnect->setAccessibleName("Connect");
-    QIcon connectIcon;
-    connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaPlay), QIcon::Normal, QIcon::Off);
-    connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaPlay), QIcon::Disabled, QIcon::Off);
-    connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaStop), QIcon::Normal, QIcon::On);
-    connectIcon.addPixmap(st->standardPixmap(QStyle::SP_MediaStop), QIcon::Active, QIcon::On);
-    spdConnect->setIcon(connectIcon);
+    connectIcon_.addPixmap(st->standardPixmap(QStyle::SP_MediaPlay), QIcon::Normal, QIcon::Off);
+    connectIcon_.addPixmap(st->standardPixmap(QStyle::SP_MediaPlay), QIcon::Disabled, QIcon::Off);
+    connectIcon_.addPixmap(st->standardPixmap(QStyle::SP_MediaStop), QIcon::Normal, QIcon::On);
+    connectIcon_.addPixmap(st->standardPixmap(QStyle::SP_MediaStop), QIcon::Active, QIcon::On);
+    spdConnect->setIcon(connectIcon_);
     // The toggle flips its state first, then the handler runs; a press through the
     // accessibility bus toggles it the same way.
     connect(spdConnect, &QToolButton::toggled, this, [this] { spdConnectClick(); });
@@ -540,7 +539,7 @@ void TfrmTerm::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    RunCommand(services_.dialogs, [this] { port_->Link().Close(); });
+    RunCommand(services_.dialogs, [this] { port_->Close(); });
     RunCommand(services_.dialogs, [this] { settings_->WriteSettings(); });
     if (settings_->WasRead()) SaveHistory();
     sessionLog_->Close();

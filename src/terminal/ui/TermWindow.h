@@ -17,6 +17,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QIcon>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
@@ -256,11 +257,13 @@ private:
     void LayOutStatusPanels();
     int SelectedIndex(const QComboBox* list) const;
     void ConnectButtonDown(bool down);
+    void ShowConnecting(const std::string& port); // empty: no connection being made
     void ListEdited(QComboBox* list);
     void FocusTermAfterChoice();
     void SerialCommand(const std::function<void()>& command);
     LineChoice ShownLine() const;
-    void WatchPort(); // the port object's reports
+    void WatchPort();                                       // the port object's reports
+    static constexpr const char* LostPortBox = "port lost"; // the box that tells of a lost port
     // What the controls show of the main settings file.
     void ShowSettings(const MainSettingsValues& v, const TermOptions& o, int portEntry);
     void CollectSettings(MainSettingsValues& v, TermOptions& o) const;
@@ -285,6 +288,7 @@ private:
     SteadyCaret* caret_ = nullptr; // owned by the pane
     std::unique_ptr<TermTyping> typing_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
+    QIcon connectIcon_;
     QComboBox* keyedList_ = nullptr; // the line-settings list last worked with the keyboard
     bool applyingText_ = false;      // the program, not the user, is moving the pane's caret
     LineStamper stamper_;
