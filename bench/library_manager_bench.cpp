@@ -44,6 +44,15 @@ Library MakeIndex(int count, int sameInitial, int types) {
     return library;
 }
 
+// The program started, its library list shown, and the folder chooser answering `folder`.
+void ShowListChoosing(Program& program, const std::string& folder) {
+    program.Start();
+    program.frmLibList->show();
+    program.frmLibList->chooseFolder = [folder](const std::string&) -> std::optional<std::string> {
+        return folder;
+    };
+}
+
 struct Stats {
     double median = 0, worst = 0;
 };
@@ -168,11 +177,7 @@ int main(int argc, char** argv) {
             BenchProgram running(QCoreApplication::applicationDirPath().toStdString() + "/",
                                  QDir(home.path()).absolutePath().toStdString() + "/");
             Program& program = running.program;
-            program.Start();
-            program.frmLibList->show();
-            program.frmLibList->chooseFolder = [&](const std::string&) -> std::optional<std::string> {
-                return folder.path().toStdString();
-            };
+            ShowListChoosing(program, folder.path().toStdString());
             for (int i = 0; i < 20; ++i)
                 QApplication::processEvents(); // the windows shown and painted
             QTimer beat;
@@ -217,11 +222,7 @@ int main(int argc, char** argv) {
             BenchProgram running(QCoreApplication::applicationDirPath().toStdString() + "/",
                                  QDir(home.path()).absolutePath().toStdString() + "/");
             Program& program = running.program;
-            program.Start();
-            program.frmLibList->show();
-            program.frmLibList->chooseFolder = [&](const std::string&) -> std::optional<std::string> {
-                return folder.path().toStdString();
-            };
+            ShowListChoosing(program, folder.path().toStdString());
             if (!WindowUp(running.term, running.serial, "COM99")) return 2;
             running.term.SetCurrentFileName(sent);
             QTimer beat;

@@ -29,12 +29,7 @@ bool LooksLikeNumber(std::string_view word) {
 
 // A line of one word that begins a structure of made defining words.
 bool OpensStructure(const std::string& line) {
-    std::size_t b = 0, e = line.size();
-    while (b < e && IsBlankOrControl(line[b]))
-        ++b;
-    while (e > b && IsBlankOrControl(line[e - 1]))
-        --e;
-    const std::string_view word = std::string_view(line).substr(b, e - b);
+    const std::string word = TrimBlanks(line);
     return SameIgnoringCase(word, "STRUCT") || (word.size() > 1 && word.back() == '%');
 }
 

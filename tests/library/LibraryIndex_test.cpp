@@ -24,6 +24,22 @@ struct LibraryIndexTest : ::testing::Test, SendFixture {
             library.LibraryLines.push_back(std::move(l));
         IndexLines(library, wordTypes, file, first, sid, flags.CancelRequested, dialogs);
     }
+    // Each word is found and loads these lines of `lines`: count of them from `first` (from 0).
+    struct Fetch {
+        const char* word;
+        std::size_t first, count;
+    };
+    void ExpectFetches(const std::vector<std::string>& lines, std::initializer_list<Fetch> fetches) {
+        for (const Fetch& f : fetches) {
+            SCOPED_TRACE(f.word);
+            TSearchResult r;
+            ASSERT_TRUE(FindWord(library, f.word, r));
+            LoadDefinition(library, r, send);
+            const auto from = lines.begin() + static_cast<std::ptrdiff_t>(f.first);
+            EXPECT_EQ(send.SendLines,
+                      std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(f.count)));
+        }
+    }
     std::vector<std::string> Names() const {
         std::vector<std::string> n;
         for (const TLibIndex& e : library.LibraryIndex)
@@ -230,20 +246,12 @@ TEST_F(LibraryIndexTest, TheShippedWordTypesIndexWhatForthDefines) {
                                                  "ODD-SYNTAX",
                                                  "AFTER-ODD"})); // column 0 ends what was left open
 
-    struct Fetch {
-        const char* word;
-        std::size_t first, count; // lines of the fixture
-    } fetches[] = {{"multi-line", 13, 4}, {"pad16", 23, 1},   {"point", 25, 6},
-                   {"p.flag", 25, 6},     {"p.bytes", 25, 6}, {"loose-field", 31, 1}};
-    for (const Fetch& f : fetches) {
-        SCOPED_TRACE(f.word);
-        TSearchResult r;
-        ASSERT_TRUE(FindWord(library, f.word, r));
-        LoadDefinition(library, r, send);
-        const auto from = fixture.lines.begin() + static_cast<std::ptrdiff_t>(f.first);
-        EXPECT_EQ(send.SendLines,
-                  std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(f.count)));
-    }
+    ExpectFetches(fixture.lines, {{"multi-line", 13, 4},
+                                  {"pad16", 23, 1},
+                                  {"point", 25, 6},
+                                  {"p.flag", 25, 6},
+                                  {"p.bytes", 25, 6},
+                                  {"loose-field", 31, 1}});
 }
 
 // Defining words a library makes itself (create ... does>, a colon definition around a definer,
@@ -263,22 +271,14 @@ TEST_F(LibraryIndexTest, WordsOfDefiningWordsTheLibraryMakesAreIndexed) {
                            "STEP-FOUR",  "NOT-A-STRUCTURE"}));
     EXPECT_FALSE(library.ReindexWanted); // the only file: nothing before it to read again
 
-    struct Fetch {
-        const char* word;
-        std::size_t first, count; // lines of the fixture, from 0
-    } fetches[] = {{"step-left", 7, 1},  {"hits", 8, 1},
-                   {"pt.x", 21, 4},      {"point%", 21, 4},
-                   {"pt.colour", 25, 4}, {"coloured-point%", 25, 4},
-                   {"step-four", 31, 1}, {"not-a-structure", 32, 1}};
-    for (const Fetch& f : fetches) {
-        SCOPED_TRACE(f.word);
-        TSearchResult r;
-        ASSERT_TRUE(FindWord(library, f.word, r));
-        LoadDefinition(library, r, send);
-        const auto from = fixture.lines.begin() + static_cast<std::ptrdiff_t>(f.first);
-        EXPECT_EQ(send.SendLines,
-                  std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(f.count)));
-    }
+    ExpectFetches(fixture.lines, {{"step-left", 7, 1},
+                                  {"hits", 8, 1},
+                                  {"pt.x", 21, 4},
+                                  {"point%", 21, 4},
+                                  {"pt.colour", 25, 4},
+                                  {"coloured-point%", 25, 4},
+                                  {"step-four", 31, 1},
+                                  {"not-a-structure", 32, 1}});
 }
 
 // A folder is loaded in name order, so a file may use defining words of a file loaded after
@@ -319,19 +319,7 @@ TEST_F(LibraryIndexTest, AFetchEndsAtTheEndWordNotAtASemicolonInsideText) {
                                             "  3 ;",
                                             ": open-at-the-end"};
     AddFile("/lib/semi.fth", lines);
-    struct Fetch {
-        const char* word;
-        std::size_t first, count;
-    } fetches[] = {{"doc", 0, 4}, {"two", 4, 1}, {"three", 4, 2}, {"open-at-the-end", 6, 1}};
-    for (const Fetch& f : fetches) {
-        SCOPED_TRACE(f.word);
-        TSearchResult r;
-        ASSERT_TRUE(FindWord(library, f.word, r));
-        LoadDefinition(library, r, send);
-        const auto from = lines.begin() + static_cast<std::ptrdiff_t>(f.first);
-        EXPECT_EQ(send.SendLines,
-                  std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(f.count)));
-    }
+    ExpectFetches(lines, {{"doc", 0, 4}, {"two", 4, 1}, {"three", 4, 2}, {"open-at-the-end", 6, 1}});
 }
 
 TEST_F(LibraryIndexTest, AFullIndexRefusesFurtherDefinersAndCancels) {

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -255,6 +256,44 @@ private slots:
         QCOMPARE(w.TermText(), direct);
         QVERIFY(longestBlock <= static_cast<std::size_t>(TermScreen::ParagraphCap));
         QVERIFY(doc->blockCount() > 10);
+    }
+
+    // Shaped glyphs cost tens of bytes a character: only the paragraphs in view keep theirs,
+    // however much scrolled by, and what scrolls back into view is laid out and shown again.
+    void onlyTheParagraphsInViewKeepTheirGlyphs() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTextDocument* doc = w.mmoTerm->document();
+        const std::string numbers = [] {
+            std::string s;
+            for (int i = 0; s.size() < 200000; ++i)
+                s += std::to_string(i) + " ";
+            return s;
+        }();
+        for (std::size_t at = 0; at < numbers.size(); at += 700) {
+            w.showText(numbers.substr(at, 700) + (at % 7000 == 0 ? "\r\n" : ""));
+            w.FlushTerm();
+            QCoreApplication::processEvents(); // painted as it arrives
+        }
+        QVERIFY(doc->blockCount() > 150);
+        auto keeping = [doc] {
+            int n = 0;
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+                n += b.layout()->cacheEnabled() ? 1 : 0;
+            return n;
+        };
+        const int shown = w.mmoTerm->cursorForPosition({0, w.mmoTerm->viewport()->height()}).blockNumber() -
+                          w.mmoTerm->cursorForPosition({0, 0}).blockNumber() + 1;
+        QVERIFY2(keeping() <= 3 * shown + 2, std::to_string(keeping()).c_str()); // a screenful to spare
+        QVERIFY(doc->lastBlock().layout()->cacheEnabled()); // the board's newest text repaints cheaply
+
+        w.mmoTerm->verticalScrollBar()->setValue(0);
+        w.mmoTerm->viewport()->repaint();
+        QCOMPARE(w.mmoTerm->cursorForPosition({0, 0}).blockNumber(), 0);
+        QVERIFY(doc->firstBlock().layout()->lineCount() > 0);
+        QCOMPARE(w.TermRow(0).substr(0, 8), std::string("0 1 2 3 "));
     }
 
     // Held in parts or not, a long line from the board shows the rows the pane gives it whole:

@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -81,7 +82,9 @@ private:
 
 const QString TermScreen::TrimNote = QString::fromUtf8("\u2026 earlier output is in the session log");
 
-TermScreen::TermScreen(QPlainTextEdit& pane) : pane_(pane), marks_(std::make_unique<MarkHighlighter>(pane)) {
+TermScreen::TermScreen(QPlainTextEdit& pane)
+    : pane_(pane), marks_(std::make_unique<MarkHighlighter>(pane)), glyphsFrom_(pane.document()),
+      glyphsTo_(pane.document()) {
     connect(pane_.document(), &QTextDocument::contentsChange, this, [this] {
         if (!ownEdit_) countKnown_ = false; // the user edited the pane, or it was set whole
     });
@@ -271,25 +274,65 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
         c.removeSelectedText();
         doc->lastBlock().setUserState(kind);
     }
-    const int changedFrom = doc->lastBlock().position();
     Append(change.text);
-    // A layout keeps its shaped glyphs only when asked; without them every repaint of the
-    // visible lines shapes them again, which is most of what a reply costs to show.
-    for (QTextBlock b = doc->findBlock(changedFrom); b.isValid(); b = b.next())
-        if (QTextLayout* layout = b.layout(); layout && !layout->cacheEnabled())
-            layout->setCacheEnabled(true);
+    const bool follow = !(holdView && holdView());
+    if (follow) {
+        // Before the edit ends and the pane lays out what changed, so that the glyphs it shapes
+        // for the rows coming into view are kept for their paint.
+        QTextBlock b = doc->lastBlock();
+        for (int rows = 0; rows < 2 * ViewRows() && b.previous().isValid(); b = b.previous()) {
+            b.layout()->setCacheEnabled(true);
+            rows += std::max(1, b.lineCount());
+        }
+        b.layout()->setCacheEnabled(true);
+        if (b.position() < glyphsFrom_.position()) glyphsFrom_.setPosition(b.position());
+        glyphsTo_.setPosition(doc->lastBlock().position());
+    }
     c.endEditBlock();
     // An edit of its own: one edit from the top to the end would have the whole pane laid out
     // and coloured again.
     Trim(dropped);
     ownEdit_ = false;
-    if (holdView && holdView()) {
+    if (!follow) {
         pane_.setTextCursor(kept);
-        return;
+    } else {
+        QTextCursor end(doc);
+        end.movePosition(QTextCursor::End);
+        pane_.setTextCursor(end);
     }
-    QTextCursor end(doc);
-    end.movePosition(QTextCursor::End);
-    pane_.setTextCursor(end);
+    KeepGlyphsInView();
+}
+
+int TermScreen::ViewRows() const {
+    return pane_.viewport()->height() / std::max(1, pane_.fontMetrics().lineSpacing()) + 1;
+}
+
+// A layout keeps its shaped glyphs only when asked; without them every repaint of the visible
+// lines shapes them again, which is most of what a reply costs to show. Kept for the whole
+// scrollback they would cost some tens of bytes a character, so a paragraph that leaves the view
+// lets go of them, to be shaped again if it is shown again.
+void TermScreen::KeepGlyphsInView() {
+    QTextDocument* doc = pane_.document();
+    // The pane scrolls by rows: its scroll bar's value is the top row. Found without laying
+    // anything out, with a screenful to spare on either side.
+    const int rows = ViewRows();
+    const int topRow = pane_.verticalScrollBar()->value();
+    const QTextBlock from = doc->findBlockByLineNumber(std::max(0, topRow - rows));
+    QTextBlock to = doc->findBlockByLineNumber(topRow + 2 * rows);
+    if (!to.isValid()) to = doc->lastBlock();
+    const int first = from.blockNumber(), last = to.blockNumber();
+    QTextBlock b = doc->findBlock(glyphsFrom_.position());
+    for (int n = b.blockNumber(); b.isValid() && b.position() <= glyphsTo_.position(); b = b.next(), ++n)
+        if (QTextLayout* layout = b.layout(); (n < first || n > last) && layout->cacheEnabled()) {
+            layout->setCacheEnabled(false);
+            layout->setText(QString()); // the block's text stays; its layout goes, glyphs and all
+        }
+    for (b = from; b.isValid(); b = b.next()) {
+        b.layout()->setCacheEnabled(true);
+        if (b == to) break;
+    }
+    glyphsFrom_.setPosition(from.position());
+    glyphsTo_.setPosition(to.position());
 }
 
 bool TermScreen::Noted() const {

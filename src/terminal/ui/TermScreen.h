@@ -3,6 +3,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTextCursor>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -11,7 +12,6 @@
 class QPlainTextEdit;
 class QSyntaxHighlighter;
 class QTextBlock;
-class QTextCursor;
 
 // The terminal pane's document as the program's text sees it. Control codes it does not act on
 // stay in it as they came and show as the boxes a font has for them. Two things differ on screen:
@@ -68,12 +68,15 @@ private:
     // Where the last row of a paragraph of this text starts as the pane wraps it (0: one row).
     int LastRowStart(const QString& text) const;
     void Append(const std::string& text);
+    void KeepGlyphsInView();
+    int ViewRows() const;    // about as many rows as the view shows
     void Trim(bool dropped); // dropped: the pane's old text went whole
     void Note();
     bool Noted() const;
 
     QPlainTextEdit& pane_;
     std::unique_ptr<QSyntaxHighlighter> marks_;
+    QTextCursor glyphsFrom_, glyphsTo_; // the first and last block that may keep their glyphs
     std::size_t softBreaks_ = 0;
     bool countKnown_ = true;
     bool ownEdit_ = false;
