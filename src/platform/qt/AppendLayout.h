@@ -4,6 +4,7 @@
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWidget>
 #include <utility>
 
 // The layout of a pane that grows at its end (the board's output, the messages). Qt's plain text
@@ -27,26 +28,25 @@ protected:
         const QTextBlock first = doc->findBlock(from);
         // Only text in and after what was the last line changed (a highlighter marking the
         // lines it coloured counts their characters as taken away and put back).
-        if (added <= 0 || added > MostLinesAdded || first.blockNumber() != before - 1) {
+        // A pane not on screen paints nothing either way, and its lines are laid out once shown.
+        const auto* view = dynamic_cast<const QWidget*>(paintDevice());
+        if (added <= 0 || added > MostLinesAdded || first.blockNumber() != before - 1 || !view ||
+            !view->isVisible()) {
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
             return;
         }
-        // The rows that line filled as last painted; the new lines must fill at least as many,
-        // or an old row below them would stay on screen.
-        const QTextLayout* old = first.layout();
-        const qreal oldHeight = old && old->lineCount() > 0 ? old->boundingRect().height() : 0;
+        // A last line that filled several rows may now fill fewer, and an old row below the new
+        // lines would stay on screen: Qt's whole repaint then. (Laying the new lines out here to
+        // measure them would lay out a pane that is not shown.)
+        if (const QTextLayout* old = first.layout(); old && old->lineCount() > 1) {
+            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+            return;
+        }
         {
             const QSignalBlocker quiet(this); // the whole pane's repaint
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
         }
         emit documentSizeChanged(documentSize());
-        qreal height = 0;
-        for (QTextBlock b = first; b.isValid() && height < oldHeight; b = b.next())
-            height += blockBoundingRect(b).height();
-        if (height < oldHeight) {
-            emit update(QRectF(0., -doc->documentMargin(), 1e9, 1e9));
-            return;
-        }
         for (QTextBlock b = first; b.isValid(); b = b.next())
             emit updateBlock(b);
     }
