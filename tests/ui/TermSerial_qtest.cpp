@@ -454,6 +454,7 @@ private slots:
     void aResentRowLeavesItsTimePrefixBehind() {
         TestProgram t(ThreePorts());
         TfrmTerm& w = t.term();
+        w.show(); // rows as the pane shows them: at its width, not at a hidden pane's
         w.timeOfDay = [] { return std::int64_t(12 * 3600 * 1000 + 1234); };
         w.actTimestamps->trigger();
         w.showText("1 2 + . 3  ok\r\n12:00:01.234 x\r\nok ");

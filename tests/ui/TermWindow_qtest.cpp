@@ -102,7 +102,7 @@ private slots:
     }
 
     // A library grown by a few thousand words is a step narrower than a chunk of the bar, which
-    // the bar does not repaint by itself for; the gauge must show it all the same.
+    // the bar does not repaint by itself for; the gauge must show it all the same, and only then.
     void theLibraryGaugeShowsEveryNewSize() {
         TestProgram t;
         TfrmTerm& w = t.term();
@@ -120,6 +120,16 @@ private slots:
         w.SetLibraryGauge(3000);
         QCOMPARE(w.ProgressBar2->value(), 3000);
         QTRY_VERIFY(paints.n > 0);
+        // A send tells the count after every line: the same count paints nothing again.
+        const auto settle = [] {
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+        };
+        settle();
+        paints.n = 0;
+        w.SetLibraryGauge(3000);
+        settle();
+        QCOMPARE(paints.n, 0);
     }
 
     void menusReadInOrder() {

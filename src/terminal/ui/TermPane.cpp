@@ -7,6 +7,7 @@
 #include "platform/qt/FileNames.h"
 #include "platform/qt/Latin1.h"
 #include "platform/qt/QtColours.h"
+#include "platform/qt/SteadyCaret.h"
 #include "terminal/ui/TermFindBar.h"
 #include "terminal/ui/TermWindow.h"
 
@@ -55,6 +56,7 @@ void TfrmTerm::FlushTerm(std::size_t most) {
     lastTermFlush_ = services_.clock.NowMs();
     QScopedValueRollback<bool> own(applyingText_, true);
     screen_->Apply(termBatch_.Take(most));
+    caret_->Shown();
 }
 
 std::string TfrmTerm::TermText() const {

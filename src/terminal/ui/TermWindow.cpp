@@ -6,9 +6,11 @@
 #include "platform/MessageLog.h"
 #include "platform/SerialLink.h"
 #include "platform/qt/AccessibleNames.h"
+#include "platform/qt/AppendLayout.h"
 #include "platform/qt/FastTextPane.h"
 #include "platform/qt/FileNames.h"
 #include "platform/qt/Latin1.h"
+#include "platform/qt/SteadyCaret.h"
 #include "platform/qt/SteadyScrollBar.h"
 #include "terminal/ui/AboutBox.h"
 #include "terminal/ui/TermEdit.h"
@@ -87,6 +89,7 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     port_->Com().sent = [this](const std::string& text) { sessionLog_->Sent(text); };
     WatchPort();
     screen_ = std::make_unique<TermScreen>(*mmoTerm);
+    caret_ = new SteadyCaret(*mmoTerm, [this] { return services_.clock.NowMs(); });
     TermTyping::Display keys;
     keys.flush = [this] { FlushTerm(); };
     keys.echo = [this](const std::string& text) { showText(text); };
@@ -315,6 +318,7 @@ void TfrmTerm::BuildPanes() {
     term->paste = [this](const QString& text) { return typing_->Paste(text); };
     term->menu = [this](const QPoint& at) { return TermContextMenu(at); };
     mmoTerm = term;
+    UseAppendLayout(*mmoTerm);
     mmoTerm->setObjectName("mmoTerm");
     mmoTerm->setAccessibleName("Terminal");
     mmoTerm->setUndoRedoEnabled(false);
@@ -328,6 +332,7 @@ void TfrmTerm::BuildPanes() {
     SkipCosmeticShaping(*mmoTerm);
 
     rtMessages = new QPlainTextEdit(Splitter1);
+    UseAppendLayout(*rtMessages);
     rtMessages->setObjectName("rtMessages");
     rtMessages->setAccessibleName("Messages");
     rtMessages->setReadOnly(true);
@@ -550,7 +555,10 @@ void TfrmTerm::SetPeers(const TermPeers& peers) {
 }
 
 void TfrmTerm::SetLibraryGauge(std::int32_t count) {
-    ProgressBar2->setValue(std::clamp(count, 0, ProgressBar2->maximum()));
+    // A send tells the count after every line, mostly the same one.
+    const int value = std::clamp(count, 0, ProgressBar2->maximum());
+    if (value == ProgressBar2->value()) return;
+    ProgressBar2->setValue(value);
     // The bar repaints by itself only for a step wider than a chunk since it was last painted;
     // a library grown by a few thousand words would go on showing the old size.
     ProgressBar2->update();

@@ -25,6 +25,7 @@
 #include <vector>
 
 class QAction;
+class SteadyCaret;
 class QComboBox;
 class QLabel;
 class QMenu;
@@ -284,6 +285,7 @@ private:
     std::unique_ptr<MainSettingsFile> settings_;
     PaneBatch termBatch_;
     std::unique_ptr<TermScreen> screen_;
+    SteadyCaret* caret_ = nullptr; // owned by the pane
     std::unique_ptr<TermTyping> typing_;
     std::int64_t lastTermFlush_ = INT64_MIN / 2;
     QIcon connectIcon_;
