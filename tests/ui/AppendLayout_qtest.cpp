@@ -1,6 +1,7 @@
 // The growing panes' layout: lines added at the end repaint only those lines, and what the pane
 // shows afterwards is what a full repaint shows, whatever the change.
 #include "platform/qt/AppendLayout.h"
+#include "support/Paints.h"
 
 #include <QApplication>
 #include <QPaintEvent>
@@ -37,11 +38,6 @@ protected:
     }
 };
 
-void Settle() {
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
 void AddAtEnd(QPlainTextEdit& pane, const QString& text) {
     QTextCursor c(pane.document());
     c.movePosition(QTextCursor::End);
@@ -63,7 +59,7 @@ bool ShowsWhatItWouldPaint(QPlainTextEdit& pane) {
 
 struct Pane {
     QPlainTextEdit edit;
-    PaintedRows painted;
+    PaintCount painted;
     explicit Pane(const QString& text, bool ours = true) {
         if (ours) UseAppendLayout(edit);
         new PlusMarks(edit.document());
@@ -129,7 +125,7 @@ private slots:
             {"lines added while the view is scrolled back", Lines(60, "line "),
              [](QPlainTextEdit& p) {
                  p.moveCursor(QTextCursor::Start);
-                 Settle();
+                 SettleEvents();
                  AddAtEnd(p, "\nok +\nok +");
              }},
             {"lines added to a short text", "first",
@@ -152,10 +148,10 @@ private slots:
             Pane pane(c.before), stock(c.before, false);
             QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
             QVERIFY(QTest::qWaitForWindowExposed(&stock.edit));
-            Settle();
+            SettleEvents();
             c.change(pane.edit);
             c.change(stock.edit);
-            Settle();
+            SettleEvents();
             QVERIFY2(ShowsWhatItWouldPaint(pane.edit), c.name);
             // The scroll range follows as Qt's own layout has it.
             QVERIFY2(pane.edit.verticalScrollBar()->maximum() == stock.edit.verticalScrollBar()->maximum(),
@@ -171,20 +167,20 @@ private slots:
     void repaintsOnlyTheNewLines() {
         Pane pane("first line");
         QVERIFY(QTest::qWaitForWindowExposed(&pane.edit));
-        Settle();
+        SettleEvents();
         const int height = pane.edit.viewport()->height();
         pane.painted.rows = 0;
         AddAtEnd(pane.edit, "\nok +\nok +\nok +");
-        Settle();
+        SettleEvents();
         QVERIFY(pane.painted.rows > 0);
         QVERIFY2(pane.painted.rows < height / 2, qPrintable(QString::number(pane.painted.rows)));
 
         AddAtEnd(pane.edit, "\n" + Lines(100, "line "));
         pane.edit.moveCursor(QTextCursor::Start);
-        Settle();
+        SettleEvents();
         pane.painted.rows = 0;
         AddAtEnd(pane.edit, "\nok +\nok +\nok +");
-        Settle();
+        SettleEvents();
         QCOMPARE(pane.painted.rows, 0);
     }
 };

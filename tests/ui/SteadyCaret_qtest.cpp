@@ -1,5 +1,6 @@
 // The terminal's caret: lit while output keeps coming, blinking again once it stops.
 #include "platform/qt/SteadyCaret.h"
+#include "support/Paints.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -8,19 +9,6 @@
 #include <cstdint>
 
 namespace {
-
-struct Paints : QObject {
-    int n = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++n;
-        return false;
-    }
-};
-
-void Settle() {
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
 
 QObject* TextControl(QPlainTextEdit& pane) {
     for (QObject* child : pane.children())
@@ -55,15 +43,15 @@ private slots:
         QVERIFY(control);
         const int blink = BlinkTimer(control);
         QVERIFY(blink != 0);
-        Settle();
-        Paints paints;
+        SettleEvents();
+        PaintCount paints;
         pane.viewport()->installEventFilter(&paints);
         const auto tick = [&](int timerId) {
-            paints.n = 0;
+            paints.paints = 0;
             QTimerEvent e(timerId);
             QCoreApplication::sendEvent(control, &e);
-            Settle();
-            return paints.n;
+            SettleEvents();
+            return paints.paints;
         };
 
         QVERIFY(tick(blink) > 0); // no output yet: it blinks
@@ -71,7 +59,7 @@ private slots:
         pane.appendPlainText("ok");
         pane.moveCursor(QTextCursor::End); // lights the caret, as the pane's updates do
         caret->Shown();
-        Settle();
+        SettleEvents();
         const int half = QGuiApplication::styleHints()->cursorFlashTime() / 2;
         now += half - 1;
         QCOMPARE(tick(blink), 0); // within half a flash of the output: left out

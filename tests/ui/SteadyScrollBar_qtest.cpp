@@ -1,29 +1,12 @@
 // The panes' scroll bar: a change of range or value repaints it only when the slider or an end
 // it stands at changes on screen.
 #include "platform/qt/SteadyScrollBar.h"
+#include "support/Paints.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <functional>
-
-namespace {
-
-struct PaintCount : QObject {
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint) ++paints;
-        return false;
-    }
-};
-
-// Lets the posted check and any repaint it asks for run.
-void Settle() {
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-}
-
-} // namespace
 
 class SteadyScrollBarTest : public QObject {
     Q_OBJECT
@@ -63,11 +46,11 @@ private slots:
             bar.setValue(c.value);
             bar.show();
             QVERIFY(QTest::qWaitForWindowExposed(&bar));
-            Settle();
+            SettleEvents();
             PaintCount count;
             bar.installEventFilter(&count);
             c.change(bar);
-            Settle();
+            SettleEvents();
             QVERIFY2((count.paints > 0) == c.repaints, c.name);
         }
     }
@@ -84,17 +67,17 @@ private slots:
         pane.show();
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
         pane.moveCursor(QTextCursor::End);
-        Settle();
+        SettleEvents();
         PaintCount count;
         bar->installEventFilter(&count);
         for (int i = 0; i < 5; ++i) {
             pane.appendPlainText("ok");
             pane.moveCursor(QTextCursor::End);
-            Settle();
+            SettleEvents();
         }
         QCOMPARE(count.paints, 0);
         pane.moveCursor(QTextCursor::Start);
-        Settle();
+        SettleEvents();
         QVERIFY(count.paints > 0);
     }
 };

@@ -1,5 +1,6 @@
 #include "platform/MessageLog.h"
 #include "platform/qt/QtRichPane.h"
+#include "support/Paints.h"
 #include "support/TestProgram.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -109,27 +110,17 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCoreApplication::processEvents();
-        struct Paints : QObject {
-            int n = 0;
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint) ++n;
-                return false;
-            }
-        } paints;
+        PaintCount paints;
         w.ProgressBar2->installEventFilter(&paints);
         w.SetLibraryGauge(3000);
         QCOMPARE(w.ProgressBar2->value(), 3000);
-        QTRY_VERIFY(paints.n > 0);
+        QTRY_VERIFY(paints.paints > 0);
         // A send tells the count after every line: the same count paints nothing again.
-        const auto settle = [] {
-            for (int i = 0; i < 5; ++i)
-                QCoreApplication::processEvents();
-        };
-        settle();
-        paints.n = 0;
+        SettleEvents();
+        paints.paints = 0;
         w.SetLibraryGauge(3000);
-        settle();
-        QCOMPARE(paints.n, 0);
+        SettleEvents();
+        QCOMPARE(paints.paints, 0);
     }
 
     void menusReadInOrder() {
