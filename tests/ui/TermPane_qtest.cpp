@@ -394,6 +394,65 @@ private slots:
             QCOMPARE(clip->text().toStdString(), text.substr(at, static_cast<std::size_t>(before + 4)));
         }
     }
+
+    // Output keeps coming while the user reads back or selects to copy: the view stays on what
+    // they look at and the selection stays; back at the bottom, or typing, the pane follows again.
+    void readingBackKeepsTheViewWhileOutputArrives() {
+        TestProgram t(OnePort());
+        TfrmTerm& w = t.term();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        Connect(t);
+        std::string lines;
+        for (int i = 0; i < 300; ++i)
+            lines += "line " + std::to_string(i) + "\r\n";
+        w.showText(lines);
+        w.FlushTerm();
+        QScrollBar* bar = w.mmoTerm->verticalScrollBar();
+        const auto showsTheEnd = [&w] {
+            return w.mmoTerm->textCursor().atEnd() &&
+                   w.mmoTerm->viewport()->rect().contains(w.mmoTerm->cursorRect());
+        };
+        QVERIFY(showsTheEnd());
+        const auto topLine = [&w] { return w.mmoTerm->cursorForPosition(QPoint(0, 0)).block().text(); };
+        const auto arrive = [&](const std::string& text) {
+            w.showText(text);
+            w.FlushTerm();
+            QCoreApplication::processEvents();
+        };
+
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub); // the wheel or the bar, as the user does
+        const QString reading = topLine();
+        QVERIFY(bar->value() < bar->maximum());
+        arrive("more 1\r\nmore 2\r\n");
+        QCOMPARE(topLine(), reading);
+
+        w.pickScrollback = [](int) { return std::optional<int>(250); }; // the oldest lines go
+        w.Scrollback1Click();
+        arrive("more 3\r\n");
+        QCOMPARE(topLine(), reading);
+
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        QTextCursor select = w.mmoTerm->textCursor();
+        select.movePosition(QTextCursor::Up, QTextCursor::MoveAnchor, 4);
+        select.movePosition(QTextCursor::Down, QTextCursor::KeepAnchor, 2);
+        w.mmoTerm->setTextCursor(select);
+        const QString selected = w.mmoTerm->textCursor().selectedText();
+        arrive("more 4\r\n");
+        QCOMPARE(w.mmoTerm->textCursor().selectedText(), selected);
+
+        select.clearSelection();
+        w.mmoTerm->setTextCursor(select);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        arrive("more 5\r\n");
+        QVERIFY(showsTheEnd());
+
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        arrive("more 6\r\n");
+        QCOMPARE(bar->value(), 0);
+        QTest::keyClick(w.mmoTerm, 'k'); // a key to the board brings the newest output back
+        QVERIFY(showsTheEnd());
+    }
 };
 
 QTEST_MAIN(TermPaneTest)

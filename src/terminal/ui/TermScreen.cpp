@@ -12,6 +12,7 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -88,6 +89,24 @@ TermScreen::TermScreen(QPlainTextEdit& pane)
     connect(pane_.document(), &QTextDocument::contentsChange, this, [this] {
         if (!ownEdit_) countKnown_ = false; // the user edited the pane, or it was set whole
     });
+    // Only the user's own scrolling (wheel, bar, drag) takes the view off the newest output or
+    // brings it back; the pane's moves to the end, a resize or a trim do neither.
+    QScrollBar* bar = pane_.verticalScrollBar();
+    connect(bar, &QAbstractSlider::actionTriggered, this, [this] { userScrolled_ = true; });
+    connect(bar, &QAbstractSlider::valueChanged, this, [this, bar](int value) {
+        if (std::exchange(userScrolled_, false)) readingBack_ = value < bar->maximum();
+    });
+}
+
+bool TermScreen::ReadingBack() const {
+    return readingBack_ || pane_.textCursor().hasSelection();
+}
+
+void TermScreen::FollowOutput() {
+    readingBack_ = false;
+    QTextCursor end(pane_.document());
+    end.movePosition(QTextCursor::End);
+    pane_.setTextCursor(end);
 }
 
 TermScreen::~TermScreen() = default;
@@ -233,6 +252,13 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
     QTextDocument* doc = pane_.document();
     Length();                                    // the soft breaks are counted before the edit changes them
     const QTextCursor kept = pane_.textCursor(); // follows the edit
+    // A user reading earlier output, or holding a selection to copy, keeps the view on it: the
+    // line at its top stays there, whatever comes in below or goes at the start.
+    userScrolled_ = false;
+    const bool reading = ReadingBack() && !(holdView && holdView());
+    QScrollBar* bar = pane_.verticalScrollBar();
+    const QTextCursor top = pane_.cursorForPosition(QPoint(0, 0));
+    const int topRow = bar->value() - top.block().firstLineNumber();
     ownEdit_ = true;
     QTextCursor c(doc);
     c.beginEditBlock();
@@ -275,7 +301,7 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
         doc->lastBlock().setUserState(kind);
     }
     Append(change.text);
-    const bool follow = !(holdView && holdView());
+    const bool follow = !reading && !(holdView && holdView());
     if (follow) {
         // Before the edit ends and the pane lays out what changed, so that the glyphs it shapes
         // for the rows coming into view are kept for their paint.
@@ -293,7 +319,10 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
     // and coloured again.
     Trim(dropped);
     ownEdit_ = false;
-    if (!follow) {
+    if (reading) {
+        userScrolled_ = false;
+        bar->setValue(top.block().firstLineNumber() + topRow);
+    } else if (!follow) {
         pane_.setTextCursor(kept);
     } else {
         QTextCursor end(doc);

@@ -52,6 +52,11 @@ public:
     std::function<bool()> logOn;
     // While this says so (the find bar is open), new text leaves the caret and the view alone.
     std::function<bool()> holdView;
+    // Whether the user has scrolled back from the newest output, or selected text: new text
+    // then leaves the caret and the view alone too.
+    bool ReadingBack() const;
+    // Back to the newest output, the caret at the end (a key typed to the board).
+    void FollowOutput();
     static const QString TrimNote;
 
     // The selected text with the soft breaks left out, as a copy or a drag gives it.
@@ -80,5 +85,7 @@ private:
     std::size_t softBreaks_ = 0;
     bool countKnown_ = true;
     bool ownEdit_ = false;
+    bool userScrolled_ = false; // a scroll action of the user's is under way
+    bool readingBack_ = false;
     std::size_t scrollback_ = 100000;
 };

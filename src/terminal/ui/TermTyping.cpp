@@ -104,6 +104,8 @@ bool TermTyping::KeyPress(char ch) {
 }
 
 void TermTyping::Written(const std::string& bytes) {
+    // As in a terminal, typing brings the view back to the newest output.
+    if (screen_.ReadingBack() && !LineEditMode) screen_.FollowOutput();
     log_.Sent(bytes);
     if (display_.echoOn()) display_.echo(bytes);
     echoUntil_ = clock_.NowMs() + 100; // a board echoes within milliseconds
