@@ -629,6 +629,29 @@ private slots:
         QCOMPARE(t.dialogs.messages,
                  std::vector<std::string>{"COM1 (/dev/ttyS0) went away; the port has been closed."});
     }
+
+    // Tab is the board's; Ctrl+Tab and Ctrl+Shift+Tab take the keyboard out of the pane, to the
+    // line settings and the port list, sending nothing.
+    void ctrlTabLeavesTheTerminalPane() {
+        TestProgram t(ThreePorts());
+        TfrmTerm& w = t.term();
+        ShowActive(w);
+        Connect(w);
+        w.mmoTerm->setFocus();
+        QTRY_VERIFY(w.mmoTerm->hasFocus());
+        t.serial.written.clear();
+        QTest::keyClick(w.mmoTerm, Qt::Key_Tab);
+        QCOMPARE(t.serial.written, std::string("\t"));
+        QVERIFY(w.mmoTerm->hasFocus());
+        t.serial.written.clear();
+        QTest::keyClick(w.mmoTerm, Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus == w.cboDataBits || w.cboDataBits->isAncestorOf(focus));
+        w.mmoTerm->setFocus();
+        QTest::keyClick(w.mmoTerm, Qt::Key_Tab, Qt::ControlModifier);
+        QVERIFY(!w.mmoTerm->hasFocus());
+        QCOMPARE(t.serial.written, std::string());
+    }
 };
 
 QTEST_MAIN(TermSerialTest)

@@ -187,6 +187,15 @@ bool TermTyping::eventFilter(QObject* watched, QEvent* event) {
         PasteToBoard(QGuiApplication::clipboard()->text());
         return true;
     }
+    // Tab goes to the board; Ctrl+Tab and Ctrl+Shift+Tab leave the pane, as they leave the other
+    // panes that take Tab.
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+        (key->modifiers() & Qt::ControlModifier)) {
+        const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+        QKeyEvent move(QEvent::KeyPress, back ? Qt::Key_Backtab : Qt::Key_Tab, Qt::NoModifier);
+        QCoreApplication::sendEvent(pane_.window(), &move); // the window's own focus chain
+        return true;
+    }
     if (IsAltChord(key)) return port_.IsOpen() && !LineEditMode;
     bool swallowed = false;
     display_.flush(); // the pane's own editing must see every character received before the key
