@@ -1,5 +1,6 @@
 #include "support/FakeClock.h"
 #include "support/FakeDialogs.h"
+#include "support/FakePortControl.h"
 #include "support/FakeRichPane.h"
 #include "support/FakeSerialLink.h"
 #include "terminal/PortControl.h"
@@ -246,13 +247,7 @@ TEST_F(PortControlTest, ShutClosesThePortAndLetsNoEventThrough) {
 namespace {
 
 // A port on another machine whose connection takes a while.
-struct NetworkPort {
-    FakeClock clock;
-    FakeEventPump pump{clock};
-    FakeDialogs dialogs;
-    FakeSerialLink link{pump};
-    FakeRichPane pane;
-    PortControl port{link, dialogs, clock, pane};
+struct NetworkPort : FakePortControl {
     std::vector<bool> states;
     int connects = 0, backs = 0;
     std::vector<std::string> connectingTo;

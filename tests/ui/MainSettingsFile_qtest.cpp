@@ -4,6 +4,7 @@
 #include "platform/SettingsFolder.h"
 #include "support/FakeClock.h"
 #include "support/FakeDialogs.h"
+#include "support/FakePortControl.h"
 #include "support/FakeRichPane.h"
 #include "support/FakeSerialLink.h"
 #include "support/TempFolder.h"
@@ -16,13 +17,7 @@
 
 namespace {
 
-struct Settings {
-    FakeClock clock;
-    FakeEventPump pump{clock};
-    FakeDialogs dialogs;
-    FakeSerialLink link{pump};
-    FakeRichPane pane;
-    PortControl port{link, dialogs, clock, pane};
+struct Settings : FakePortControl {
     TempFolder dir;
     std::string folder = dir.Dir();
     bool firstActivation = true;
