@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/qt/PaneLayout.h"
+
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -26,19 +28,16 @@ protected:
         const int before = std::exchange(blocks_, doc->blockCount());
         const int added = blocks_ - before;
         const QTextBlock first = doc->findBlock(from);
-        // Only text in and after what was the last line changed (a highlighter marking the
-        // lines it coloured counts their characters as taken away and put back).
-        // A pane not on screen paints nothing either way, and its lines are laid out once shown.
         const auto* view = dynamic_cast<const QWidget*>(paintDevice());
+        const QTextLayout* old = first.layout();
+        // Qt's own whole repaint unless only text in and after what was the last line changed (a
+        // highlighter marking the lines it coloured counts their characters as taken away and put
+        // back), on a pane on screen (one that is not paints nothing either way, and lays its lines
+        // out once shown), and that line filled one row: one that filled several may now fill
+        // fewer, and an old row below the new lines would stay on screen. (Laying the new lines
+        // out here to measure them would lay out a pane that is not shown.)
         if (added <= 0 || added > MostLinesAdded || first.blockNumber() != before - 1 || !view ||
-            !view->isVisible()) {
-            QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
-            return;
-        }
-        // A last line that filled several rows may now fill fewer, and an old row below the new
-        // lines would stay on screen: Qt's whole repaint then. (Laying the new lines out here to
-        // measure them would lay out a pane that is not shown.)
-        if (const QTextLayout* old = first.layout(); old && old->lineCount() > 1) {
+            !view->isVisible() || (old && old->lineCount() > 1)) {
             QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
             return;
         }
@@ -57,10 +56,5 @@ private:
 
 // Gives a pane a document with this layout; call before anything else is set on its document.
 inline void UseAppendLayout(QPlainTextEdit& pane) {
-    auto* doc = new QTextDocument(&pane);
-    auto* layout = new AppendLayout(doc);
-    doc->setDocumentLayout(layout);
-    doc->setDefaultFont(pane.font());
-    layout->setPaintDevice(pane.viewport());
-    pane.setDocument(doc);
+    GiveOwnLayout<AppendLayout>(pane);
 }
