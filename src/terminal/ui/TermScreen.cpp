@@ -255,10 +255,15 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
     // A user reading earlier output, or holding a selection to copy, keeps the view on it: the
     // line at its top stays there, whatever comes in below or goes at the start.
     userScrolled_ = false;
-    const bool reading = ReadingBack() && !(holdView && holdView());
+    const bool held = holdView && holdView();
+    const bool reading = !held && ReadingBack();
     QScrollBar* bar = pane_.verticalScrollBar();
-    const QTextCursor top = pane_.cursorForPosition(QPoint(0, 0));
-    const int topRow = bar->value() - top.block().firstLineNumber();
+    QTextCursor top;
+    int topRow = 0;
+    if (reading) {
+        top = pane_.cursorForPosition(QPoint(0, 0));
+        topRow = bar->value() - top.block().firstLineNumber();
+    }
     ownEdit_ = true;
     QTextCursor c(doc);
     c.beginEditBlock();
@@ -301,7 +306,7 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
         doc->lastBlock().setUserState(kind);
     }
     Append(change.text);
-    const bool follow = !reading && !(holdView && holdView());
+    const bool follow = !held && !reading;
     if (follow) {
         // Before the edit ends and the pane lays out what changed, so that the glyphs it shapes
         // for the rows coming into view are kept for their paint.
@@ -322,12 +327,10 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
     if (reading) {
         userScrolled_ = false;
         bar->setValue(top.block().firstLineNumber() + topRow);
-    } else if (!follow) {
+    } else if (held) {
         pane_.setTextCursor(kept);
     } else {
-        QTextCursor end(doc);
-        end.movePosition(QTextCursor::End);
-        pane_.setTextCursor(end);
+        FollowOutput();
     }
     KeepGlyphsInView();
 }
