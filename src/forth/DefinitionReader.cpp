@@ -194,7 +194,6 @@ const std::vector<Definition>& DefinitionReader::Read(const std::string& line, s
                 MadeEntryOf(next) != WordTypeTable::NoEntry || LooksLikeNumber(next))
                 continue;
         }
-        if (n == WordTypeTable::NoEntry) continue;
         const std::string& end = table_.Entry(n).endMarker;
         if (end.empty()) continue;
         Definition d;

@@ -401,6 +401,7 @@ int Run(const SendCommandLine& cl) {
         std::vector<std::string> passedOver;
         for (const RememberedLoad& load : ReadRememberedLoads(mainIni, &passedOver)) {
             LibraryLoad at = ctx;
+            at.settleEach = false;
             at.readFailed = [](const std::string& path, const std::string& reason) {
                 Warn("library file unreadable, skipped: " + FileNameText(path) + ": " + reason);
             };
@@ -414,10 +415,13 @@ int Run(const SendCommandLine& cl) {
         for (const std::string& entry : passedOver)
             Warn("library setting not understood, passed over: " + entry);
     }
+    LibraryLoad each = ctx;
+    each.settleEach = false;
     for (const std::string& lib : cl.libraries) {
         host.currentFile = Absolute(lib);
-        LoadLibraryFile(ctx, "\"" + host.currentFile + "\"");
+        LoadLibraryFile(each, "\"" + host.currentFile + "\"");
     }
+    SettleLibrary(ctx);
     if (send.FailedDirective) { // a library that did not fit
         std::cerr << "kpsend: " << send.FailedDirective->reason << "\n";
         files.clear();

@@ -64,7 +64,7 @@ std::string LibraryKey(const std::string& path) {
 void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text) {
     const std::string path = ResolveLibraryPath(ctx, text);
     LoadLibraryPath(ctx, path, SidOption(text));
-    SettleLibrary(ctx);
+    if (ctx.settleEach) SettleLibrary(ctx);
 }
 
 void SettleLibrary(const LibraryLoad& ctx) {
@@ -169,7 +169,7 @@ void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text) {
     const std::int32_t sid = SidOption(text);
     for (const std::string& path : LibraryDirFiles(ctx, text))
         LoadLibraryPath(ctx, path, sid);
-    SettleLibrary(ctx);
+    if (ctx.settleEach) SettleLibrary(ctx);
 }
 
 std::vector<std::string> LibraryDirFiles(const LibraryLoad& ctx, const std::string& text) {

@@ -35,4 +35,7 @@ struct LibraryLoad {
     // When set, a file that exists but cannot be read is handed to it with the reason, and the
     // load goes on with the next file of a folder, instead of stopping with LibraryReadError.
     std::function<void(const std::string& path, const std::string& reason)> readFailed = nullptr;
+    // False for loads one after another (those restored at start): their caller settles the
+    // library once after the last (SettleLibrary), not after each.
+    bool settleEach = true;
 };

@@ -61,10 +61,11 @@ Task<bool> LoadLibraryDirInSteps(SendContext& ctx, SessionCore& io, std::string 
     // the files; a step ends after a few milliseconds or a number of files instead.
     std::int64_t stepStart = ctx.clock.NowMs();
     std::size_t inStep = 0;
+    bool whole = true;
     for (const std::string& path : LibraryDirFiles(ctx, text)) {
         if (stop && stop()) {
-            SettleLibrary(ctx);
-            co_return false;
+            whole = false;
+            break;
         }
         LoadLibraryPath(ctx, path, sid);
         if (++inStep < LibDirStepFiles && ctx.clock.NowMs() - stepStart < LibDirStepMs) continue;
@@ -73,7 +74,7 @@ Task<bool> LoadLibraryDirInSteps(SendContext& ctx, SessionCore& io, std::string 
         inStep = 0;
     }
     SettleLibrary(ctx);
-    co_return true;
+    co_return whole;
 }
 
 void IncludeDirective(SendContext& ctx, const std::string& line) {

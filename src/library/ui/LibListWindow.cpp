@@ -300,6 +300,7 @@ void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads,
         RunCommand(dialogs_, [&] {
             Load([&](SendContext& ctx) {
                 LibraryLoad at = ctx;
+                at.settleEach = false;
                 at.readFailed = [&](const std::string& path, const std::string& reason) {
                     unreadable = true;
                     MessageLog(file ? RememberedUnreadableMessage : UnreadableSkippedMessage, Styles::Bold,
@@ -315,4 +316,5 @@ void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads,
         });
         if (!(file && unreadable)) Remember(Remembered, load);
     }
+    if (!loads.empty()) RunCommand(dialogs_, [&] { Load([](SendContext& ctx) { SettleLibrary(ctx); }); });
 }

@@ -71,24 +71,29 @@ Task<void> RunWaitingLoad(SendSession::Job job, SessionDriver::Finished done, Se
 
 } // namespace
 
-Interlude SendRunner::TakeInterlude() {
-    if (interludes_.empty()) return {};
+std::optional<SendRunner::WaitingLoad> SendRunner::PopInterlude() {
+    if (interludes_.empty()) return std::nullopt;
     WaitingLoad next = std::move(interludes_.front());
     interludes_.pop_front();
-    return [job = std::move(next.job), done = std::move(next.done)](SendContext& ctx, SessionCore& io) {
+    return next;
+}
+
+Interlude SendRunner::TakeInterlude() {
+    std::optional<WaitingLoad> next = PopInterlude();
+    if (!next) return {};
+    return [job = std::move(next->job), done = std::move(next->done)](SendContext& ctx, SessionCore& io) {
         return RunWaitingLoad(job, done, ctx, io);
     };
 }
 
 void SendRunner::StartInterludeLeft() {
-    if (closePending_ || driver_->Running()) {
-        if (closePending_) interludes_.clear();
+    if (closePending_) {
+        interludes_.clear();
         return;
     }
-    if (interludes_.empty()) return;
-    WaitingLoad next = std::move(interludes_.front());
-    interludes_.pop_front();
-    StartLoad(std::move(next.job), std::move(next.done));
+    if (driver_->Running()) return;
+    if (std::optional<WaitingLoad> next = PopInterlude())
+        StartLoad(std::move(next->job), std::move(next->done));
 }
 
 bool SendRunner::StartLoad(SendSession::Job job, SessionDriver::Finished done) {

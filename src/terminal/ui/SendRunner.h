@@ -143,5 +143,6 @@ private:
         SendSession::Job job;
         SessionDriver::Finished done;
     };
-    std::deque<WaitingLoad> interludes_; // loads waiting for the send's next step
+    std::deque<WaitingLoad> interludes_;       // loads waiting for the send's next step
+    std::optional<WaitingLoad> PopInterlude(); // the first of them, taken off
 };
