@@ -304,6 +304,18 @@ TEST_F(LibraryIndexTest, AFileUsesTheDefiningWordsOfAFileLoadedAfterIt) {
     EXPECT_EQ(library.IndexCount(), 0);
     LoadLibraryFile(ctx, "\"" + dir.Path("lib/b-moves.fth") + "\"");
     EXPECT_EQ(Names(), (std::vector<std::string>{"RIGHT", "LEFT", "MOVE:", "RIGHT"}));
+
+    // Loads one after another, as those restored at start, read the library again once, after
+    // the last.
+    EmptyLibrary(library);
+    LibraryLoad each = ctx;
+    each.settleEach = false;
+    LoadLibraryFile(each, "\"" + dir.Path("lib/a-game.fth") + "\"");
+    LoadLibraryFile(each, "\"" + dir.Path("lib/b-moves.fth") + "\"");
+    EXPECT_TRUE(library.ReindexWanted);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"MOVE:", "RIGHT"}));
+    SettleLibrary(ctx);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"RIGHT", "LEFT", "MOVE:", "RIGHT"}));
 }
 
 // A ";" in a comment, a string or a longer word ends no definition: a fetch cut off there
