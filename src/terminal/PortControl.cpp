@@ -314,11 +314,11 @@ void PortControl::SetReconnect(bool on) {
 void PortControl::DeviceLost(const std::string& port, const std::string& error) {
     OpenChanged(false);
     lostPort_ = port;
-    reconnect_->PortLost();
+    const bool trying = reconnect_->PortLost();
     const std::string message = DeviceLostMessage(port, error);
     // The pane keeps it after the box is gone.
     MessageLog("\r" + message, Styles::None, Colours::Red, messages_);
-    if (reconnect_->Trying())
+    if (trying)
         Say("Trying to open it again every second");
     else if (reconnect_->GaveUp())
         Say("It went away again as soon as it was back: no more tries (press connect to try again)");

@@ -87,9 +87,14 @@ SerialLink::Opening QtSerialLink::OpenStep(bool giveUp) {
     const std::string device = DeviceToOpen(name);
     if (!IsPortUrl(device)) {
         StopConnecting();
-        Open();
+        OpenLocal(name, device);
         return Opening::Open;
     }
+    return StepNetwork(name, device, giveUp);
+}
+
+SerialLink::Opening QtSerialLink::StepNetwork(const std::string& name, const std::string& device,
+                                              bool giveUp) {
     // A host that is down takes seconds to say so: the connection is made between the steps,
     // and the window goes on meanwhile.
     if (connecting_ && connectingDevice_ != device) StopConnecting();
@@ -130,14 +135,18 @@ void QtSerialLink::Open() {
     StopConnecting(); // an open starts afresh
     std::string name;
     const std::string device = DeviceToOpen(name);
-    if (device.empty()) throw SerialError(name + " does not exist");
-    if (IsPortUrl(device)) {
-        if (OpenStep() == Opening::Underway) {
-            connecting_->WaitConnected(NetworkConnectTimeoutMs);
-            OpenStep(true);
-        }
+    if (!IsPortUrl(device)) {
+        OpenLocal(name, device);
         return;
     }
+    if (StepNetwork(name, device, false) == Opening::Underway) {
+        connecting_->WaitConnected(NetworkConnectTimeoutMs);
+        StepNetwork(name, device, true);
+    }
+}
+
+void QtSerialLink::OpenLocal(const std::string& name, const std::string& device) {
+    if (device.empty()) throw SerialError(name + " does not exist");
     if (net_) net_.release()->deleteLater();
 
     port_.setPortName(QString::fromStdString(device));

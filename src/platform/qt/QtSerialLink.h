@@ -48,6 +48,10 @@ private:
     void OnError(QSerialPort::SerialPortError error);
     void ApplyLineSettings();
     std::string DeviceToOpen(std::string& name);
+    // The open of a device found by DeviceToOpen (named `name` to the user): a local one at once,
+    // a network one a step at a time.
+    void OpenLocal(const std::string& name, const std::string& device);
+    Opening StepNetwork(const std::string& name, const std::string& device, bool giveUp);
     std::unique_ptr<QtNetworkPort> MakeNetworkPort(const PortUrl& url, const std::string& device);
     void Adopt(std::unique_ptr<QtNetworkPort> net, const std::string& device);
     std::string OpenPortName() const;
