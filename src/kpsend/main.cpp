@@ -399,18 +399,14 @@ int Run(const SendCommandLine& cl) {
     // be read is named and passed over, since the command line did not ask for it.
     if (!cl.simple && !cl.noLibraryList) {
         std::vector<std::string> passedOver;
+        LibraryLoad at = ctx;
+        at.settleEach = false;
+        at.readFailed = [](const std::string& path, const std::string& reason) {
+            Warn("library file unreadable, skipped: " + FileNameText(path) + ": " + reason);
+        };
         for (const RememberedLoad& load : ReadRememberedLoads(mainIni, &passedOver)) {
-            LibraryLoad at = ctx;
-            at.settleEach = false;
-            at.readFailed = [](const std::string& path, const std::string& reason) {
-                Warn("library file unreadable, skipped: " + FileNameText(path) + ": " + reason);
-            };
-            const bool file = load.kind == RememberedLoad::Kind::File;
-            host.currentFile = file ? load.path : std::string();
-            if (file)
-                LoadLibraryFile(at, "\"" + load.path + "\"");
-            else
-                LoadLibraryDir(at, "\"" + load.path + "\"");
+            host.currentFile = load.kind == RememberedLoad::Kind::File ? load.path : std::string();
+            LoadRemembered(at, load);
         }
         for (const std::string& entry : passedOver)
             Warn("library setting not understood, passed over: " + entry);

@@ -67,6 +67,13 @@ void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text) {
     if (ctx.settleEach) SettleLibrary(ctx);
 }
 
+void LoadRemembered(const LibraryLoad& ctx, const RememberedLoad& load) {
+    if (load.kind == RememberedLoad::Kind::File)
+        LoadLibraryFile(ctx, "\"" + load.path + "\"");
+    else
+        LoadLibraryDir(ctx, "\"" + load.path + "\"");
+}
+
 void SettleLibrary(const LibraryLoad& ctx) {
     if (!ctx.library.ReindexWanted) return;
     // A cancel pending for the send must not leave the library read up to its first line.

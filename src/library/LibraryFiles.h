@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "library/LibraryHost.h"
+#include "library/RememberedLoads.h"
 
 // A library file that exists but cannot be read (unreadable, no regular file, too large, binary,
 // a line too long). The load, and the command or send that asked for it, stop.
@@ -36,6 +37,9 @@ std::string LibraryFileName(const std::string& path);
 void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text);
 // The files LoadLibraryDir loads, in its order, each with its folder.
 std::vector<std::string> LibraryDirFiles(const LibraryLoad& ctx, const std::string& text);
+
+// A load the library list keeps (a file, or a folder with its mask), as its buttons made it.
+void LoadRemembered(const LibraryLoad& ctx, const RememberedLoad& load);
 
 // Reads the library again when a file loaded taught defining words that files loaded before it
 // may use (Library::ReindexWanted); the loads call it once they are done.

@@ -308,10 +308,7 @@ void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads,
                     MessageLog(FileNameText(path) + ": " + reason, Styles::None, Colours::WindowText,
                                ctx.host.Messages());
                 };
-                if (file)
-                    LoadLibraryFile(at, "\"" + load.path + "\"");
-                else
-                    LoadLibraryDir(at, "\"" + load.path + "\"");
+                LoadRemembered(at, load);
             });
         });
         if (!(file && unreadable)) Remember(Remembered, load);
