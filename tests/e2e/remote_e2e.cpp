@@ -2,6 +2,7 @@
 // as telnet with RFC 2217 and as raw TCP; kpsend and the window reach the board through it.
 #include "support/GTestQtMain.h"
 #include "support/ProgramOverPty.h"
+#include "support/SendJobs.h"
 #include "support/Ser2net.h"
 
 #include <QApplication>
@@ -152,6 +153,53 @@ TEST_F(RemoteBoard, TheLineSettingsChosenInTheWindowReachTheRemotePort) {
     EXPECT_EQ(Count(Log(), "did not confirm"), 1) << Log();
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
 }
+
+// A line setting changed while a send runs on a network port: an RFC 2217 port takes it
+// in-band and a raw one has none to take; either way the connection, and the send, go on.
+class SettingDuringASend : public RemoteBoard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SettingDuringASend, KeepsTheConnectionAndTheSend) {
+    const bool rfc2217 = GetParam();
+    const std::string url = rfc2217 ? server->Rfc2217Url() : server->SocketUrl();
+    MapTo(url);
+    TfrmTerm& w = term();
+    w.RefreshPors1Click();
+    ASSERT_NO_FATAL_FAILURE(Connect()); // at 115200
+    std::vector<std::string> lines;
+    for (int i = 0; i < 150; ++i)
+        lines.push_back(std::to_string(i) + " drop");
+    // 9600 once the board has line 40, 19200 at line 80.
+    int changes = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const char* const at[] = {"\r40 drop\r", "\r80 drop\r"};
+        const char* const baud[] = {"9600", "19200"};
+        if (changes < 2 && ReadBytes(record).find(at[changes]) != std::string::npos) {
+            w.cboBaudRate->setCurrentIndex(w.cboBaudRate->findText(baud[changes++]));
+            emit w.cboBaudRate->activated(w.cboBaudRate->currentIndex());
+        }
+    });
+    watch.start(5);
+    const std::optional<SendResult> result = SendAndWait(EngineJob(lines));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->outcome, SendOutcome::Sent) << Log();
+    EXPECT_EQ(changes, 2);
+    EXPECT_NE(ReadBytes(record).find("\r149 drop\r"), std::string::npos);
+    EXPECT_TRUE(serial.IsOpen());
+    EXPECT_TRUE(w.spdConnect->isChecked());
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
+    const std::string noLine =
+        "COM99 (" + url + ") is a raw network port: it has no line settings, the server's own apply";
+    if (rfc2217) {
+        EXPECT_TRUE(WaitFor([&] { return DeviceSpeed(board->Path()) == B19200; }, 5000))
+            << DeviceSpeed(board->Path());
+        EXPECT_EQ(Count(Log(), noLine), 0) << Log();
+    } else {
+        EXPECT_EQ(Count(Log(), noLine), 1) << Log();
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Rfc2217OrRaw, SettingDuringASend, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "Rfc2217" : "Raw"; });
 
 TEST_F(RemoteBoard, EveryByteValueArrivesIntactBothWays) {
     for (const std::string& url : {server->Rfc2217Url(), server->SocketUrl()}) {

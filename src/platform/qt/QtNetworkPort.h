@@ -39,6 +39,7 @@ public:
     bool IsOpen() const { return open_; }
 
     // Line settings go to an RFC 2217 server; a raw socket has none.
+    bool CarriesLineSettings() const { return url_.kind == PortUrl::Kind::Rfc2217; }
     void SetLine(int baud, int dataBits, int stopBits);
     void SetDtr(bool asserted);
     bool HasDtr() const { return open_ && telnet_ != nullptr; } // an RFC 2217 server drives it

@@ -233,6 +233,11 @@ void QtSerialLink::Close() {
     port_.close();
 }
 
+SerialLink::LineChange QtSerialLink::LineChangeNeeds() const {
+    if (!net_) return LineChange::Reopen;
+    return net_->CarriesLineSettings() ? LineChange::Applied : LineChange::Meaningless;
+}
+
 void QtSerialLink::SetBaudRate(int rate) {
     bool changed = rate != baud_;
     baud_ = rate;

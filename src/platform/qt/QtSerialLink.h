@@ -26,6 +26,7 @@ public:
     Opening OpenStep(bool giveUp = false) override;
     void Close() override;
     void SetBaudRate(int rate) override;
+    LineChange LineChangeNeeds() const override;
     void SetDataBits(int bits) override;
     void SetStopBits(StopBits bits) override;
     void SetDtr(bool asserted) override;
