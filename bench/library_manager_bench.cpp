@@ -53,6 +53,23 @@ void ShowListChoosing(Program& program, const std::string& folder) {
     };
 }
 
+// A settings folder as a user's: the word-types file the program ships, so that a folder load
+// indexes what it indexes for them.
+std::string UserFolder(const QTemporaryDir& home) {
+    const std::string folder = QDir(home.path()).absolutePath().toStdString() + "/";
+    PrepareProgramFolder(folder);
+    return folder;
+}
+
+// A figure over a load that indexed nothing, or not every file, measures another path.
+bool LoadedAll(const Library& library, std::size_t files, const char* what) {
+    if (library.LoadedLibraries.size() == files && library.IndexCount() >= static_cast<std::int32_t>(files))
+        return true;
+    std::fprintf(stderr, "%s: %zu of %zu files loaded, %d entries indexed: no figure\n", what,
+                 library.LoadedLibraries.size(), files, library.IndexCount());
+    return false;
+}
+
 struct Stats {
     double median = 0, worst = 0;
 };
@@ -174,8 +191,8 @@ int main(int argc, char** argv) {
         std::int32_t words = 0;
         for (int round = 0; round < (folderOnly ? 1 : Rounds); ++round) {
             QTemporaryDir home;
-            BenchProgram running(QCoreApplication::applicationDirPath().toStdString() + "/",
-                                 QDir(home.path()).absolutePath().toStdString() + "/");
+            const std::string user = UserFolder(home);
+            BenchProgram running(user, user);
             Program& program = running.program;
             ShowListChoosing(program, folder.path().toStdString());
             for (int i = 0; i < 20; ++i)
@@ -198,8 +215,10 @@ int main(int argc, char** argv) {
             stall.push_back(static_cast<double>(longest));
             files = running.bench.library.LoadedLibraries.size();
             words = running.bench.library.IndexCount();
+            if (!LoadedAll(running.bench.library, Files, "Add directory using mask")) return 1;
         }
-        std::printf("%-58s longest stall %.0f ms, whole load %.0f ms (medians of %zu; %zu files, %d words)\n",
+        std::printf("%-58s longest stall %.0f ms, whole load %.0f ms (medians of %zu; %zu files, %d entries "
+                    "indexed)\n",
                     "Add directory using mask, 10000 files, shown", Median(stall), Median(whole),
                     stall.size(), files, words);
 
@@ -219,8 +238,8 @@ int main(int argc, char** argv) {
         std::vector<double> sendStall, loaded;
         for (int round = 0; round < Rounds; ++round) {
             QTemporaryDir home;
-            BenchProgram running(QCoreApplication::applicationDirPath().toStdString() + "/",
-                                 QDir(home.path()).absolutePath().toStdString() + "/");
+            const std::string user = UserFolder(home);
+            BenchProgram running(user, user);
             Program& program = running.program;
             ShowListChoosing(program, folder.path().toStdString());
             if (!WindowUp(running.term, running.serial, "COM99")) return 2;
@@ -246,12 +265,16 @@ int main(int argc, char** argv) {
             while (running.term.Sends().Running())
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents);
             longest = std::max(longest, sinceBeat.elapsed());
+            if (!LoadedAll(running.bench.library, Files, "Add directory using mask during a send")) return 1;
+            files = running.bench.library.LoadedLibraries.size();
+            words = running.bench.library.IndexCount();
             sendStall.push_back(static_cast<double>(longest));
             loaded.push_back(static_cast<double>(loadedAt));
         }
         std::printf("%-58s longest stall %.0f ms, folder loaded %.0f ms after the click (medians of %zu)\n",
                     "Add directory using mask during a send, 10000 files", Median(sendStall), Median(loaded),
                     sendStall.size());
+        std::printf("  (%zu files, %d entries indexed)\n", files, words);
     }
     return 0;
 }
