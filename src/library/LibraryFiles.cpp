@@ -67,11 +67,11 @@ void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text) {
     if (ctx.settleEach) SettleLibrary(ctx);
 }
 
-void LoadRemembered(const LibraryLoad& ctx, const RememberedLoad& load) {
-    if (load.kind == RememberedLoad::Kind::File)
-        LoadLibraryFile(ctx, "\"" + load.path + "\"");
-    else
-        LoadLibraryDir(ctx, "\"" + load.path + "\"");
+std::vector<std::string> RememberedFiles(const LibraryLoad& ctx, const RememberedLoad& load,
+                                         const std::string& settingsFolder) {
+    const std::string text = "\"" + RememberedPlace(load, settingsFolder) + "\"";
+    if (load.kind == RememberedLoad::Kind::File) return {ResolveLibraryPath(ctx, text)};
+    return LibraryDirFiles(ctx, text);
 }
 
 void SettleLibrary(const LibraryLoad& ctx) {

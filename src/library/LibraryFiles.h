@@ -38,8 +38,11 @@ void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text);
 // The files LoadLibraryDir loads, in its order, each with its folder.
 std::vector<std::string> LibraryDirFiles(const LibraryLoad& ctx, const std::string& text);
 
-// A load the library list keeps (a file, or a folder with its mask), as its buttons made it.
-void LoadRemembered(const LibraryLoad& ctx, const RememberedLoad& load);
+// The files a load the library list keeps names (a file, or a folder with its mask), in the
+// order they are loaded, as its buttons loaded them; a relative entry is read beside the
+// settings file (RememberedPlace).
+std::vector<std::string> RememberedFiles(const LibraryLoad& ctx, const RememberedLoad& load,
+                                         const std::string& settingsFolder);
 
 // Reads the library again when a file loaded taught defining words that files loaded before it
 // may use (Library::ReindexWanted); the loads call it once they are done.

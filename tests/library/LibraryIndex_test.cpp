@@ -235,6 +235,7 @@ TEST_F(LibraryIndexTest, TheShippedWordTypesIndexWhatForthDefines) {
                                                  "FORGET-ME",
                                                  "TASK-ID",
                                                  "OLD-DUP",
+                                                 "TWIN",
                                                  "POINT",
                                                  "P.X",
                                                  "P.FLAG",
@@ -248,6 +249,7 @@ TEST_F(LibraryIndexTest, TheShippedWordTypesIndexWhatForthDefines) {
 
     ExpectFetches(fixture.lines, {{"multi-line", 13, 4},
                                   {"pad16", 23, 1},
+                                  {"twin", 24, 1},
                                   {"point", 25, 6},
                                   {"p.flag", 25, 6},
                                   {"p.bytes", 25, 6},
