@@ -383,6 +383,23 @@ TEST_F(RemoteBoard, AServerThatTakesTheConnectionAndClosesItIsNotTriedForEver) {
     EXPECT_FALSE(w.spdConnect->isChecked());
 }
 
+// The board going away behind ser2net while connected: ser2net drops the connection, and
+// takes the one try after it and closes it at once ("Device open failure"). One try, not a
+// try every second.
+TEST_F(RemoteBoard, ABoardGoneBehindTheServerIsTriedOnceAndThenLeftAlone) {
+    MapTo(server->Rfc2217Url());
+    term().actReconnect->trigger(); // the tests' settings have it off
+    term().RefreshPors1Click();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    board.reset();
+    ASSERT_TRUE(WaitFor([&] { return Log().find("no more tries") != std::string::npos; }, 10000)) << Log();
+    WaitFor([] { return false; }, 2500);
+    EXPECT_EQ(Count(Log(), "went away; the port has been closed."), 2) << Log();
+    EXPECT_EQ(Count(Log(), "is back"), 1) << Log();
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_FALSE(term().spdConnect->isChecked());
+}
+
 TEST_F(RemoteBoard, AServerThatComesBackIsReconnectedWithTheLineSettings) {
     MapTo(server->Rfc2217Url());
     term().actReconnect->trigger(); // the tests' settings have it off
