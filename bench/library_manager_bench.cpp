@@ -164,6 +164,7 @@ bool AddLargeFile(int rounds) {
         }
     }
     std::vector<double> stall, whole;
+    std::int32_t entries = 0;
     for (int round = 0; round < rounds; ++round) {
         QTemporaryDir home;
         const std::string user = UserFolder(home);
@@ -186,12 +187,13 @@ bool AddLargeFile(int rounds) {
         QApplication::processEvents();
         longest = std::max(longest, sinceBeat.elapsed());
         if (!LoadedAll(running.bench.library, 1, "Add single file")) return false;
+        entries = running.bench.library.IndexCount();
         stall.push_back(static_cast<double>(longest));
         whole.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     }
-    std::printf("%-58s longest stall %.0f ms, whole load %.0f ms (medians of %zu)\n",
+    std::printf("%-58s longest stall %.0f ms, whole load %.0f ms (medians of %zu; %d entries indexed)\n",
                 "Add single file, 15 MB, 45000 definitions, shown", Median(stall), Median(whole),
-                stall.size());
+                stall.size(), entries);
     return true;
 }
 
