@@ -1,9 +1,9 @@
 // Library manager: the window's refresh over a full index, the word pane of one large initial,
 // the word-list question the colouring asks for every word, and the list window's folder load
 // in the shown window (the longest stall of the event loop).
-//   library_manager_bench [repetitions [dir|start]]  (run with QT_QPA_PLATFORM=offscreen or under X)
+//   library_manager_bench [repetitions [dir|start|file]]  (run with QT_QPA_PLATFORM=offscreen or under X)
 // With "dir", only the folder load runs (for a profiler); with "start", only the start of the
-// program with a remembered folder of 10,000 files.
+// program with a remembered folder of 10,000 files; with "file", only Add single file of 15 MB.
 #include "BenchSupport.h"
 #include "library/ui/ChoicePane.h"
 #include "library/ui/LibListWindow.h"
@@ -146,6 +146,57 @@ bool StartWithRememberedFolder(const std::string& folder, std::size_t files, int
     return true;
 }
 
+// "Add single file" of a file near the largest the library takes (15 MB: 45,000 colon
+// definitions, then comment lines), in the shown window: the longest stall and the whole load.
+bool AddLargeFile(int rounds) {
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("big.fth").toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        std::size_t bytes = 0;
+        for (int i = 0; bytes < 15u << 20; ++i) {
+            const std::string line =
+                i < 45000
+                    ? ": w" + std::to_string(i) + " ( a b -- c ) dup + swap over - 2dup * drop ;\r\n"
+                    : "\\ a comment line " + std::to_string(i) + " with a few words in it to be read\r\n";
+            out << line;
+            bytes += line.size();
+        }
+    }
+    std::vector<double> stall, whole;
+    std::int32_t entries = 0;
+    for (int round = 0; round < rounds; ++round) {
+        QTemporaryDir home;
+        const std::string user = UserFolder(home);
+        BenchProgram running(user, user);
+        ShowListChoosing(running.program, dir.path().toStdString());
+        running.program.frmLibList->dlgOpen = [path](const std::string&) -> std::optional<std::string> {
+            return path;
+        };
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        QTimer beat;
+        QElapsedTimer sinceBeat, t;
+        qint64 longest = 0;
+        QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, sinceBeat.restart()); });
+        beat.start(5);
+        t.start();
+        sinceBeat.start();
+        running.program.frmLibList->btnFileClick();
+        RunEventsUntil([&] { return !running.term.Sends().Running(); }, 60000);
+        QApplication::processEvents();
+        longest = std::max(longest, sinceBeat.elapsed());
+        if (!LoadedAll(running.bench.library, 1, "Add single file")) return false;
+        entries = running.bench.library.IndexCount();
+        stall.push_back(static_cast<double>(longest));
+        whole.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
+    }
+    std::printf("%-58s longest stall %.0f ms, whole load %.0f ms (medians of %zu; %d entries indexed)\n",
+                "Add single file, 15 MB, 45000 definitions, shown", Median(stall), Median(whole),
+                stall.size(), entries);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -159,6 +210,7 @@ int main(int argc, char** argv) {
         wordTypes.SetEntry(
             n, {n, "w" + std::to_string(n), ";", static_cast<StyleSet>(n % 3), Colours::Rgb(0, 0, 60 * n)});
 
+    if (only == "file") return AddLargeFile(5) ? 0 : 1;
     if (only == "start") {
         QTemporaryDir folder;
         for (int i = 0; i < 10000; ++i)
@@ -340,6 +392,7 @@ int main(int argc, char** argv) {
                     sendStall.size());
         std::printf("  (%zu files, %d entries indexed)\n", files, words);
         if (!StartWithRememberedFolder(folder.path().toStdString(), Files, Rounds)) return 1;
+        if (!AddLargeFile(Rounds)) return 1;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -22,6 +23,18 @@ void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text);
 
 // The same for a path already resolved.
 void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32_t sid);
+
+// LoadLibraryPath in its parts, for a load that indexes a large file in steps: the file read,
+// appended and listed (nothing when it is not loaded, as LoadLibraryPath tells why), then, once
+// its lines are indexed, the displays told and the count logged.
+struct AppendedFile {
+    std::int32_t fileNumber = 0;
+    std::int32_t firstLine = 0;
+    std::int32_t sid = 0;
+};
+std::optional<AppendedFile> AppendLibraryFile(const LibraryLoad& ctx, const std::string& path,
+                                              std::int32_t sid);
+void LibraryFileIndexed(const LibraryLoad& ctx);
 
 // The one name the library knows a file by: absolute, without "." and ".." parts, doubled
 // separators or symbolic links (lib/../core.fth, a link to it and its full path are one file).

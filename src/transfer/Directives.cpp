@@ -71,7 +71,18 @@ Task<bool> LoadFilesInSteps(const LibraryLoad& load, SessionCore& io, std::vecto
     // the files; a step ends after a few milliseconds or a number of files instead.
     for (const std::string& path : paths) {
         if (stop && stop()) co_return false;
-        LoadLibraryPath(load, path, sid);
+        const std::optional<AppendedFile> file = AppendLibraryFile(load, path, sid);
+        if (file) {
+            // A file of megabytes is indexed in steps of its own.
+            LineIndexer indexer(load.library, load.wordTypes, file->fileNumber, file->firstLine,
+                                static_cast<std::int64_t>(load.library.LibraryLines.size()), sid);
+            while (indexer.Step(IndexStepLines, load.stopRequested, load.dialogs)) {
+                if (!pace.TimeUp()) continue;
+                co_await io.Yield();
+                pace.Restart();
+            }
+            LibraryFileIndexed(load);
+        }
         if (!pace.StepOver()) continue;
         co_await io.Yield();
         pace.Restart();

@@ -41,7 +41,8 @@ class LoadPace {
 public:
     explicit LoadPace(Clock& clock) : clock_(clock), start_(clock.NowMs()) {}
     // A file was loaded: true when the step is over. The next step starts with Restart.
-    bool StepOver() { return ++files_ >= LibDirStepFiles || clock_.NowMs() - start_ >= LibDirStepMs; }
+    bool StepOver() { return ++files_ >= LibDirStepFiles || TimeUp(); }
+    bool TimeUp() const { return clock_.NowMs() - start_ >= LibDirStepMs; }
     void Restart() {
         start_ = clock_.NowMs();
         files_ = 0;
@@ -53,8 +54,12 @@ private:
     std::size_t files_ = 0;
 };
 
-// Loads the files with `load`, in the steps of `pace`, back to the event loop in between; stop
-// is asked before each file. False when it ended the load early. The library is not settled.
+// Lines a step of indexing one file reads before it looks at the clock.
+constexpr std::int64_t IndexStepLines = 4096;
+
+// Loads the files with `load`, in the steps of `pace`, back to the event loop in between (a
+// large file's indexing too); stop is asked before each file. False when it ended the load
+// early. The library is not settled.
 Task<bool> LoadFilesInSteps(const LibraryLoad& load, SessionCore& io, std::vector<std::string> paths,
                             std::int32_t sid, std::function<bool()> stop, LoadPace& pace);
 

@@ -60,10 +60,16 @@ Task<std::optional<SendResult>> ButtonLoad(SendContext& ctx, SessionCore& io, bo
                                            std::shared_ptr<std::string> error) {
     SendResult result;
     try {
-        if (!folder)
-            LoadLibraryFile(ctx, text);
-        else if (!co_await LoadLibraryDirInSteps(ctx, io, std::move(text), LoadStopped(ctx, io)))
+        if (!folder) {
+            // A file of megabytes is indexed in steps too; once begun, it is loaded whole.
+            const LibraryLoad load = ctx;
+            LoadPace pace(ctx.clock);
+            std::vector<std::string> one{ResolveLibraryPath(load, text)};
+            co_await LoadFilesInSteps(load, io, std::move(one), SidOption(text), {}, pace);
+            SettleLibrary(load);
+        } else if (!co_await LoadLibraryDirInSteps(ctx, io, std::move(text), LoadStopped(ctx, io))) {
             TellCancelled(ctx, io, result);
+        }
     } catch (const std::exception& e) {
         result.outcome = SendOutcome::Cancelled;
         *error = e.what();
