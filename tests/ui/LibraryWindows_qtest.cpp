@@ -401,6 +401,18 @@ private slots:
         QCOMPARE(Plain(t.program->frmLibList->rtLibNames).count('\n') + 1, int(files + 1));
         QCOMPARE(Plain(t.program->frmLibMan->rtTop), QString("R  W  "));
         QCOMPARE(t.program->frmLibList->Remembered.size(), std::size_t(2));
+
+        // Closed before the load is over, the program still keeps the whole list.
+        TestProgram closed({}, {{"KelpoTED.ini", settings}, {"rel.fth", ": rel 1 ;\r\n"}});
+        closed.term().show();
+        closed.term().FormActivate();
+        QVERIFY(closed.term().Sends().Loading());
+        closed.term().close();
+        closed.Settle();
+        QVERIFY(closed.bench.library.LoadedLibraries.size() < files);
+        QCOMPARE(ReadRememberedLoads(IniFile::Parse(ReadBytes(closed.bench.SettingsPath("KelpoTED.ini")))),
+                 (std::vector<RememberedLoad>{{RememberedLoad::Kind::Folder, many.Path("*.fth")},
+                                              {RememberedLoad::Kind::File, "rel.fth"}}));
     }
 
     // What the start finds in place of a remembered library never stops it with a box: a file
