@@ -5,12 +5,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QToolButton>
+#include <algorithm>
 
-TermFindBar::TermFindBar(QPlainTextEdit& pane, QWidget* parent) : QWidget(parent), pane_(pane) {
+TermFindBar::TermFindBar(QPlainTextEdit& pane, QWidget* parent)
+    : QWidget(parent), pane_(pane), tally_(*pane.document()) {
     setObjectName("pnlFind");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
@@ -43,14 +46,19 @@ TermFindBar::TermFindBar(QPlainTextEdit& pane, QWidget* parent) : QWidget(parent
     connect(previous, &QToolButton::clicked, this, [this] { Find(true); });
     connect(next, &QToolButton::clicked, this, [this] { Find(false); });
     connect(close, &QToolButton::clicked, this, [this] { Close(); });
-    // Typing searches on from where the current match starts, so the match grows in place.
-    connect(txtFind, &QLineEdit::textEdited, this, [this] {
-        QTextCursor c = pane_.textCursor();
-        c.setPosition(c.selectionStart());
-        pane_.setTextCursor(c);
-        Find(false);
-    });
+    connect(txtFind, &QLineEdit::textEdited, this, [this] { TextChanged(); });
     txtFind->installEventFilter(this);
+    // Output arriving, the oldest lines going and the view scrolling are taken up together, once
+    // the window is through with them.
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(0);
+    connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
+    connect(pane_.document(), &QTextDocument::contentsChange, this, [this] {
+        if (isVisible()) refresh_.start();
+    });
+    connect(pane_.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        if (isVisible()) refresh_.start();
+    });
     hide();
 }
 
@@ -58,25 +66,37 @@ void TermFindBar::Open() {
     show();
     txtFind->setFocus(Qt::ShortcutFocusReason);
     txtFind->selectAll();
-    if (!txtFind->text().isEmpty()) Highlight();
+    tally_.SetText(txtFind->text());
+    Refresh();
 }
 
 void TermFindBar::Close() {
     hide();
+    refresh_.stop();
+    tally_.SetText({});
+    shown_.clear();
     pane_.setExtraSelections({});
     lblMatches->clear();
     pane_.setFocus(Qt::OtherFocusReason);
 }
 
+// Typing searches on from where the current match starts, so the match grows in place.
+void TermFindBar::TextChanged() {
+    tally_.SetText(txtFind->text());
+    QTextCursor c = pane_.textCursor();
+    c.setPosition(c.selectionStart());
+    pane_.setTextCursor(c);
+    if (!Find(false)) Refresh();
+}
+
 bool TermFindBar::Find(bool backward) {
     const QString text = txtFind->text();
-    Highlight();
-    if (text.isEmpty() || matches_ == 0) return false;
+    // A whole count of none spares a search through the whole pane.
+    if (text.isEmpty() || (tally_.Settle(0) && tally_.Count() == 0)) return false;
     QTextDocument* doc = pane_.document();
     const QTextDocument::FindFlags flags =
         backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-    QTextCursor from = pane_.textCursor();
-    QTextCursor found = doc->find(text, from, flags);
+    QTextCursor found = doc->find(text, pane_.textCursor(), flags);
     if (found.isNull()) { // round the end
         QTextCursor edge(doc);
         edge.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
@@ -85,36 +105,70 @@ bool TermFindBar::Find(bool backward) {
     if (found.isNull()) return false;
     pane_.setTextCursor(found);
     pane_.ensureCursorVisible();
-    Highlight(); // the current match stands out from the others
+    Refresh(); // the current match stands out from the others
     return true;
 }
 
+void TermFindBar::Refresh() {
+    refresh_.stop();
+    if (!tally_.Settle(CountSliceMs)) refresh_.start(); // on with the count after the window's work
+    ShowCount();
+    Highlight();
+}
+
+void TermFindBar::ShowCount() {
+    const int n = tally_.Count();
+    QString text;
+    if (txtFind->text().isEmpty())
+        text = QString();
+    else if (!tally_.Whole())
+        text = QString("%1+ matches").arg(n); // counting on
+    else
+        text = n == 1 ? QString("1 match") : QString("%1 matches").arg(n);
+    if (lblMatches->text() == text) return;
+    lblMatches->setText(text);
+    lblMatches->setAccessibleName(text);
+}
+
+// Only what the user can scroll to soon is highlighted: marking every match of a full scrollback
+// costs a cursor each, which the document then moves on every edit.
 void TermFindBar::Highlight() {
     const QString text = txtFind->text();
     QList<QTextEdit::ExtraSelection> marks;
-    matches_ = 0;
     if (!text.isEmpty()) {
         QTextDocument* doc = pane_.document();
+        const int rows = pane_.viewport()->height() / std::max(1, pane_.fontMetrics().lineSpacing()) + 1;
+        const int top = pane_.verticalScrollBar()->value();
+        QTextBlock b = doc->findBlockByLineNumber(std::max(0, top - rows));
+        QTextBlock last = doc->findBlockByLineNumber(top + 2 * rows);
+        if (!last.isValid()) last = doc->lastBlock();
         const QTextCursor current = pane_.textCursor();
         QTextCharFormat other, chosen;
         other.setBackground(QColor(255, 235, 120));
         other.setForeground(Qt::black);
         chosen.setBackground(QColor(255, 150, 50));
         chosen.setForeground(Qt::black);
-        for (QTextCursor c = doc->find(text, 0); !c.isNull(); c = doc->find(text, c)) {
-            ++matches_;
-            if (marks.size() < MostHighlights) {
+        for (; b.isValid() && marks.size() < MostHighlights; b = b.next()) {
+            ForEachMatch(b.text(), text, [&](int at) {
+                if (marks.size() >= MostHighlights) return;
+                QTextCursor c(b);
+                c.setPosition(b.position() + at);
+                c.setPosition(b.position() + at + static_cast<int>(text.size()), QTextCursor::KeepAnchor);
                 const bool isCurrent = c.selectionStart() == current.selectionStart() &&
                                        c.selectionEnd() == current.selectionEnd();
                 marks.append({c, isCurrent ? chosen : other});
-            }
+            });
+            if (b == last) break;
         }
     }
+    // The same marks again would have the pane repaint them for nothing.
+    const auto same = [](const QTextEdit::ExtraSelection& a, const QTextEdit::ExtraSelection& b) {
+        return a.cursor.selectionStart() == b.cursor.selectionStart() &&
+               a.cursor.selectionEnd() == b.cursor.selectionEnd() && a.format == b.format;
+    };
+    if (marks.size() == shown_.size() && std::equal(marks.begin(), marks.end(), shown_.begin(), same)) return;
+    shown_ = marks;
     pane_.setExtraSelections(marks);
-    lblMatches->setText(text.isEmpty()  ? QString()
-                        : matches_ == 1 ? "1 match"
-                                        : QString("%1 matches").arg(matches_));
-    lblMatches->setAccessibleName(lblMatches->text());
 }
 
 bool TermFindBar::eventFilter(QObject* watched, QEvent* event) {
