@@ -453,6 +453,21 @@ private slots:
         QCOMPARE(bar->value(), 0);
         QTest::keyClick(w.mmoTerm, 'k'); // a key to the board brings the newest output back
         QVERIFY(showsTheEnd());
+
+        // By keyboard alone: Page Up reads back as the bar does, Page Down at the end follows again.
+        t.serial.written.clear();
+        QTest::keyClick(w.mmoTerm, Qt::Key_PageUp);
+        QTest::keyClick(w.mmoTerm, Qt::Key_PageUp);
+        const QString paged = topLine();
+        QVERIFY(bar->value() < bar->maximum());
+        arrive("more 7\r\n");
+        QCOMPARE(topLine(), paged);
+        QTest::keyClick(w.mmoTerm, Qt::Key_PageDown);
+        QTest::keyClick(w.mmoTerm, Qt::Key_PageDown);
+        QTest::keyClick(w.mmoTerm, Qt::Key_PageDown);
+        arrive("more 8\r\n");
+        QVERIFY(showsTheEnd());
+        QCOMPARE(t.serial.written, std::string()); // none of them went to the board
     }
 
     // The oldest lines go while the user reads back (or looks at a match with the find bar open).

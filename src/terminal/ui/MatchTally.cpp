@@ -5,36 +5,35 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <algorithm>
-#include <climits>
 
 MatchTally::MatchTally(QTextDocument& document) : doc_(document) {
     doc_.documentLayout(); // a document tells of its changes only once it has a layout
     connect(&doc_, &QTextDocument::contentsChange, this,
-            [this](int from, int, int added) { Changed(from, added); });
+            [this](int from, int removed, int added) { Changed(from, removed, added); });
 }
 
 void MatchTally::SetText(const QString& text) {
     text_ = text;
     runs_.clear();
-    if (text.isEmpty()) return;
-    runs_.push_back({QTextCursor(&doc_)});
-    // Text put in where a run starts belongs to that run, not to the one before.
-    runs_.back().start.setKeepPositionOnInsert(true);
+    if (!text.isEmpty()) runs_.push_back({});
 }
 
-int MatchTally::RunEnd(std::size_t i) const {
-    return i + 1 < runs_.size() ? runs_[i + 1].start.position() : INT_MAX;
-}
-
-// The runs the change touched, in the document as it is now: the one that held `from` (which may
-// end there, when what followed it went) up to the one that holds the last character added.
-void MatchTally::Changed(int from, int added) {
+// The runs the change touched: the one that held `from` (which may end there, when what followed
+// it went) up to the one that holds the last character added. Text put in where a run starts
+// belongs to that run, not to the one before.
+void MatchTally::Changed(int from, int removed, int added) {
     if (runs_.empty()) return;
-    auto first = std::lower_bound(runs_.begin(), runs_.end(), from,
-                                  [](const Run& r, int at) { return r.start.position() < at; });
-    if (first != runs_.begin()) --first;
-    for (auto r = first; r != runs_.end() && r->start.position() <= from + added; ++r)
-        r->stale = true;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < runs_.size(); ++i) {
+        Run& r = runs_[i];
+        if (r.start > from + removed)
+            r.start += added - removed;
+        else if (r.start > from)
+            r.start = from; // its start went
+        if (r.start < from) first = i;
+    }
+    for (std::size_t i = first; i < runs_.size() && runs_[i].start <= from + added; ++i)
+        runs_[i].stale = true;
 }
 
 // Runs start at the start of a paragraph, each at its own: a change may have left a start inside
@@ -42,20 +41,20 @@ void MatchTally::Changed(int from, int added) {
 void MatchTally::Tidy() {
     std::vector<Run> kept;
     kept.reserve(runs_.size());
-    for (Run& r : runs_) {
+    for (Run r : runs_) {
         if (r.stale) {
-            const int before = r.start.position();
-            r.start.movePosition(QTextCursor::StartOfBlock);
-            if (r.start.position() != before && !kept.empty()) kept.back().stale = true;
+            const int paragraph = doc_.findBlock(r.start).position();
+            if (paragraph != r.start && !kept.empty()) kept.back().stale = true;
+            r.start = paragraph;
         }
-        if (!kept.empty() && kept.back().start.position() >= r.start.position()) {
+        if (!kept.empty() && kept.back().start >= r.start) {
             kept.back().stale = true;
             continue;
         }
-        kept.push_back(std::move(r));
+        kept.push_back(r);
     }
-    if (!kept.empty() && kept.front().start.position() != 0) {
-        kept.front().start.setPosition(0);
+    if (!kept.empty() && kept.front().start != 0) {
+        kept.front().start = 0;
         kept.front().stale = true;
     }
     runs_ = std::move(kept);
@@ -69,15 +68,12 @@ bool MatchTally::Settle(int budgetMs) {
     for (std::size_t i = 0; i < runs_.size(); ++i) {
         if (!runs_[i].stale) continue;
         if (spent.elapsed() >= budgetMs) return false;
-        const int end = RunEnd(i);
+        const QTextBlock end = i + 1 < runs_.size() ? doc_.findBlock(runs_[i + 1].start) : QTextBlock();
         int count = 0, paragraphs = 0;
-        for (QTextBlock b = doc_.findBlock(runs_[i].start.position()); b.isValid() && b.position() < end;
+        for (QTextBlock b = doc_.findBlock(runs_[i].start); b.isValid() && b != end;
              b = b.next(), ++paragraphs) {
             if (paragraphs == RunParagraphs) { // the rest is a run of its own
-                Run rest{QTextCursor(&doc_)};
-                rest.start.setPosition(b.position());
-                rest.start.setKeepPositionOnInsert(true);
-                runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(i) + 1, std::move(rest));
+                runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Run{b.position()});
                 break;
             }
             ForEachMatch(b.text(), text_, [&count](int) { ++count; });

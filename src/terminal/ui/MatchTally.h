@@ -2,7 +2,6 @@
 #include <QObject>
 #include <QString>
 #include <QStringView>
-#include <QTextCursor>
 #include <vector>
 
 class QTextDocument;
@@ -24,8 +23,8 @@ template <typename Found> void ForEachMatch(QStringView paragraph, const QString
 
 // How often a text occurs in a document, kept up to date as the document changes without reading
 // it all again: the document is counted in runs of paragraphs, and a change counts again only the
-// runs it touched. The runs' starts are cursors, so they follow the edits, also the oldest lines
-// going at the top.
+// runs it touched. Where the runs start follows the changes as a cursor would, but once a change
+// rather than at each of the many steps the document takes to make it.
 class MatchTally : public QObject {
 public:
     explicit MatchTally(QTextDocument& document);
@@ -39,16 +38,15 @@ public:
     int Count() const;
     bool Whole() const;
 
-    static constexpr int RunParagraphs = 1000;
+    static constexpr int RunParagraphs = 128;
 
 private:
     struct Run {
-        QTextCursor start;
+        int start = 0; // a position in the document
         int count = 0;
         bool stale = true;
     };
-    void Changed(int from, int added);
-    int RunEnd(std::size_t i) const;
+    void Changed(int from, int removed, int added);
     void Tidy();
 
     QTextDocument& doc_;

@@ -1,14 +1,17 @@
 #include "terminal/ui/TermFindBar.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 #include <algorithm>
 
@@ -48,17 +51,15 @@ TermFindBar::TermFindBar(QPlainTextEdit& pane, QWidget* parent)
     connect(close, &QToolButton::clicked, this, [this] { Close(); });
     connect(txtFind, &QLineEdit::textEdited, this, [this] { TextChanged(); });
     txtFind->installEventFilter(this);
-    // Output arriving, the oldest lines going and the view scrolling are taken up together, once
-    // the window is through with them.
+    // Output arriving and the oldest lines going are counted together, once the window is
+    // through with them.
     refresh_.setSingleShot(true);
     refresh_.setInterval(0);
     connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
     connect(pane_.document(), &QTextDocument::contentsChange, this, [this] {
         if (isVisible()) refresh_.start();
     });
-    connect(pane_.verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
-        if (isVisible()) refresh_.start();
-    });
+    pane_.viewport()->installEventFilter(this);
     hide();
 }
 
@@ -68,14 +69,14 @@ void TermFindBar::Open() {
     txtFind->selectAll();
     tally_.SetText(txtFind->text());
     Refresh();
+    pane_.viewport()->update();
 }
 
 void TermFindBar::Close() {
     hide();
     refresh_.stop();
     tally_.SetText({});
-    shown_.clear();
-    pane_.setExtraSelections({});
+    pane_.viewport()->update();
     lblMatches->clear();
     pane_.setFocus(Qt::OtherFocusReason);
 }
@@ -83,6 +84,7 @@ void TermFindBar::Close() {
 // Typing searches on from where the current match starts, so the match grows in place.
 void TermFindBar::TextChanged() {
     tally_.SetText(txtFind->text());
+    pane_.viewport()->update();
     QTextCursor c = pane_.textCursor();
     c.setPosition(c.selectionStart());
     pane_.setTextCursor(c);
@@ -103,9 +105,14 @@ bool TermFindBar::Find(bool backward) {
         found = doc->find(text, edge, flags);
     }
     if (found.isNull()) return false;
-    pane_.setTextCursor(found);
-    pane_.ensureCursorVisible();
-    Refresh(); // the current match stands out from the others
+    // A match out of view is brought to the middle, with the lines around it to read.
+    const bool inView = pane_.viewport()->rect().contains(pane_.cursorRect(found));
+    pane_.setTextCursor(found); // the current match stands out as the selection
+    if (inView)
+        pane_.ensureCursorVisible();
+    else
+        pane_.centerCursor();
+    Refresh();
     return true;
 }
 
@@ -113,7 +120,6 @@ void TermFindBar::Refresh() {
     refresh_.stop();
     if (!tally_.Settle(CountSliceMs)) refresh_.start(); // on with the count after the window's work
     ShowCount();
-    Highlight();
 }
 
 void TermFindBar::ShowCount() {
@@ -130,48 +136,49 @@ void TermFindBar::ShowCount() {
     lblMatches->setAccessibleName(text);
 }
 
-// Only what the user can scroll to soon is highlighted: marking every match of a full scrollback
-// costs a cursor each, which the document then moves on every edit.
-void TermFindBar::Highlight() {
+QColor TermFindBar::MarkColour() const {
+    // The pane's own text colour stays on the mark: on a dark background a dark one.
+    return pane_.palette().color(QPalette::Base).lightness() < 128 ? QColor(110, 90, 0)
+                                                                   : QColor(255, 235, 120);
+}
+
+// The marks are painted under the text as the pane paints the rows in view. Marks held as extra
+// selections would cost a cursor each, which the document moves on every step of every edit: a
+// flood of output with a screenful of them comes in slower.
+void TermFindBar::PaintMarks(const QRect& area) {
     const QString text = txtFind->text();
-    QList<QTextEdit::ExtraSelection> marks;
-    if (!text.isEmpty()) {
-        QTextDocument* doc = pane_.document();
-        const int rows = pane_.viewport()->height() / std::max(1, pane_.fontMetrics().lineSpacing()) + 1;
-        const int top = pane_.verticalScrollBar()->value();
-        QTextBlock b = doc->findBlockByLineNumber(std::max(0, top - rows));
-        QTextBlock last = doc->findBlockByLineNumber(top + 2 * rows);
-        if (!last.isValid()) last = doc->lastBlock();
-        const QTextCursor current = pane_.textCursor();
-        QTextCharFormat other, chosen;
-        other.setBackground(QColor(255, 235, 120));
-        other.setForeground(Qt::black);
-        chosen.setBackground(QColor(255, 150, 50));
-        chosen.setForeground(Qt::black);
-        for (; b.isValid() && marks.size() < MostHighlights; b = b.next()) {
-            ForEachMatch(b.text(), text, [&](int at) {
-                if (marks.size() >= MostHighlights) return;
-                QTextCursor c(b);
-                c.setPosition(b.position() + at);
-                c.setPosition(b.position() + at + static_cast<int>(text.size()), QTextCursor::KeepAnchor);
-                const bool isCurrent = c.selectionStart() == current.selectionStart() &&
-                                       c.selectionEnd() == current.selectionEnd();
-                marks.append({c, isCurrent ? chosen : other});
-            });
-            if (b == last) break;
-        }
+    if (!isVisible() || text.isEmpty()) return;
+    QPainter painter(pane_.viewport());
+    painter.setClipRect(area);
+    const QColor mark = MarkColour();
+    const QTextBlock last = pane_.cursorForPosition(QPoint(0, area.bottom())).block();
+    for (QTextBlock b = pane_.cursorForPosition(QPoint(0, area.top())).block(); b.isValid(); b = b.next()) {
+        pane_.document()->documentLayout()->blockBoundingRect(b); // laid out, if it was not yet
+        const QTextLayout* rows = b.layout();
+        ForEachMatch(b.text(), text, [&](int at) {
+            const int end = at + static_cast<int>(text.size());
+            for (int i = 0; i < rows->lineCount(); ++i) {
+                const QTextLine row = rows->lineAt(i);
+                const int from = std::max(at, row.textStart());
+                const int to = std::min(end, row.textStart() + row.textLength());
+                if (from >= to) continue;
+                QTextCursor rowStart(b);
+                rowStart.setPosition(b.position() + row.textStart());
+                const QRect caret = pane_.cursorRect(rowStart);
+                const qreal x = caret.left() - row.cursorToX(row.textStart());
+                painter.fillRect(QRectF(x + row.cursorToX(from), caret.top(),
+                                        row.cursorToX(to) - row.cursorToX(from), row.height()),
+                                 mark);
+            }
+        });
+        if (b == last) break;
     }
-    // The same marks again would have the pane repaint them for nothing.
-    const auto same = [](const QTextEdit::ExtraSelection& a, const QTextEdit::ExtraSelection& b) {
-        return a.cursor.selectionStart() == b.cursor.selectionStart() &&
-               a.cursor.selectionEnd() == b.cursor.selectionEnd() && a.format == b.format;
-    };
-    if (marks.size() == shown_.size() && std::equal(marks.begin(), marks.end(), shown_.begin(), same)) return;
-    shown_ = marks;
-    pane_.setExtraSelections(marks);
 }
 
 bool TermFindBar::eventFilter(QObject* watched, QEvent* event) {
+    // Before the pane paints its text over the background.
+    if (watched == pane_.viewport() && event->type() == QEvent::Paint)
+        PaintMarks(static_cast<QPaintEvent*>(event)->rect());
     if (watched != txtFind || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {

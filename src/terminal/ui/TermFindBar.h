@@ -1,9 +1,8 @@
 #pragma once
 #include "terminal/ui/MatchTally.h"
 
-#include <QList>
+#include <QColor>
 #include <QString>
-#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -13,8 +12,8 @@ class QPlainTextEdit;
 class QToolButton;
 
 // The find bar over the terminal pane: Enter finds the next match, Shift+Enter the one before,
-// the matches in and near the view are highlighted and all of them counted, Escape closes the
-// bar. Keys typed here stay here: the board never sees them.
+// the matches are marked and counted, Escape closes the bar. Keys typed here stay here: the board
+// never sees them.
 class TermFindBar : public QWidget {
 public:
     TermFindBar(QPlainTextEdit& pane, QWidget* parent);
@@ -27,11 +26,12 @@ public:
     // As far as counted: the label says when the count is not whole yet.
     int MatchCount() const { return tally_.Count(); }
 
+    // What the matches are marked with, under the pane's text.
+    QColor MarkColour() const;
+
     QLineEdit* txtFind = nullptr;
     QLabel* lblMatches = nullptr;
 
-    // Highlighted at most, in and a screenful either side of the view.
-    static constexpr int MostHighlights = 2000;
     // Counting a full scrollback goes on in slices of this, between the window's other work.
     static constexpr int CountSliceMs = 10;
 
@@ -40,12 +40,11 @@ protected:
 
 private:
     void TextChanged();
-    void Refresh(); // the count and the highlights, after the pane or the text changed
+    void Refresh(); // the count, after the pane or the text changed
     void ShowCount();
-    void Highlight();
+    void PaintMarks(const QRect& area);
 
     QPlainTextEdit& pane_;
     MatchTally tally_;
     QTimer refresh_;
-    QList<QTextEdit::ExtraSelection> shown_;
 };
