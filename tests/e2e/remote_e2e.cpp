@@ -383,6 +383,30 @@ TEST_F(RemoteBoard, AServerThatTakesTheConnectionAndClosesItIsNotTriedForEver) {
     EXPECT_FALSE(w.spdConnect->isChecked());
 }
 
+// The board going away behind ser2net while connected: ser2net drops the connection, and
+// takes the one try after it and closes it at once ("Device open failure"). One try, not a
+// try every second. ser2net serves the board through a link that goes with it, as a by-id name
+// does: the pseudo-terminal's number is soon another test's board, which ser2net would open.
+TEST_F(RemoteBoard, ABoardGoneBehindTheServerIsTriedOnceAndThenLeftAlone) {
+    const std::string folder = home.filePath("linked").toStdString();
+    std::filesystem::create_directory(folder);
+    const std::string link = folder + "/board";
+    std::filesystem::create_symlink(board->Path(), link);
+    Ser2net linked(folder, link);
+    MapTo(linked.Rfc2217Url());
+    term().actReconnect->trigger(); // the tests' settings have it off
+    term().RefreshPors1Click();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    std::filesystem::remove(link);
+    board.reset();
+    ASSERT_TRUE(WaitFor([&] { return Log().find("no more tries") != std::string::npos; }, 10000)) << Log();
+    WaitFor([] { return false; }, 2500);
+    EXPECT_EQ(Count(Log(), "went away; the port has been closed."), 2) << Log();
+    EXPECT_EQ(Count(Log(), "is back"), 1) << Log();
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_FALSE(term().spdConnect->isChecked());
+}
+
 TEST_F(RemoteBoard, AServerThatComesBackIsReconnectedWithTheLineSettings) {
     MapTo(server->Rfc2217Url());
     term().actReconnect->trigger(); // the tests' settings have it off
