@@ -32,8 +32,8 @@ public:
 // gone) are not passed on.
 std::string DeviceLostMessage(const std::string& port, const std::string& error);
 
-// How long an open waits for a network port's connection (a refusal or an unknown host end it
-// sooner).
+// How long an open waits for a network port's connection, the lookup of its host's name
+// included (a refusal or an unknown host end it sooner).
 constexpr int NetworkConnectTimeoutMs = 3000;
 
 // What one write may hand the port: its output queue holds this many bytes.
