@@ -373,6 +373,33 @@ private slots:
         QCOMPARE(w.mmoTerm->textCursor().block().text(), QString("2 3 + . 5  ok 999"));
     }
 
+    // Output that floods a full scrollback while the bar is open: whenever the label says the
+    // count is whole, it is the document's own count.
+    void theFindBarsCountStaysTrueWhileAFloodTrimsTheScrollback() {
+        TestProgram t(Ports());
+        TfrmTerm& w = t.term();
+        ShowActive(w);
+        Connect(t);
+        w.pickScrollback = [](int) { return std::optional<int>(1000); };
+        w.Scrollback1Click();
+        QTest::keyClick(w.mmoTerm, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClicks(w.findBar->txtFind, "hello");
+        QTextDocument* doc = w.mmoTerm->document();
+        int next = 0;
+        for (const int batch : {1500, 300, 40, 700, 2500, 5, 1200, 90}) {
+            std::string lines;
+            for (int i = 0; i < batch; ++i, ++next)
+                lines += std::to_string(next) + (next % 3 ? " hello world\r\n" : " bye\r\n");
+            t.serial.Receive(lines);
+            Deliver(t);
+            QTRY_VERIFY(!w.findBar->lblMatches->text().contains('+'));
+            int found = 0;
+            for (QTextCursor c = doc->find("hello", 0); !c.isNull(); c = doc->find("hello", c))
+                ++found;
+            QCOMPARE(w.findBar->lblMatches->text(), QString("%1 matches").arg(found));
+        }
+    }
+
     void resetAndBreakSayWhatTheyDid() {
         TestProgram t(Ports());
         TfrmTerm& w = t.term();

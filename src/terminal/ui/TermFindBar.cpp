@@ -57,7 +57,11 @@ TermFindBar::TermFindBar(QPlainTextEdit& pane, QWidget* parent)
     refresh_.setInterval(0);
     connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
     connect(pane_.document(), &QTextDocument::contentsChange, this, [this] {
-        if (isVisible()) refresh_.start();
+        if (!isVisible()) return;
+        refresh_.start();
+        // The tally, connected first, has taken the change in: until it is counted the label
+        // says the count is not whole, not the count from before.
+        ShowCount();
     });
     pane_.viewport()->installEventFilter(this);
     hide();
