@@ -93,11 +93,33 @@ void FetchCost(ShownWindow& window, const std::string& folder, const std::string
             windowCpu.push_back(((cpu2 - cpu1) - (cpu1 - cpu0)) / Fetches);
             kpsendCpu.push_back((kb.Cpu() - ka.Cpu()) / Fetches);
         }
+        if (roundTrips.empty()) {
+            std::fprintf(stderr, "no round sent its fetches (is the library indexed?): no figure\n");
+            std::exit(1);
+        }
         std::printf("  %6d lines: two bare round trips %.3f ms; a fetch's time beyond them: window %.3f ms, "
                     "kpsend %.3f ms; its CPU: window %.3f ms, kpsend %.3f ms\n",
                     count, Median(roundTrips) * 1e3, Median(windowExtra) * 1e3, Median(kpsendExtra) * 1e3,
                     Median(windowCpu) * 1e3, Median(kpsendCpu) * 1e3);
     }
+}
+
+// The last "Index Lines N" a kpsend run printed: what its library held at the end.
+int KpsendIndexed(const std::vector<std::string>& command) {
+    std::string line = "'" + std::string(KPSEND_PATH) + "'";
+    for (const std::string& a : command)
+        line += " '" + a + "'";
+    FILE* out = popen((line + " 2>&1 >/dev/null").c_str(), "r");
+    if (!out) return -1;
+    int count = -1;
+    std::string text;
+    char buf[4096];
+    for (std::size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;)
+        text.append(buf, n);
+    pclose(out);
+    const std::size_t at = text.rfind("Index Lines ");
+    if (at != std::string::npos) count = std::atoi(text.c_str() + at + 12);
+    return count;
 }
 
 void FolderLoad(ShownWindow& window, const std::string& folder, const std::string& device) {
@@ -132,7 +154,17 @@ void FolderLoad(ShownWindow& window, const std::string& folder, const std::strin
         kpsend.push_back(k.wall);
         kpsendFixed.push_back(fixed.wall);
     }
-    std::printf("\"// #libdir\" of %d files, medians of %d rounds:\n", Files, Rounds);
+    // A load that indexed nothing is no figure of the load a user runs.
+    const Library& library = window.p.bench.library;
+    const int kpsendIndexed = KpsendIndexed({"--port", device, "--settings", folder, file});
+    std::printf("\"// #libdir\" of %d files, medians of %d rounds (window: %zu files, %d entries indexed; "
+                "kpsend: %d entries):\n",
+                Files, Rounds, library.LoadedLibraries.size(), library.IndexCount(), kpsendIndexed);
+    if (stall.empty() || library.LoadedLibraries.size() != Files || library.IndexCount() != 2 * Files ||
+        kpsendIndexed != 2 * Files) {
+        std::fprintf(stderr, "the folder load did not index every file: no figure\n");
+        std::exit(1);
+    }
     std::printf("  window: longest stall %.0f ms, whole send %.2f s\n", Median(stall), Median(whole));
     std::printf("  kpsend: whole run %.2f s (%.2f s without its 1-line run); window / kpsend %.2fx\n",
                 Median(kpsend), Median(kpsend) - Median(kpsendFixed), Median(whole) / Median(kpsend));

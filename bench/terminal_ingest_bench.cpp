@@ -9,8 +9,11 @@
 //   bulk     as fast as the writer can pour: ingest rate, longest event-loop stall
 //   prefill  before the talking phases, this many lines poured into the pane, so that they run
 //            with a full scrollback that trims as it goes
+//   find     after the prefill, the find bar opened and the text typed into it key by key, then
+//            taken back and typed again, and Enter pressed: from each key to the pane painted.
+//            The bar then stays open with the text for the phases that follow
 // Usage: terminal_ingest_bench [--idle S] [--paced S] [--rate BYTES_PER_S] [--bulk MB] [--size WxH]
-//                              [--prefill LINES]
+//                              [--prefill LINES] [--find TEXT]
 // Run it under a real X server (DISPLAY set, QT_QPA_PLATFORM unset) for figures that include
 // painting; the offscreen platform is reported as such.
 #include "BenchSupport.h"
@@ -19,12 +22,14 @@
 #include "platform/qt/QtDialogs.h"
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
+#include "terminal/ui/TermFindBar.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
@@ -175,6 +180,7 @@ int main(int argc, char** argv) {
     int idleSeconds = 30, pacedSeconds = 20;
     int width = 0, height = 0; // the terminal window's, when given
     long rate = 11500, bulkMegabytes = 10, prefillLines = 0;
+    std::string findText;
     for (int i = 1; i + 1 < argc; i += 2) {
         std::string opt = argv[i];
         long v = std::strtol(argv[i + 1], nullptr, 10);
@@ -183,6 +189,7 @@ int main(int argc, char** argv) {
         if (opt == "--rate") rate = v;
         if (opt == "--bulk") bulkMegabytes = v;
         if (opt == "--prefill") prefillLines = v;
+        if (opt == "--find") findText = argv[i + 1];
         if (opt == "--size") std::sscanf(argv[i + 1], "%dx%d", &width, &height);
     }
 
@@ -293,9 +300,56 @@ int main(int argc, char** argv) {
         command("bulk " + std::to_string(bytes) + "\n");
         while (received - before < bytes)
             runFor(50);
-        runFor(500);
+        // Until the pane has shown what came.
+        for (int lines = -1; lines != term.mmoTerm->document()->blockCount();) {
+            lines = term.mmoTerm->document()->blockCount();
+            runFor(300);
+        }
         std::printf("prefill             %ld lines; pane holds %d lines\n", prefillLines,
                     term.mmoTerm->document()->blockCount());
+    }
+
+    // Keys in the find bar, each from its event to the paint of the pane that follows.
+    if (!findText.empty()) {
+        struct PaintSeen : QObject {
+            bool seen = false;
+            bool eventFilter(QObject*, QEvent* e) override {
+                if (e->type() == QEvent::Paint) seen = true;
+                return false;
+            }
+        } paint;
+        term.mmoTerm->viewport()->installEventFilter(&paint);
+        term.findBar->Open();
+        QLineEdit* field = term.findBar->txtFind;
+        std::vector<double> typed, next;
+        auto press = [&](int key, const QString& text, std::vector<double>& into) {
+            paint.seen = false;
+            const std::int64_t at = NowNs();
+            QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QCoreApplication::sendEvent(field, &down);
+            QElapsedTimer waited;
+            waited.start();
+            while (!paint.seen && waited.elapsed() < 5000)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            into.push_back(double(NowNs() - at) / 1e6);
+            runFor(100);
+        };
+        for (int round = 0; round < 3; ++round) {
+            for (char c : findText)
+                press(c, QString(QChar(c)), typed);
+            if (round < 2)
+                for (std::size_t i = 0; i < findText.size(); ++i)
+                    press(Qt::Key_Backspace, QString(), typed);
+        }
+        for (int i = 0; i < 10; ++i)
+            press(Qt::Key_Return, QString(), next);
+        term.mmoTerm->viewport()->removeEventFilter(&paint);
+        runFor(500);
+        std::printf("find bar keys       typed median %.1f ms max %.1f ms; Enter median %.1f ms max %.1f ms; "
+                    "%s\n",
+                    Median(typed), *std::max_element(typed.begin(), typed.end()), Median(next),
+                    *std::max_element(next.begin(), next.end()),
+                    term.findBar->lblMatches->text().toStdString().c_str());
     }
 
     // A talking board, with and without line ends.

@@ -117,12 +117,13 @@ Program::Program(Workbench& bench, Services& services) {
         if (library.IndexCount() == 0 && library.LoadedLibraries.empty()) libMan->Manager().LibraryCleared();
     };
     // The library the user loaded comes back at the next start.
-    frmTerm->Settings().onSettingsRead = [libList, libMan](const IniFile& ini) {
+    frmTerm->Settings().onSettingsRead = [libList, libMan,
+                                          folder = bench.settingsFolder](const IniFile& ini) {
         libMan->ReadSettings(ini);
         libList->ReadSettings(ini);
         std::vector<std::string> passedOver;
         const std::vector<RememberedLoad> loads = ReadRememberedLoads(ini, &passedOver);
-        libList->Restore(loads, passedOver);
+        libList->Restore(loads, folder, passedOver);
     };
     frmTerm->Settings().onSettingsWrite = [libList, libMan](IniFile& ini) {
         libMan->WriteSettings(ini);

@@ -32,12 +32,14 @@
 #include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTime>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
 #include <poll.h>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
@@ -164,6 +166,50 @@ private:
     SendProgress& progress_;
     ProgressLine& line_;
 };
+
+// The messages of one load of library files, passed on, or kept (`keep`) so that the lines of
+// each file loaded or skipped give way to one line: what went wrong is still told.
+class QuietLoadHost : public LibraryHost {
+public:
+    QuietLoadHost(LibraryHost& host, bool keep) : host_(host), keep_(keep), pane_(kept_) {}
+    RichPane& Messages() override { return keep_ ? pane_ : host_.Messages(); }
+    std::string CurrentFileName() const override { return host_.CurrentFileName(); }
+    void SetLibraryGauge(std::int32_t count) override { host_.SetLibraryGauge(count); }
+    void LibrariesChanged() override { host_.LibrariesChanged(); }
+
+    // The kept lines that are not a file's own progress.
+    std::vector<std::string> Problems() {
+        pane_.Flush();
+        std::vector<std::string> lines;
+        std::istringstream in(kept_.str());
+        for (std::string line; std::getline(in, line);)
+            if (!line.starts_with("Loading library ") && !line.starts_with("Skipping Library "))
+                lines.push_back(line);
+        return lines;
+    }
+
+private:
+    LibraryHost& host_;
+    bool keep_;
+    std::ostringstream kept_;
+    ConsolePane pane_;
+};
+
+// Where the library list came from and what it names, said once before it loads.
+std::string LibraryListText(const std::string& settingsFile, const std::vector<RememberedLoad>& loads) {
+    const auto folders = std::count_if(loads.begin(), loads.end(), [](const RememberedLoad& l) {
+        return l.kind == RememberedLoad::Kind::Folder;
+    });
+    const auto files = static_cast<std::ptrdiff_t>(loads.size()) - folders;
+    auto some = [](std::ptrdiff_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    std::string named = files > 0 ? some(files, "file", "files") : std::string();
+    if (folders > 0) named += (named.empty() ? "" : " and ") + some(folders, "folder", "folders");
+    if (named.empty()) named = "nothing it understood";
+    return "the library list of " + FileNameText(settingsFile) + ": " + named +
+           " (--no-library-list leaves it out)";
+}
 
 int ExitStatusOf(SendOutcome outcome) {
     switch (outcome) {
@@ -395,18 +441,33 @@ int Run(const SendCommandLine& cl) {
     });
 
     int status = SendExit::Sent;
+    bool listLoaded = false;
     // The library the window keeps, as the window loads it at its start: what is gone or cannot
     // be read is named and passed over, since the command line did not ask for it.
     if (!cl.simple && !cl.noLibraryList) {
         std::vector<std::string> passedOver;
-        LibraryLoad at = ctx;
-        at.settleEach = false;
-        at.readFailed = [](const std::string& path, const std::string& reason) {
+        const std::vector<RememberedLoad> loads = ReadRememberedLoads(mainIni, &passedOver);
+        if (!loads.empty() || !passedOver.empty()) Warn(LibraryListText(mainPath, loads));
+        listLoaded = !loads.empty();
+        const LibraryLoad at = ctx;
+        const auto unreadable = [](const std::string& path, const std::string& reason) {
             Warn("library file unreadable, skipped: " + FileNameText(path) + ": " + reason);
         };
-        for (const RememberedLoad& load : ReadRememberedLoads(mainIni, &passedOver)) {
-            host.currentFile = load.kind == RememberedLoad::Kind::File ? load.path : std::string();
-            LoadRemembered(at, load);
+        for (const RememberedLoad& load : loads) {
+            // A folder of a hundred files would tell of each: one line says what it gave.
+            const bool summed = load.kind == RememberedLoad::Kind::Folder && !cl.verbose;
+            QuietLoadHost quiet(host, summed);
+            const LibraryLoad listed{library, wordTypes,  quiet, at.stopRequested, at.dialogs, at.endLoad,
+                                     {},      unreadable, false};
+            host.currentFile.clear();
+            const std::size_t filesBefore = library.LoadedLibraries.size();
+            for (const std::string& path : RememberedFiles(listed, load, folder))
+                LoadLibraryPath(listed, path, 0);
+            if (!summed) continue;
+            for (const std::string& problem : quiet.Problems())
+                Warn(problem);
+            Warn("library folder " + FileNameText(RememberedPlace(load, folder)) + ": " +
+                 std::to_string(library.LoadedLibraries.size() - filesBefore) + " files loaded");
         }
         for (const std::string& entry : passedOver)
             Warn("library setting not understood, passed over: " + entry);
@@ -418,6 +479,10 @@ int Run(const SendCommandLine& cl) {
         LoadLibraryFile(each, "\"" + host.currentFile + "\"");
     }
     SettleLibrary(ctx);
+    // Counted once the library has been read again: a folder's own count would miss what that adds.
+    if (listLoaded)
+        Warn("the library: " + std::to_string(library.LoadedLibraries.size()) + " files, " +
+             std::to_string(library.IndexCount()) + " entries in the index");
     if (send.FailedDirective) { // a library that did not fit
         std::cerr << "kpsend: " << send.FailedDirective->reason << "\n";
         files.clear();

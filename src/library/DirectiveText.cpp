@@ -7,12 +7,36 @@
 
 namespace {
 
-// The text after the first "name=" (ignoring case), or nothing when there is none.
+std::size_t Quotes(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '"'));
+}
+
+// Where a "// #" line's argument begins: past the keyword and the blanks before it.
+std::size_t AfterKeyword(const std::string& text) {
+    std::size_t at = 4;
+    while (at < text.size() && IsBlankOrControl(text[at]))
+        ++at;
+    while (at < text.size() && IsAsciiLetter(text[at]))
+        ++at;
+    return at;
+}
+
+// The options stand after the argument, each a word of its own: past a quoted argument's
+// closing quote, else past the keyword, and at the start of a word, so that neither a path
+// such as lib/xsid=1.fth nor a quoted "a sid=1.fth" holds one. npos when there is none.
+std::size_t OptionAt(const std::string& text, const std::string& lower, const char* name) {
+    const std::size_t from =
+        Quotes(text) >= 2 ? text.rfind('"') + 1 : (text.starts_with("// #") ? AfterKeyword(text) : 0);
+    for (std::size_t o = lower.find(name, from); o != std::string::npos; o = lower.find(name, o + 1))
+        if (o == from || IsBlankOrControl(text[o - 1])) return o;
+    return std::string::npos;
+}
+
+// The text after the option "name=" (ignoring case), or nothing when there is none.
 bool OptionText(const std::string& text, const char* name, std::string& value) {
-    const std::string key = name;
-    std::size_t at = LowerAscii(text).find(key);
+    const std::size_t at = OptionAt(text, LowerAscii(text), name);
     if (at == std::string::npos) return false;
-    value = text.substr(at + key.size());
+    value = text.substr(at + std::string(name).size());
     return true;
 }
 
@@ -26,27 +50,16 @@ std::string QuotedText(const std::string& line, char delimiter) {
 }
 
 std::string DirectiveArgument(const std::string& text) {
-    const std::size_t quotes = static_cast<std::size_t>(std::count(text.begin(), text.end(), '"'));
+    const std::size_t quotes = Quotes(text);
     if (quotes >= 2) return QuotedText(text, '"');
     if (quotes == 1)
         throw DirectiveError("a double quote opens the directive's argument but none closes it: " + text);
     if (!text.starts_with("// #")) return {};
-    std::size_t at = 4;
-    while (at < text.size() && IsBlankOrControl(text[at]))
-        ++at;
-    while (at < text.size() && IsAsciiLetter(text[at]))
-        ++at;
-    // The options stand last on the line, each after a blank.
+    const std::size_t at = AfterKeyword(text);
     const std::string lower = LowerAscii(text);
     std::size_t end = text.size();
-    for (const char* option : {"sid=", "delay="}) {
-        for (std::size_t o = lower.find(option, at); o != std::string::npos; o = lower.find(option, o + 1)) {
-            if (o == at || IsBlankOrControl(text[o - 1])) {
-                end = std::min(end, o);
-                break;
-            }
-        }
-    }
+    for (const char* option : {"sid=", "delay="})
+        end = std::min(end, OptionAt(text, lower, option));
     return TrimBlanks(text.substr(at, end - at));
 }
 

@@ -21,8 +21,10 @@ public:
 
 // The argument of a directive-form text: the text between the first and the last double quote.
 // A "// #" line without double quotes takes, as a user types it, the rest of the line after
-// the keyword up to its options ("sid=", "delay="), trimmed: // #include lib/core.fth sid=2
-// names lib/core.fth. Empty when there is none. Throws DirectiveError for a lone double quote.
+// the keyword up to its options, trimmed: // #include lib/core.fth sid=2 names lib/core.fth.
+// An option ("sid=", "delay=") stands after the argument and begins a word: after a blank, or
+// right after the closing quote; lib/xsid=1.fth and "a sid=1.fth" hold none. Empty when there
+// is none. Throws DirectiveError for a lone double quote.
 std::string DirectiveArgument(const std::string& text);
 
 // The path of a directive-form text (DirectiveArgument), backslashes taken as separators,
@@ -30,10 +32,10 @@ std::string DirectiveArgument(const std::string& text);
 // CurrentFileName. An empty argument gives the folder.
 std::string ResolveLibraryPath(const LibraryLoad& ctx, const std::string& text);
 
-// The whole number after the first "sid=" (ignoring case), trimmed; 0 without one. Throws
+// The whole number after the option "sid=" (ignoring case), trimmed; 0 without one. Throws
 // ConversionError for anything else (another option after it, "abc", beyond 32 bits).
 std::int32_t SidOption(const std::string& text);
 
-// The whole number after the first "delay=" (ignoring case); leading blanks are taken, trailing
+// The whole number after the option "delay=" (ignoring case); leading blanks are taken, trailing
 // ones are not. 0 without one; throws ConversionError otherwise.
 std::int32_t DelayOption(const std::string& text);

@@ -67,11 +67,11 @@ void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text) {
     if (ctx.settleEach) SettleLibrary(ctx);
 }
 
-void LoadRemembered(const LibraryLoad& ctx, const RememberedLoad& load) {
-    if (load.kind == RememberedLoad::Kind::File)
-        LoadLibraryFile(ctx, "\"" + load.path + "\"");
-    else
-        LoadLibraryDir(ctx, "\"" + load.path + "\"");
+std::vector<std::string> RememberedFiles(const LibraryLoad& ctx, const RememberedLoad& load,
+                                         const std::string& settingsFolder) {
+    const std::string text = "\"" + RememberedPlace(load, settingsFolder) + "\"";
+    if (load.kind == RememberedLoad::Kind::File) return {ResolveLibraryPath(ctx, text)};
+    return LibraryDirFiles(ctx, text);
 }
 
 void SettleLibrary(const LibraryLoad& ctx) {
@@ -95,7 +95,8 @@ std::string LibraryFileName(const std::string& path) {
     return name.string();
 }
 
-void LoadLibraryPath(const LibraryLoad& ctx, const std::string& given, std::int32_t sid) {
+std::optional<AppendedFile> AppendLibraryFile(const LibraryLoad& ctx, const std::string& given,
+                                              std::int32_t sid) {
     RichPane& pane = ctx.host.Messages();
     Library& library = ctx.library;
     std::error_code ec;
@@ -103,7 +104,7 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& given, std::int3
     if (ec || !fs::exists(status) || fs::is_directory(status)) {
         MessageLog("\rLibrary File not found !! ", Styles::Bold, Colours::Red, pane);
         MessageLog(FileNameText(given), Styles::None, Colours::WindowText, pane);
-        return;
+        return std::nullopt;
     }
     // One file by one name, however it was reached, so that it is loaded once.
     const std::string path = LibraryFileName(given);
@@ -112,14 +113,14 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& given, std::int3
         MessageLogFocus("\rSkipping Library ", Styles::None, Colours::Green, pane);
         MessageLogFocus(FileNameText(path), Styles::None, Colours::WindowText, pane);
         MessageLogFocus(" already loaded", Styles::None, Colours::Green, pane);
-        return;
+        return std::nullopt;
     }
     SourceRead read = ReadSourceFile(path);
     if (!read.ok) {
         if (!ctx.readFailed)
             throw LibraryReadError("Cant read library file " + FileNameText(path) + ": " + read.error);
         ctx.readFailed(path, read.error);
-        return;
+        return std::nullopt;
     }
 
     const auto fileNumber = static_cast<std::int32_t>(library.LoadedLibraries.size());
@@ -155,7 +156,7 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& given, std::int3
             ctx.endLoad("Cant open library file   " + key, "the library is full (" +
                                                                TextAmount(library.TextLimit) +
                                                                " of text): " + FileNameText(path));
-        return;
+        return std::nullopt;
     }
     library.LoadedLibraries.push_back(key);
     library.LibraryPaths.push_back(path);
@@ -163,13 +164,24 @@ void LoadLibraryPath(const LibraryLoad& ctx, const std::string& given, std::int3
     library.LibrarySids.push_back(sid);
 
     MessageLogFocus("\tIndexing Library\t", Styles::None, Colours::Purple, pane);
-    IndexLines(library, ctx.wordTypes, fileNumber, firstLine, sid, ctx.stopRequested, ctx.dialogs);
+    return AppendedFile{fileNumber, firstLine, sid};
+}
+
+void LibraryFileIndexed(const LibraryLoad& ctx) {
     // The gauge tells the capacity left from the moment a library is loaded, not only once a
     // send has written a line.
-    ctx.host.SetLibraryGauge(library.IndexCount());
+    ctx.host.SetLibraryGauge(ctx.library.IndexCount());
     ctx.host.LibrariesChanged();
-    MessageLogFocus("Index Lines " + std::to_string(library.IndexCount()), Styles::None, Colours::Purple,
-                    pane);
+    MessageLogFocus("Index Lines " + std::to_string(ctx.library.IndexCount()), Styles::None, Colours::Purple,
+                    ctx.host.Messages());
+}
+
+void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32_t sid) {
+    const std::optional<AppendedFile> file = AppendLibraryFile(ctx, path, sid);
+    if (!file) return;
+    IndexLines(ctx.library, ctx.wordTypes, file->fileNumber, file->firstLine, sid, ctx.stopRequested,
+               ctx.dialogs);
+    LibraryFileIndexed(ctx);
 }
 
 void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text) {

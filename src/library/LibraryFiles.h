@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,6 +24,18 @@ void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text);
 // The same for a path already resolved.
 void LoadLibraryPath(const LibraryLoad& ctx, const std::string& path, std::int32_t sid);
 
+// LoadLibraryPath in its parts, for a load that indexes a large file in steps: the file read,
+// appended and listed (nothing when it is not loaded, as LoadLibraryPath tells why), then, once
+// its lines are indexed, the displays told and the count logged.
+struct AppendedFile {
+    std::int32_t fileNumber = 0;
+    std::int32_t firstLine = 0;
+    std::int32_t sid = 0;
+};
+std::optional<AppendedFile> AppendLibraryFile(const LibraryLoad& ctx, const std::string& path,
+                                              std::int32_t sid);
+void LibraryFileIndexed(const LibraryLoad& ctx);
+
 // The one name the library knows a file by: absolute, without "." and ".." parts, doubled
 // separators or symbolic links (lib/../core.fth, a link to it and its full path are one file).
 // Listed, remembered and named in messages so.
@@ -38,8 +51,11 @@ void LoadLibraryDir(const LibraryLoad& ctx, const std::string& text);
 // The files LoadLibraryDir loads, in its order, each with its folder.
 std::vector<std::string> LibraryDirFiles(const LibraryLoad& ctx, const std::string& text);
 
-// A load the library list keeps (a file, or a folder with its mask), as its buttons made it.
-void LoadRemembered(const LibraryLoad& ctx, const RememberedLoad& load);
+// The files a load the library list keeps names (a file, or a folder with its mask), in the
+// order they are loaded, as its buttons loaded them; a relative entry is read beside the
+// settings file (RememberedPlace).
+std::vector<std::string> RememberedFiles(const LibraryLoad& ctx, const RememberedLoad& load,
+                                         const std::string& settingsFolder);
 
 // Reads the library again when a file loaded taught defining words that files loaded before it
 // may use (Library::ReindexWanted); the loads call it once they are done.

@@ -7,6 +7,7 @@
 #include "platform/Dialogs.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -61,22 +62,32 @@ void GatherStructure(Library& library, std::int32_t fileNumber, const Definition
     closing.EndLine = line;
 }
 
-// The definitions of lines [first, end), read afresh: one file's lines. Defining words the
-// file teaches may be used by files loaded before it: the library then wants reading again.
-void IndexRange(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber, std::int64_t first,
-                std::int64_t end, std::int32_t sid, bool& stopRequested, Dialogs& dialogs) {
-    DefinitionReader reader(wordTypes, &library.MadeDefiningWords);
+} // namespace
+
+LineIndexer::LineIndexer(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber,
+                         std::int64_t first, std::int64_t end, std::int32_t sid)
+    : library_(library), wordTypes_(wordTypes), reader_(wordTypes, &library.MadeDefiningWords),
+      fileNumber_(fileNumber), first_(first), next_(first < 0 ? 0 : first), end_(end), sid_(sid),
+      expected_(library.IndexCount()) {}
+
+bool LineIndexer::Step(std::int64_t lines, bool& stopRequested, Dialogs& dialogs) {
+    // Indexed again or emptied between two steps, the index holds what this reading would add.
+    if (!done_ && library_.IndexCount() != expected_) done_ = true;
+    if (done_) return false;
+    Library& library = library_;
+    const WordTypeTable& wordTypes = wordTypes_;
+    DefinitionReader& reader = reader_;
+    const std::int64_t until = lines < end_ - next_ ? next_ + lines : end_;
     // A colon definition's end is known only once the reading reaches it; a ";" inside a string
     // or a comment, or in a word such as ";code", ends nothing.
-    std::int32_t open = -1; // the entry whose colon definition is still open
-    for (std::int64_t k = first < 0 ? 0 : first; k < end; ++k) {
-        const auto line = static_cast<std::int32_t>(k);
+    for (; next_ < until && !done_; ++next_) {
+        const auto line = static_cast<std::int32_t>(next_);
         const std::int32_t closedBefore = reader.BodyClosedOn();
         const std::vector<Definition>& found =
-            reader.Read(library.LibraryLines[static_cast<std::size_t>(k)], line);
-        if (open >= 0 && reader.BodyClosedOn() != closedBefore) {
-            library.LibraryIndex[static_cast<std::size_t>(open)].EndLine = reader.BodyClosedOn();
-            open = -1;
+            reader.Read(library.LibraryLines[static_cast<std::size_t>(next_)], line);
+        if (open_ >= 0 && reader.BodyClosedOn() != closedBefore) {
+            library.LibraryIndex[static_cast<std::size_t>(open_)].EndLine = reader.BodyClosedOn();
+            open_ = -1;
         }
         for (std::size_t i = 0; i < found.size(); ++i) {
             const Definition& d = found[i];
@@ -84,9 +95,9 @@ void IndexRange(Library& library, const WordTypeTable& wordTypes, std::int32_t f
             TLibIndex entry{UpperName(std::string(d.name)),
                             d.structureLine >= 0 ? std::string(d.structureEnd) : keyword.endMarker,
                             d.structureLine >= 0 ? d.structureLine : line,
-                            fileNumber,
+                            fileNumber_,
                             keyword.typeNumber,
-                            sid};
+                            sid_};
             const bool colon = !keyword.endMarker.empty() && keyword.endMarker.front() == ';';
             // Only the line's last colon definition can stay open past it.
             const bool last = i + 1 == found.size() ||
@@ -96,17 +107,31 @@ void IndexRange(Library& library, const WordTypeTable& wordTypes, std::int32_t f
                                                return !e.empty() && e.front() == ';';
                                            });
             if (colon && (!last || !reader.BodyOpen())) entry.EndLine = line;
-            if (d.closesStructure) GatherStructure(library, fileNumber, d, line, entry);
+            if (d.closesStructure) GatherStructure(library, fileNumber_, d, line, entry);
             if (!AddIndexEntry(library, std::move(entry))) {
                 dialogs.ShowMessage(IndexFullMessage);
                 stopRequested = true;
             } else if (colon && last && reader.BodyOpen()) {
-                open = library.IndexCount() - 1;
+                open_ = library.IndexCount() - 1;
             }
         }
-        if (stopRequested) break;
+        if (stopRequested) done_ = true;
     }
-    if (reader.Learnt() > 0 && first > 0) library.ReindexWanted = true;
+    if (next_ >= end_) done_ = true;
+    expected_ = library.IndexCount();
+    // Defining words the file teaches may be used by files loaded before it: the library then
+    // wants reading again.
+    if (done_ && reader.Learnt() > 0 && first_ > 0) library.ReindexWanted = true;
+    return !done_;
+}
+
+namespace {
+
+// The definitions of lines [first, end), read afresh: one file's lines.
+void IndexRange(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber, std::int64_t first,
+                std::int64_t end, std::int32_t sid, bool& stopRequested, Dialogs& dialogs) {
+    LineIndexer(library, wordTypes, fileNumber, first, end, sid)
+        .Step(std::numeric_limits<std::int64_t>::max(), stopRequested, dialogs);
 }
 
 } // namespace

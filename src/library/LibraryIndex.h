@@ -76,6 +76,30 @@ bool AddIndexEntry(Library& library, TLibIndex entry);
 void IndexLines(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber,
                 std::int32_t firstLine, std::int32_t sid, bool& stopRequested, Dialogs& dialogs);
 
+// IndexLines over the lines [first, end) of one file, a number of lines at a time, so that a
+// large file can be read in steps with the event loop in between. The steps together enter what
+// one IndexLines enters.
+class LineIndexer {
+public:
+    LineIndexer(Library& library, const WordTypeTable& wordTypes, std::int32_t fileNumber, std::int64_t first,
+                std::int64_t end, std::int32_t sid);
+    // Reads up to `lines` more lines. False once the reading is over: at the end, when the index
+    // filled or stopRequested was set (as IndexLines stops), or when the index was changed
+    // since the last step (read again or emptied: what is left would be entered twice).
+    bool Step(std::int64_t lines, bool& stopRequested, Dialogs& dialogs);
+
+private:
+    Library& library_;
+    const WordTypeTable& wordTypes_;
+    DefinitionReader reader_;
+    std::int32_t fileNumber_;
+    std::int64_t first_, next_, end_;
+    std::int32_t sid_;
+    std::int32_t expected_;  // IndexCount after the last step
+    std::int32_t open_ = -1; // the entry whose colon definition is still open
+    bool done_ = false;
+};
+
 // The index built again from the loaded text, file by file with each file's SID, as the word
 // types now read it; lines and files stay. The library's own defining words are learnt from
 // all of it first, so a file uses those of files loaded after it too. Stops as IndexLines does

@@ -1,8 +1,10 @@
 #include "library/RememberedLoads.h"
 
+#include "forth/SourceFile.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -52,6 +54,24 @@ void WriteRememberedLoads(IniFile& ini, const std::vector<RememberedLoad>& loads
     for (++i; i <= before; ++i)
         if (ini.Find(Section, "Load" + std::to_string(i)))
             ini.WriteString(Section, "Load" + std::to_string(i), "");
+}
+
+std::string RememberedPlace(const RememberedLoad& load, const std::string& settingsFolder) {
+    const std::string path = NativeSeparators(load.path);
+    if (IsAbsoluteName(path)) return path;
+    return std::filesystem::path(settingsFolder + path).lexically_normal().string();
+}
+
+bool RememberedGone(const RememberedLoad& load, const std::string& settingsFolder) {
+    namespace fs = std::filesystem;
+    const std::string place = RememberedPlace(load, settingsFolder);
+    std::error_code ec;
+    if (load.kind == RememberedLoad::Kind::Folder) {
+        const std::string folder = FolderOf(place);
+        return !fs::is_directory(fs::path(folder.empty() ? "." : folder), ec);
+    }
+    const fs::file_status status = fs::status(fs::path(place), ec);
+    return ec || !fs::exists(status) || fs::is_directory(status);
 }
 
 void Remember(std::vector<RememberedLoad>& loads, RememberedLoad load) {

@@ -23,5 +23,12 @@ std::vector<RememberedLoad> ReadRememberedLoads(const IniFile& ini,
 // Replaces the section's entries; keys of a longer list written before are emptied.
 void WriteRememberedLoads(IniFile& ini, const std::vector<RememberedLoad>& loads);
 
+// Where a remembered load points: the path as written when it is absolute (the list window
+// writes every path so), else beside the settings file that holds the list (`settingsFolder`,
+// ending in a separator), wherever the program was started from.
+std::string RememberedPlace(const RememberedLoad& load, const std::string& settingsFolder);
+// A remembered file that is no file, or a folder whose folder is not there.
+bool RememberedGone(const RememberedLoad& load, const std::string& settingsFolder);
+
 // Adds a load unless the same one is remembered already.
 void Remember(std::vector<RememberedLoad>& loads, RememberedLoad load);

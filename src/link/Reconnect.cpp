@@ -19,7 +19,10 @@ bool Reconnect::PortLost() {
 
 void Reconnect::Stop() {
     timer_->SetEnabled(false);
-    backAt_ = INT64_MIN / 2; // what the user opens next is a fresh start
+    // What the user opens next is a fresh start: lost at once, it is tried once more, which is
+    // what ser2net needs in the moment after another client left (it takes the connection and
+    // says its device is in use).
+    backAt_ = INT64_MIN / 2;
 }
 
 void Reconnect::Tick() {

@@ -32,8 +32,8 @@ public:
 // gone) are not passed on.
 std::string DeviceLostMessage(const std::string& port, const std::string& error);
 
-// How long an open waits for a network port's connection (a refusal or an unknown host end it
-// sooner).
+// How long an open waits for a network port's connection, the lookup of its host's name
+// included (a refusal or an unknown host end it sooner).
 constexpr int NetworkConnectTimeoutMs = 3000;
 
 // What one write may hand the port: its output queue holds this many bytes.
@@ -68,6 +68,11 @@ public:
 
     // Stored; applied at once to an open port (SerialError when the device refuses).
     virtual void SetBaudRate(int rate) = 0;
+    // What a line setting changed on the open port needs besides: a local device is opened again
+    // with it; a remote RFC 2217 port has taken it in-band, on the connection it has; a raw TCP
+    // port has no line settings at all.
+    enum class LineChange { Reopen, Applied, Meaningless };
+    virtual LineChange LineChangeNeeds() const { return LineChange::Reopen; }
     virtual void SetDataBits(int bits) = 0;
     virtual void SetStopBits(StopBits bits) = 0;
     virtual void SetDtr(bool asserted) = 0; // nothing while closed; no DTR line is no error

@@ -234,6 +234,18 @@ void PortControl::ChooseDataBits(int index) {
 
 bool PortControl::Reopen() {
     if (!link_.IsOpen()) return false;
+    switch (link_.LineChangeNeeds()) {
+    case SerialLink::LineChange::Applied:
+        return true;
+    case SerialLink::LineChange::Meaningless:
+        if (toldNoLine_ != PortDescription()) {
+            toldNoLine_ = PortDescription();
+            Say(toldNoLine_ + " is a raw network port: it has no line settings, the server's own apply");
+        }
+        return true;
+    case SerialLink::LineChange::Reopen:
+        break;
+    }
     OpenChanged(false);
     link_.Close();
     BeginOpen(false);

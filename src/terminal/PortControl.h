@@ -78,8 +78,10 @@ public:
     // The data-bits entry that can be had for the one chosen ("4" gives "5", and says so).
     int UsableDataBits(int index);
     void ChooseDataBits(int index);
-    // After a line setting changed: the open port is closed and opened again with it. False
-    // when no port is open (a connection being made takes the settings when it is there).
+    // After a line setting changed: the open port is closed and opened again with it. A
+    // network port keeps its connection (and a send running on it): an RFC 2217 port has taken
+    // the setting in-band, and a raw one has none, which is said once. False when no port is
+    // open (a connection being made takes the settings when it is there).
     bool Reopen();
     // Every line setting and DTR at once, as after opening.
     void ApplyLine(const LineChoice& line);
@@ -142,5 +144,6 @@ private:
     std::string connectingTo_;
     std::int64_t reopenSince_ = -1; // when the reconnect's connection under way was started
     std::vector<ListedPort> listed_;
-    std::string lostPort_; // the port that went away, as it was named then
+    std::string lostPort_;   // the port that went away, as it was named then
+    std::string toldNoLine_; // the raw network port told it has no line settings
 };

@@ -57,24 +57,37 @@ Task<bool> DoDirective(SendContext& ctx, SessionCore& io, const std::string& lin
 Task<bool> LoadLibraryDirInSteps(SendContext& ctx, SessionCore& io, std::string text,
                                  std::function<bool()> stop) {
     const std::int32_t sid = SidOption(text);
+    const LibraryLoad load = ctx;
+    LoadPace pace(ctx.clock);
+    const bool whole =
+        co_await LoadFilesInSteps(load, io, LibraryDirFiles(load, text), sid, std::move(stop), pace);
+    SettleLibrary(load);
+    co_return whole;
+}
+
+Task<bool> LoadFilesInSteps(const LibraryLoad& load, SessionCore& io, std::vector<std::string> paths,
+                            std::int32_t sid, std::function<bool()> stop, LoadPace& pace) {
     // A pass of the event loop after each of thousands of small files would cost more than
     // the files; a step ends after a few milliseconds or a number of files instead.
-    std::int64_t stepStart = ctx.clock.NowMs();
-    std::size_t inStep = 0;
-    bool whole = true;
-    for (const std::string& path : LibraryDirFiles(ctx, text)) {
-        if (stop && stop()) {
-            whole = false;
-            break;
+    for (const std::string& path : paths) {
+        if (stop && stop()) co_return false;
+        const std::optional<AppendedFile> file = AppendLibraryFile(load, path, sid);
+        if (file) {
+            // A file of megabytes is indexed in steps of its own.
+            LineIndexer indexer(load.library, load.wordTypes, file->fileNumber, file->firstLine,
+                                static_cast<std::int64_t>(load.library.LibraryLines.size()), sid);
+            while (indexer.Step(IndexStepLines, load.stopRequested, load.dialogs)) {
+                if (!pace.TimeUp()) continue;
+                co_await io.Yield();
+                pace.Restart();
+            }
+            LibraryFileIndexed(load);
         }
-        LoadLibraryPath(ctx, path, sid);
-        if (++inStep < LibDirStepFiles && ctx.clock.NowMs() - stepStart < LibDirStepMs) continue;
+        if (!pace.StepOver()) continue;
         co_await io.Yield();
-        stepStart = ctx.clock.NowMs();
-        inStep = 0;
+        pace.Restart();
     }
-    SettleLibrary(ctx);
-    co_return whole;
+    co_return true;
 }
 
 void IncludeDirective(SendContext& ctx, const std::string& line) {

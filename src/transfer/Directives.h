@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "library/DirectiveText.h"
+#include "platform/Clock.h"
 #include "transfer/SessionTask.h"
 
 struct SendContext;
@@ -33,6 +35,33 @@ constexpr std::int64_t LibDirStepMs = 15;
 // those steps. stop is asked before each file; false when it ended the load early.
 Task<bool> LoadLibraryDirInSteps(SendContext& ctx, SessionCore& io, std::string text,
                                  std::function<bool()> stop = {});
+
+// Where a load of many files ends its step: after LibDirStepFiles files or LibDirStepMs ms.
+class LoadPace {
+public:
+    explicit LoadPace(Clock& clock) : clock_(clock), start_(clock.NowMs()) {}
+    // A file was loaded: true when the step is over. The next step starts with Restart.
+    bool StepOver() { return ++files_ >= LibDirStepFiles || TimeUp(); }
+    bool TimeUp() const { return clock_.NowMs() - start_ >= LibDirStepMs; }
+    void Restart() {
+        start_ = clock_.NowMs();
+        files_ = 0;
+    }
+
+private:
+    Clock& clock_;
+    std::int64_t start_;
+    std::size_t files_ = 0;
+};
+
+// Lines a step of indexing one file reads before it looks at the clock.
+constexpr std::int64_t IndexStepLines = 4096;
+
+// Loads the files with `load`, in the steps of `pace`, back to the event loop in between (a
+// large file's indexing too); stop is asked before each file. False when it ended the load
+// early. The library is not settled.
+Task<bool> LoadFilesInSteps(const LibraryLoad& load, SessionCore& io, std::vector<std::string> paths,
+                            std::int32_t sid, std::function<bool()> stop, LoadPace& pace);
 
 // Moves SendPos past the directive line (unless it equals SendEnd), suspends the list and
 // loads the quoted file with the line's "sid=" number. An empty file is passed over with a

@@ -81,6 +81,8 @@ SendCommandLine ParseSendCommandLine(const std::vector<std::string>& args) {
             flag(cl.simple);
         } else if (arg == "--debug") {
             flag(cl.debug);
+        } else if (arg == "--verbose") {
+            flag(cl.verbose);
         } else if (arg == "--help" || arg == "-h") {
             flag(cl.help);
         } else if (arg == "--version") {
@@ -119,7 +121,10 @@ Options:
                       may be given more than once
   --no-library-list   leave out the library files and folders the terminal program's
                       library list keeps (KelpoTED.ini [Library]); they are loaded first
-                      otherwise, in engine mode
+                      otherwise, in engine mode, and standard error names the list once,
+                      with one line for each folder (a relative entry is read beside
+                      KelpoTED.ini)
+  --verbose           name every file of a remembered folder as it loads
   --settings DIR      the folder of KelpoTED.ini, KelpoTerm.ini and KPwordTypes.txt
                       (default: the terminal program's own settings folder)
   --debug             the per-line trace

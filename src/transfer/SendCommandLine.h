@@ -16,6 +16,7 @@ struct SendCommandLine {
     bool noLibraryList = false;         // leave out what the library list window keeps
     std::optional<std::string> settingsFolder;
     bool debug = false;
+    bool verbose = false;               // every file of a remembered folder told, not a count
     bool quiet = false;                 // the board's text is not written to standard output
     std::optional<std::string> logFile; // the session's transcript, as the window's log
     std::vector<std::string> expectNo;  // texts whose appearance from the board fails the run

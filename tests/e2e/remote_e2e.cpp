@@ -2,6 +2,7 @@
 // as telnet with RFC 2217 and as raw TCP; kpsend and the window reach the board through it.
 #include "support/GTestQtMain.h"
 #include "support/ProgramOverPty.h"
+#include "support/SendJobs.h"
 #include "support/Ser2net.h"
 
 #include <QApplication>
@@ -10,10 +11,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <arpa/inet.h>
+#include <chrono>
 #include <filesystem>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +87,13 @@ private:
     int port_ = 0;
 };
 
+// A resolver that never answers, as one whose server is down: the system's takes ten seconds
+// and more to say so.
+HostAddresses NoAnswer(const std::string&) {
+    std::this_thread::sleep_for(std::chrono::hours(1));
+    return {};
+}
+
 int Count(const std::string& text, const std::string& part) {
     int n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -111,11 +121,11 @@ TEST_F(RemoteBoard, KpsendSendsAFileWithALibraryFetchThroughEachKindOfPort) {
         ASSERT_TRUE(kpsend.waitForFinished(30000)) << url;
         const std::string err = kpsend.readAllStandardError().toStdString();
         EXPECT_EQ(kpsend.exitCode(), 0) << url << "\n" << err << server->Log();
-        // Refused at quad, sq fetched, then the file again from quad.
-        const std::string received = ReadBytes(record);
-        EXPECT_NE(received.find(quad + "\r" + sq + "\r" + quad + "\r3 quad" + n + " .\r"), std::string::npos)
-            << url << "\n"
-            << received;
+        // Refused at quad, sq fetched, then the file again from quad; and the end string, the
+        // last bytes before kpsend ends, reaches the board too.
+        const std::string tail = quad + "\r" + sq + "\r" + quad + "\r3 quad" + n + " .\r;ss\r";
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(record).ends_with(tail); }, 2000)) << url << "\n"
+                                                                                      << ReadBytes(record);
     }
 }
 
@@ -144,6 +154,53 @@ TEST_F(RemoteBoard, TheLineSettingsChosenInTheWindowReachTheRemotePort) {
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
 }
 
+// A line setting changed while a send runs on a network port: an RFC 2217 port takes it
+// in-band and a raw one has none to take; either way the connection, and the send, go on.
+class SettingDuringASend : public RemoteBoard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SettingDuringASend, KeepsTheConnectionAndTheSend) {
+    const bool rfc2217 = GetParam();
+    const std::string url = rfc2217 ? server->Rfc2217Url() : server->SocketUrl();
+    MapTo(url);
+    TfrmTerm& w = term();
+    w.RefreshPors1Click();
+    ASSERT_NO_FATAL_FAILURE(Connect()); // at 115200
+    std::vector<std::string> lines;
+    for (int i = 0; i < 150; ++i)
+        lines.push_back(std::to_string(i) + " drop");
+    // 9600 once the board has line 40, 19200 at line 80.
+    int changes = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const char* const at[] = {"\r40 drop\r", "\r80 drop\r"};
+        const char* const baud[] = {"9600", "19200"};
+        if (changes < 2 && ReadBytes(record).find(at[changes]) != std::string::npos) {
+            w.cboBaudRate->setCurrentIndex(w.cboBaudRate->findText(baud[changes++]));
+            emit w.cboBaudRate->activated(w.cboBaudRate->currentIndex());
+        }
+    });
+    watch.start(5);
+    const std::optional<SendResult> result = SendAndWait(EngineJob(lines));
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->outcome, SendOutcome::Sent) << Log();
+    EXPECT_EQ(changes, 2);
+    EXPECT_NE(ReadBytes(record).find("\r149 drop\r"), std::string::npos);
+    EXPECT_TRUE(serial.IsOpen());
+    EXPECT_TRUE(w.spdConnect->isChecked());
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
+    const std::string noLine =
+        "COM99 (" + url + ") is a raw network port: it has no line settings, the server's own apply";
+    if (rfc2217) {
+        EXPECT_TRUE(WaitFor([&] { return DeviceSpeed(board->Path()) == B19200; }, 5000))
+            << DeviceSpeed(board->Path());
+        EXPECT_EQ(Count(Log(), noLine), 0) << Log();
+    } else {
+        EXPECT_EQ(Count(Log(), noLine), 1) << Log();
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Rfc2217OrRaw, SettingDuringASend, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "Rfc2217" : "Raw"; });
+
 TEST_F(RemoteBoard, EveryByteValueArrivesIntactBothWays) {
     for (const std::string& url : {server->Rfc2217Url(), server->SocketUrl()}) {
         QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
@@ -171,17 +228,74 @@ TEST_F(RemoteBoard, EveryByteValueArrivesIntactBothWays) {
     }
 }
 
+// A name for several addresses (localhost is ::1 and 127.0.0.1 on many systems): the open
+// goes on to the next when one refuses, as ser2net here listens on 127.0.0.1 only.
+TEST_F(RemoteBoard, ANameOfSeveralAddressesOpensTheOneThatAnswers) {
+    QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
+    link.UseResolver([](const std::string& host) {
+        return host == "lab-pi" ? HostAddresses{{QHostAddress("::1"), QHostAddress("127.0.0.1")}, {}}
+                                : HostAddresses{};
+    });
+    const std::string url = server->Rfc2217Url();
+    link.UseDevice("rfc2217://lab-pi:" + url.substr(url.rfind(':') + 1));
+    std::string got;
+    link.OnRxChar([&] { got += link.ReadText(); });
+    ASSERT_NO_THROW(OpenWhenFree(link, got));
+    ASSERT_TRUE(link.IsOpen());
+    link.WriteText("2 3 + .\r");
+    EXPECT_TRUE(WaitFor([&] { return got.find("2 3 + . 5 ") != std::string::npos; }, 5000)) << got;
+}
+
+// A peer that takes the connection and never reads: once the network's buffers are full, the
+// wait for what is queued gives up rather than wait as long as it was allowed, the connection
+// still standing, and the close does not wait for it either.
+TEST_F(RemoteBoard, WhatAPeerThatStoppedReadingLeavesQueuedIsNotWaitedFor) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), size), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
+    link.UseDevice("socket://127.0.0.1:" + std::to_string(ntohs(at.sin_port)));
+    ASSERT_NO_THROW(link.Open());
+    std::string lost;
+    link.OnDeviceLost([&](const std::string&, const std::string& error) { lost = error; });
+    const std::string chunk(60000, 'x');
+    bool allWent = true;
+    for (int i = 0; i < 2000 && allWent; ++i) {
+        link.WriteText(chunk);
+        allWent = link.WaitWritten(24 * 3600 * 1000);
+    }
+    EXPECT_FALSE(allWent);
+    EXPECT_TRUE(link.IsOpen());
+    EXPECT_EQ(lost, "");
+    link.Close();
+    EXPECT_FALSE(link.IsOpen());
+    close(listener);
+}
+
 TEST_F(RemoteBoard, RefusedUnknownAndDroppedNameTheUrlAsADeviceWould) {
     QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
     SilentListener silent; // kpsend's way: the open waits for the connection, as long as it did
-    const std::pair<std::string, std::string> cases[] = {
-        {"socket://127.0.0.1:1", "Cannot open socket://127.0.0.1:1: Connection refused"},
-        {silent.Url(), "Cannot open " + silent.Url() + ": Socket operation timed out"},
-        {"rfc2217://no-such-host.invalid:2217",
-         "Cannot open rfc2217://no-such-host.invalid:2217: Host not found"},
-        {"rfc2217://127.0.0.1", "Cannot open rfc2217://127.0.0.1: not a HOST:PORT address"},
+    struct Case {
+        std::string url, message;
+        Resolver resolver;
     };
-    for (const auto& [url, message] : cases) {
+    const Case cases[] = {
+        {"socket://127.0.0.1:1", "Cannot open socket://127.0.0.1:1: Connection refused", {}},
+        {silent.Url(), "Cannot open " + silent.Url() + ": Socket operation timed out", {}},
+        {"rfc2217://no-such-host.invalid:2217",
+         "Cannot open rfc2217://no-such-host.invalid:2217: Host not found",
+         {}},
+        // The lookup counts towards the connect's limit: the open does not outlast it.
+        {"rfc2217://lab-pi:2217", "Cannot open rfc2217://lab-pi:2217: Socket operation timed out", NoAnswer},
+        {"rfc2217://127.0.0.1", "Cannot open rfc2217://127.0.0.1: not a HOST:PORT address", {}},
+    };
+    for (const auto& [url, message, resolver] : cases) {
+        link.UseResolver(resolver);
         link.UseDevice(url);
         try {
             link.Open();
@@ -206,9 +320,14 @@ TEST_F(RemoteBoard, RefusedUnknownAndDroppedNameTheUrlAsADeviceWould) {
     EXPECT_FALSE(term().spdConnect->isChecked());
 }
 
-TEST_F(RemoteBoard, AHostThatDoesNotAnswerLeavesTheWindowLiveUntilTheConnectTimesOut) {
+// A host that does not answer, and a name the resolver does not answer for.
+class SilentHost : public RemoteBoard, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SilentHost, LeavesTheWindowLiveUntilTheConnectTimesOut) {
     SilentListener silent;
-    MapTo(silent.Url());
+    const std::string url = GetParam() ? "socket://lab-pi:3000" : silent.Url();
+    if (GetParam()) serial.UseResolver(NoAnswer);
+    MapTo(url);
     TfrmTerm& w = term();
     w.RefreshPors1Click();
     w.cboPort->setCurrentIndex(w.cboPort->findText("COM99"));
@@ -226,17 +345,18 @@ TEST_F(RemoteBoard, AHostThatDoesNotAnswerLeavesTheWindowLiveUntilTheConnectTime
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_FALSE(w.spdConnect->isChecked());
     EXPECT_TRUE(dialogs.messages.empty());
-    EXPECT_EQ(w.spdConnect->toolTip().toStdString(),
-              "Connecting to COM99 (" + silent.Url() + ") - press to give up");
-    EXPECT_NE(Log().find("Connecting to COM99 (" + silent.Url() + ") ..."), std::string::npos);
+    EXPECT_EQ(w.spdConnect->toolTip().toStdString(), "Connecting to COM99 (" + url + ") - press to give up");
+    EXPECT_NE(Log().find("Connecting to COM99 (" + url + ") ..."), std::string::npos);
 
     ASSERT_TRUE(WaitFor([&] { return !dialogs.messages.empty(); }, 10000));
     EXPECT_GT(ticksWhileConnecting, 0); // the event loop ran during the attempt
-    EXPECT_EQ(dialogs.messages[0], "Cannot open COM99 (" + silent.Url() + "): Socket operation timed out");
+    EXPECT_EQ(dialogs.messages[0], "Cannot open COM99 (" + url + "): Socket operation timed out");
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_FALSE(w.spdConnect->isChecked());
     EXPECT_EQ(w.spdConnect->toolTip().toStdString(), "Connect");
 }
+INSTANTIATE_TEST_SUITE_P(HostOrName, SilentHost, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "NameNotResolved" : "HostSilent"; });
 
 // ser2net whose device is missing (a board unplugged behind it) takes each connection, says so
 // and closes it: told, tried once more, then left alone rather than brought back every second.
@@ -261,6 +381,30 @@ TEST_F(RemoteBoard, AServerThatTakesTheConnectionAndClosesItIsNotTriedForEver) {
     EXPECT_EQ(Count(Log(), "is back"), 1) << Log();
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_FALSE(w.spdConnect->isChecked());
+}
+
+// The board going away behind ser2net while connected: ser2net drops the connection, and
+// takes the one try after it and closes it at once ("Device open failure"). One try, not a
+// try every second. ser2net serves the board through a link that goes with it, as a by-id name
+// does: the pseudo-terminal's number is soon another test's board, which ser2net would open.
+TEST_F(RemoteBoard, ABoardGoneBehindTheServerIsTriedOnceAndThenLeftAlone) {
+    const std::string folder = home.filePath("linked").toStdString();
+    std::filesystem::create_directory(folder);
+    const std::string link = folder + "/board";
+    std::filesystem::create_symlink(board->Path(), link);
+    Ser2net linked(folder, link);
+    MapTo(linked.Rfc2217Url());
+    term().actReconnect->trigger(); // the tests' settings have it off
+    term().RefreshPors1Click();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    std::filesystem::remove(link);
+    board.reset();
+    ASSERT_TRUE(WaitFor([&] { return Log().find("no more tries") != std::string::npos; }, 10000)) << Log();
+    WaitFor([] { return false; }, 2500);
+    EXPECT_EQ(Count(Log(), "went away; the port has been closed."), 2) << Log();
+    EXPECT_EQ(Count(Log(), "is back"), 1) << Log();
+    EXPECT_FALSE(serial.IsOpen());
+    EXPECT_FALSE(term().spdConnect->isChecked());
 }
 
 TEST_F(RemoteBoard, AServerThatComesBackIsReconnectedWithTheLineSettings) {

@@ -548,13 +548,17 @@ TEST(WordTypesShipped, TheShippedFileKnowsForth) {
     struct Case {
         const char* word;
         const char* ends;
-    } keywords[] = {{":", ";"},         {"VARIABLE", "#13"},  {"constant", "#13"},
-                    {"create", "#13"},  {"value", "#13"},     {"defer", "#13"},
-                    {"integer", "#13"}, {"vspace$", "#13"},   {"2variable", "#13"},
-                    {"+field", "#13"},  {"field:", "#13"},    {"cfield:", "#13"},
-                    {"ffield:", "#13"}, {"2field:", "#13"},   {"synonym", "#13"},
-                    {"2value", "#13"},  {"fvariable", "#13"}, {"fconstant", "#13"},
-                    {"fvalue", "#13"},  {"user", "#13"},      {"begin-structure", "end-structure"},
+    } keywords[] = {{":", ";"},           {"VARIABLE", "#13"},
+                    {"constant", "#13"},  {"create", "#13"},
+                    {"value", "#13"},     {"defer", "#13"},
+                    {"integer", "#13"},   {"vspace$", "#13"},
+                    {"2variable", "#13"}, {"+field", "#13"},
+                    {"field:", "#13"},    {"cfield:", "#13"},
+                    {"ffield:", "#13"},   {"2field:", "#13"},
+                    {"synonym", "#13"},   {"alias", "#13"},
+                    {"2value", "#13"},    {"fvariable", "#13"},
+                    {"fconstant", "#13"}, {"fvalue", "#13"},
+                    {"user", "#13"},      {"begin-structure", "end-structure"},
                     {"immediate", ""}}; // a word shown in its style that defines nothing
     for (const Case& k : keywords) {
         auto e = table.FindKeyword(k.word);

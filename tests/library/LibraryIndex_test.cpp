@@ -235,6 +235,7 @@ TEST_F(LibraryIndexTest, TheShippedWordTypesIndexWhatForthDefines) {
                                                  "FORGET-ME",
                                                  "TASK-ID",
                                                  "OLD-DUP",
+                                                 "TWIN",
                                                  "POINT",
                                                  "P.X",
                                                  "P.FLAG",
@@ -248,6 +249,7 @@ TEST_F(LibraryIndexTest, TheShippedWordTypesIndexWhatForthDefines) {
 
     ExpectFetches(fixture.lines, {{"multi-line", 13, 4},
                                   {"pad16", 23, 1},
+                                  {"twin", 24, 1},
                                   {"point", 25, 6},
                                   {"p.flag", 25, 6},
                                   {"p.bytes", 25, 6},
@@ -384,6 +386,48 @@ TEST_F(LibraryIndexTest, AFirstLineBeyondTheTextIndexesNothing) {
     IndexLines(library, wordTypes, 0, 1, 0, flags.CancelRequested, dialogs);
     IndexLines(library, wordTypes, 0, 5, 0, flags.CancelRequested, dialogs);
     EXPECT_EQ(library.IndexCount(), 0);
+}
+
+// A file read a few lines at a time gives the entries one reading gives, definitions open across
+// a step's end included; a step after the index was read again in between enters nothing twice.
+TEST_F(LibraryIndexTest, AFileIndexedInStepsGivesWhatOneReadingGives) {
+    WordTypeGrid grid;
+    ASSERT_TRUE(LoadWordTypes(grid, wordTypes, KELPO_SOURCE_DIR "/data/KPwordTypes.txt"));
+    std::vector<std::string> text;
+    for (const char* name : {"definers.fth", "made-definers.fth"}) {
+        SourceRead fixture = ReadSourceFile(std::string(KELPO_SOURCE_DIR "/tests/library/fixtures/") + name);
+        ASSERT_TRUE(fixture.ok) << fixture.error;
+        text.insert(text.end(), fixture.lines.begin(), fixture.lines.end());
+    }
+    AddFile("/lib/once.fth", text);
+    const std::vector<TLibIndex> once = library.LibraryIndex;
+    auto same = [](const TLibIndex& a, const TLibIndex& b) {
+        return a.Name == b.Name && a.Ends == b.Ends && a.Line == b.Line && a.EndLine == b.EndLine &&
+               a.WordType == b.WordType && a.Sid == b.Sid;
+    };
+    for (std::int64_t step : {1, 2, 7, 100000}) {
+        SCOPED_TRACE(step);
+        EmptyLibrary(library);
+        AddFile("/lib/once.fth", {});
+        library.LibraryLines = text;
+        LineIndexer indexer(library, wordTypes, 0, 0, static_cast<std::int64_t>(text.size()), 0);
+        int steps = 1;
+        while (indexer.Step(step, flags.CancelRequested, dialogs))
+            ++steps;
+        EXPECT_EQ(steps, static_cast<int>((static_cast<std::int64_t>(text.size()) + step - 1) / step));
+        ASSERT_EQ(library.LibraryIndex.size(), once.size());
+        for (std::size_t i = 0; i < once.size(); ++i)
+            EXPECT_TRUE(same(library.LibraryIndex[i], once[i])) << i << " " << once[i].Name;
+    }
+
+    EmptyLibrary(library);
+    AddFile("/lib/once.fth", {});
+    library.LibraryLines = text;
+    LineIndexer indexer(library, wordTypes, 0, 0, static_cast<std::int64_t>(text.size()), 0);
+    ASSERT_TRUE(indexer.Step(10, flags.CancelRequested, dialogs));
+    ReindexLibrary(library, wordTypes, flags.CancelRequested, dialogs); // the word types saved meanwhile
+    EXPECT_FALSE(indexer.Step(10, flags.CancelRequested, dialogs));
+    EXPECT_EQ(library.LibraryIndex.size(), once.size());
 }
 
 TEST_F(LibraryIndexTest, ClearLibraryEmptiesEverything) {

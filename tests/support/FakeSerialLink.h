@@ -33,6 +33,7 @@ public:
     // follows through the pump.
     void Connection(const std::string& error = "");
     void SetBaudRate(int rate) override;
+    LineChange LineChangeNeeds() const override { return lineChange; }
     void SetDataBits(int bits) override { dataBits = bits; }
     void SetStopBits(StopBits bits) override { stopBits = bits; }
     void SetDtr(bool asserted) override {
@@ -79,6 +80,7 @@ public:
     std::optional<std::string> connection; // how the one being made ended ("" made)
     std::string timedOut = "Cannot open the port: Socket operation timed out";
     bool txEmptyEvents = true;
+    LineChange lineChange = LineChange::Reopen;
     // A write that would not fit the output queue is refused, as a real port's is.
     std::optional<std::size_t> queueLimit;
     // Sees every write after its transmitter-empty event has been posted, as a device that

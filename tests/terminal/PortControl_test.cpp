@@ -154,6 +154,49 @@ TEST_F(PortControlTest, TheLineSettingsMapTheListEntriesAndSayWhatCannotBeHad) {
     EXPECT_FALSE(link.open);
 }
 
+// Only a local device is opened again for a new line setting: a network port keeps its
+// connection, and so a send running on it; a raw one says once that it has no line settings.
+TEST(LineSettingChange, ReopensOnlyWhatNeedsItAndARawNetworkPortSaysSoOnce) {
+    using Change = SerialLink::LineChange;
+    const std::string noLine = "COM20 (socket://lab-pi:4000) is a raw network port: it has no line "
+                               "settings, the server's own apply";
+    const struct {
+        Change change;
+        int closes;
+        std::vector<bool> states;
+        int told;
+    } cases[] = {
+        {Change::Reopen, 2, {true, false, true, false, true}, 0},
+        {Change::Applied, 0, {true}, 0},
+        {Change::Meaningless, 0, {true}, 1},
+    };
+    for (const auto& c : cases) {
+        FakeClock clock;
+        FakeEventPump pump{clock};
+        FakeDialogs dialogs;
+        FakeSerialLink link{pump};
+        FakeRichPane pane;
+        link.ports = {{"COM20", "socket://lab-pi:4000", 20}};
+        link.lineChange = c.change;
+        PortControl port(link, dialogs, clock, pane);
+        std::vector<bool> states;
+        port.openChanged = [&](bool open) { states.push_back(open); };
+        port.RefreshList();
+        port.ChooseEntry(1);
+        ASSERT_TRUE(port.ConnectPressed());
+        EXPECT_TRUE(port.Reopen());
+        EXPECT_TRUE(port.Reopen());
+        EXPECT_TRUE(link.open);
+        EXPECT_EQ(link.closeCount, c.closes);
+        EXPECT_EQ(states, c.states);
+        const std::string text = pane.Text();
+        int told = 0;
+        for (std::size_t at = text.find(noLine); at != std::string::npos; at = text.find(noLine, at + 1))
+            ++told;
+        EXPECT_EQ(told, c.told) << text;
+    }
+}
+
 TEST_F(PortControlTest, ALostPortIsToldAndBroughtBackWhenItReturns) {
     Connect("COM10");
     link.openError = "Cannot open COM10: No such file or directory";
@@ -305,13 +348,13 @@ TEST(NetworkPort, ConnectWaitsForTheConnectionWithoutBlockingAndThenAppliesTheLi
     EXPECT_TRUE(t.link.open);
     EXPECT_TRUE(t.dialogs.messages.empty());
 
-    // A line setting reconnects the same way, without applying the line again.
+    // A line setting keeps the connection: the remote port has taken it in-band.
+    t.link.lineChange = SerialLink::LineChange::Applied;
     EXPECT_TRUE(t.port.Reopen());
-    EXPECT_FALSE(t.link.open);
-    t.Made();
     EXPECT_TRUE(t.link.open);
-    EXPECT_EQ(t.connects, 1);
-    EXPECT_EQ(t.states, (std::vector<bool>{true, false, true}));
+    EXPECT_FALSE(t.port.Connecting());
+    EXPECT_EQ(t.link.closeCount, 0);
+    EXPECT_EQ(t.states, std::vector<bool>{true});
 }
 
 TEST(NetworkPort, EveryWayAnAttemptEndsLeavesThePortClosedAndNothingUnderWay) {

@@ -223,6 +223,37 @@ TEST(DirectiveText, TheArgumentQuotedOrAsTyped) {
     }
 }
 
+// An option begins a word after the argument: "sid=" or "delay=" inside a path, quoted or not,
+// neither cuts the path nor is read as a number.
+TEST(DirectiveText, OptionsInsidePathsAreNoOptions) {
+    struct Case {
+        const char* text;
+        const char* argument;
+        std::int32_t sid, delay;
+    } cases[] = {
+        {"// #include lib/xsid=1.fth", "lib/xsid=1.fth", 0, 0},
+        {"// #include lib/xsid=1.fth sid=2", "lib/xsid=1.fth", 2, 0},
+        {"// #include \"lib/xsid=1.fth\"", "lib/xsid=1.fth", 0, 0},
+        {"// #include \"lib/xsid=1.fth\" sid=2", "lib/xsid=1.fth", 2, 0},
+        {"// #include \"lib/a sid=1.fth\"", "lib/a sid=1.fth", 0, 0},
+        {"// #library \"a.fth\"sid=4", "a.fth", 4, 0}, // right after the closing quote
+        {"// #send \"go delay=5\"", "go delay=5", 0, 0},
+        {"// #send \"go delay=5\" delay=7", "go delay=5", 0, 7},
+        {"// #send godelay=5 delay=7", "godelay=5", 0, 7},
+        {"// #libdir lib/delay=1/*.fth SID=3", "lib/delay=1/*.fth", 3, 0},
+        {"\"/lib/xsid=1.fth\"", "/lib/xsid=1.fth", 0, 0}, // as the library list gives it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(DirectiveArgument(c.text), c.argument);
+        EXPECT_EQ(SidOption(c.text), c.sid);
+        EXPECT_EQ(DelayOption(c.text), c.delay);
+    }
+    // Unquoted, a blank before the option ends the path: the rest is no number, as it says.
+    EXPECT_EQ(DirectiveArgument("// #include lib/a sid=1.fth"), "lib/a");
+    EXPECT_THROW(SidOption("// #include lib/a sid=1.fth"), ConversionError);
+}
+
 TEST_F(DirectivesTest, IncludeAndSendWithoutQuotes) {
     dir.Write("src/part2.fth", ": p2 ;\r\n");
     SetLines({"a", "// #include part2.fth sid=3", "b"});
@@ -231,6 +262,15 @@ TEST_F(DirectivesTest, IncludeAndSendWithoutQuotes) {
     EXPECT_EQ(send.SendLines, std::vector<std::string>{": p2 ;"});
     EXPECT_EQ(send.SendSid, 3);
     EXPECT_EQ(send.StackDepth, 1);
+
+    // A path holding "sid=" is the whole path, and no SID number.
+    dir.Write("src/lib/xsid=1.fth", ": x1 ;\r\n");
+    SetLines({"a", "// #include lib/xsid=1.fth", "b"});
+    send.StackDepth = 0;
+    send.SendPos = 1;
+    DoDirective(ctx, send.SendLines[1]);
+    EXPECT_EQ(send.SendLines, std::vector<std::string>{": x1 ;"});
+    EXPECT_EQ(send.SendSid, 0);
 
     // A quote that nothing closes is not guessed at: the send stops there, nothing moved.
     SetLines({"a", "// #include \"part2.fth", "b"});

@@ -16,7 +16,9 @@ TEST(SendCommandLineTest, ReadsEveryOptionAndKeepsTheFilesInOrder) {
     EXPECT_TRUE(cl.debug);
     EXPECT_FALSE(cl.simple);
     EXPECT_FALSE(cl.noLibraryList);
+    EXPECT_FALSE(cl.verbose);
     EXPECT_TRUE(ParseSendCommandLine({"--no-library-list", "x"}).noLibraryList);
+    EXPECT_TRUE(ParseSendCommandLine({"--verbose", "x"}).verbose);
     EXPECT_TRUE(ParseSendCommandLine({"--simple", "x"}).simple);
     EXPECT_TRUE(ParseSendCommandLine({"--help"}).help);
     EXPECT_TRUE(ParseSendCommandLine({"--version"}).version);

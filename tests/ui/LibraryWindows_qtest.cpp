@@ -372,6 +372,49 @@ private slots:
         QVERIFY(t.dialogs.messages.empty());
     }
 
+    // The remembered library loads at start in steps: the window is back in its event loop
+    // before the library is whole, a send started meanwhile is refused with the message, and at
+    // the end the list and the manager show it all. A relative entry is read beside the
+    // settings file, not in the folder the program was started from.
+    void theRememberedLibraryLoadsInStepsAtStart() {
+        TempFolder many;
+        const std::size_t files = 2 * LibDirStepFiles + 5;
+        for (std::size_t i = 0; i < files; ++i)
+            many.Write(NumberedName(i), ": w" + std::to_string(i) + " 1 ;\r\n");
+        const std::string settings =
+            "[Library]\r\nCount=2\r\nLoad1=folder " + many.Path("*.fth") + "\r\nLoad2=file rel.fth\r\n";
+        TestProgram t({}, {{"KelpoTED.ini", settings}, {"rel.fth", ": rel 1 ;\r\n"}});
+        const Library& lib = t.bench.library;
+        t.term().show();
+        t.term().FormActivate();
+        QVERIFY(t.term().Sends().Loading());
+        QCOMPARE(lib.LoadedLibraries.size(), LibDirStepFiles);
+        t.term().SetCurrentFileName(many.Path(NumberedName(0)));
+        t.term().SendTextFile();
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{LoadRunningMessage});
+        t.Settle();
+        QCOMPARE(lib.LoadedLibraries.size(), files + 1);
+        TSearchResult found;
+        QVERIFY(FindWord(lib, "rel", found));
+        QCOMPARE(found.Library.substr(0, t.bench.settingsFolder.size() + 7),
+                 t.bench.settingsFolder + "rel.fth");
+        QCOMPARE(Plain(t.program->frmLibList->rtLibNames).count('\n') + 1, int(files + 1));
+        QCOMPARE(Plain(t.program->frmLibMan->rtTop), QString("R  W  "));
+        QCOMPARE(t.program->frmLibList->Remembered.size(), std::size_t(2));
+
+        // Closed before the load is over, the program still keeps the whole list.
+        TestProgram closed({}, {{"KelpoTED.ini", settings}, {"rel.fth", ": rel 1 ;\r\n"}});
+        closed.term().show();
+        closed.term().FormActivate();
+        QVERIFY(closed.term().Sends().Loading());
+        closed.term().close();
+        closed.Settle();
+        QVERIFY(closed.bench.library.LoadedLibraries.size() < files);
+        QCOMPARE(ReadRememberedLoads(IniFile::Parse(ReadBytes(closed.bench.SettingsPath("KelpoTED.ini")))),
+                 (std::vector<RememberedLoad>{{RememberedLoad::Kind::Folder, many.Path("*.fth")},
+                                              {RememberedLoad::Kind::File, "rel.fth"}}));
+    }
+
     // What the start finds in place of a remembered library never stops it with a box: a file
     // that cannot be read is named and forgotten, one inside a folder named and passed over
     // while the folder's other files load, and entries that mean nothing are named.

@@ -2,6 +2,7 @@
 // codes look, and long paragraphs held in parts without changing the text.
 #include "support/TestProgram.h"
 #include "terminal/ShowText.h"
+#include "terminal/ui/TermFindBar.h"
 
 #include <QAction>
 #include <QApplication>
@@ -452,6 +453,82 @@ private slots:
         QCOMPARE(bar->value(), 0);
         QTest::keyClick(w.mmoTerm, 'k'); // a key to the board brings the newest output back
         QVERIFY(showsTheEnd());
+
+        // By keyboard alone: Page Up reads back as the bar does, Page Down at the end follows again.
+        t.serial.written.clear();
+        QTest::keyClick(w.mmoTerm, Qt::Key_PageUp);
+        QTest::keyClick(w.mmoTerm, Qt::Key_PageUp);
+        const QString paged = topLine();
+        QVERIFY(bar->value() < bar->maximum());
+        arrive("more 7\r\n");
+        QCOMPARE(topLine(), paged);
+        QTest::keyClick(w.mmoTerm, Qt::Key_PageDown);
+        QTest::keyClick(w.mmoTerm, Qt::Key_PageDown);
+        QTest::keyClick(w.mmoTerm, Qt::Key_PageDown);
+        arrive("more 8\r\n");
+        QVERIFY(showsTheEnd());
+        QCOMPARE(t.serial.written, std::string()); // none of them went to the board
+    }
+
+    // The oldest lines go while the user reads back (or looks at a match with the find bar open).
+    // The lines in view that are kept stay where they were when the trim leaves the top line; when
+    // it takes the top line, the first line kept comes to the top, and the scroll bar says so.
+    void aTrimWhileReadingBackMovesTheViewOnlyAsFarAsLinesWent() {
+        struct Case {
+            const char* name;
+            bool findBar;
+            int topLine;  // the line at the top of the view before the trim
+            bool wrapped; // that line is long and the view starts at its second row
+        };
+        const Case cases[] = {
+            {"top kept", false, 300, false},           {"top trimmed", false, 3, false},
+            {"top trimmed, wrapped", false, 3, true},  {"find bar, top kept", true, 300, false},
+            {"find bar, top trimmed", true, 3, false},
+        };
+        for (const Case& c : cases) {
+            TestProgram t(OnePort());
+            TfrmTerm& w = t.term();
+            w.resize(600, 500);
+            w.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&w));
+            Connect(t);
+            w.pickScrollback = [](int) { return std::optional<int>(1000); };
+            w.Scrollback1Click();
+            const std::string longLine(400, 'w');
+            std::string lines;
+            for (int i = 0; i < 1000; ++i)
+                lines += (c.wrapped && i == c.topLine ? longLine : "line " + std::to_string(i)) + "\r\n";
+            w.showText(lines);
+            w.FlushTerm();
+            QTextDocument* doc = w.mmoTerm->document();
+            QScrollBar* bar = w.mmoTerm->verticalScrollBar();
+            if (c.findBar) w.findBar->Open();
+            bar->triggerAction(QAbstractSlider::SliderToMinimum);
+            const int topRow = doc->findBlockByNumber(c.topLine).firstLineNumber() + (c.wrapped ? 1 : 0);
+            while (bar->value() < topRow)
+                bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            QCoreApplication::processEvents();
+            const auto shown = [&w] { return w.mmoTerm->cursorForPosition(QPoint(0, 0)).block(); };
+            const QString before = shown().text();
+            QCOMPARE(before,
+                     QString::fromStdString(c.wrapped ? longLine : "line " + std::to_string(c.topLine)));
+
+            std::string more;
+            for (int i = 1000; i < 1060; ++i)
+                more += "line " + std::to_string(i) + "\r\n";
+            w.showText(more); // past a block beyond the limit: the oldest 61 go
+            w.FlushTerm();
+            QCoreApplication::processEvents();
+            QCOMPARE(doc->firstBlock().text(), QString("line 61"));
+            if (c.topLine > 61) {
+                QVERIFY2(shown().text() == before, c.name);
+            } else {
+                QVERIFY2(shown().text() == QString("line 61"), c.name);
+                QVERIFY2(bar->value() == 0, c.name);
+            }
+            // What the bar says is at the top is what is shown there.
+            QVERIFY2(shown().firstLineNumber() == bar->value(), c.name);
+        }
     }
 };
 

@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -55,6 +56,29 @@ void ShowActive(TfrmTerm& w) {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
+}
+
+// How much of a match's place in the pane shows the find bar's mark (0 when not in view).
+double MarkedShare(TfrmTerm& w, const QTextCursor& match) {
+    QTextCursor from(match), to(match);
+    from.setPosition(match.selectionStart());
+    to.setPosition(match.selectionEnd());
+    const QRect start = w.mmoTerm->cursorRect(from), end = w.mmoTerm->cursorRect(to);
+    const QRect place(start.left() + 1, start.top(), end.left() - start.left() - 1, start.height());
+    const QImage shot = w.mmoTerm->viewport()->grab().toImage();
+    if (!shot.rect().contains(place)) return 0;
+    int marked = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x)
+            marked += QColor(shot.pixel(x, y)) == w.findBar->MarkColour();
+    return double(marked) / (place.width() * place.height());
+}
+
+QTextCursor Match(QTextDocument* doc, const QString& text, int nth) {
+    QTextCursor c = doc->find(text, 0);
+    while (nth-- > 0)
+        c = doc->find(text, c);
+    return c;
 }
 
 constexpr std::int64_t Noon = 12 * 3600 * 1000;
@@ -288,7 +312,9 @@ private slots:
         QTRY_VERIFY(w.findBar->txtFind->hasFocus());
         QTest::keyClicks(w.findBar->txtFind, "incorrect");
         QCOMPARE(w.findBar->MatchCount(), 2);
-        QCOMPARE(w.mmoTerm->extraSelections().size(), 2);
+        QTextDocument* doc = w.mmoTerm->document();
+        QVERIFY(MarkedShare(w, Match(doc, "incorrect", 1)) > 0.3); // the other match
+        QCOMPARE(MarkedShare(w, Match(doc, "ok", 0)), 0.0);
         const int first = w.mmoTerm->textCursor().selectionStart();
         QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("INCORRECT"));
         QTest::keyClick(w.findBar->txtFind, Qt::Key_Return);
@@ -303,9 +329,48 @@ private slots:
         QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("incorrect"));
         QTest::keyClick(w.findBar->txtFind, Qt::Key_Escape);
         QVERIFY(!w.findBar->isVisible());
-        QVERIFY(w.mmoTerm->extraSelections().isEmpty());
+        QCOMPARE(MarkedShare(w, Match(doc, "incorrect", 1)), 0.0);
         QCOMPARE(t.serial.written, std::string()); // not one key reached the board
         QTRY_VERIFY(w.mmoTerm->hasFocus());
+    }
+
+    // With a full scrollback the matches in view are marked wherever the search goes, and the
+    // count follows the lines that come and go.
+    void theFindBarOnAFullScrollbackMarksWhatIsInViewAndCountsAll() {
+        TestProgram t(Ports());
+        TfrmTerm& w = t.term();
+        ShowActive(w);
+        Connect(t);
+        w.pickScrollback = [](int) { return std::optional<int>(1000); };
+        w.Scrollback1Click();
+        std::string lines;
+        for (int i = 0; i < 1000; ++i)
+            lines += "2 3 + . 5  ok " + std::to_string(i) + "\r\n";
+        t.serial.Receive(lines);
+        Deliver(t);
+        QTest::keyClick(w.mmoTerm, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClicks(w.findBar->txtFind, "OK");
+        QTRY_COMPARE(w.findBar->lblMatches->text(), QString("1000 matches"));
+        QTextDocument* doc = w.mmoTerm->document();
+        QCOMPARE(w.mmoTerm->textCursor().block().text(), QString("2 3 + . 5  ok 0"));
+        QVERIFY(MarkedShare(w, Match(doc, "ok", 1)) > 0.3);
+        QTest::keyClick(w.findBar->txtFind, Qt::Key_Return, Qt::ShiftModifier); // round the start
+        QCOMPARE(w.mmoTerm->textCursor().block().text(), QString("2 3 + . 5  ok 999"));
+        QVERIFY(w.mmoTerm->viewport()->rect().contains(w.mmoTerm->cursorRect()));
+        QVERIFY(MarkedShare(w, Match(doc, "ok", 998)) > 0.3);
+        QCOMPARE(MarkedShare(w, Match(doc, "ok", 1)), 0.0); // out of view now
+
+        lines.clear();
+        for (int i = 1000; i < 1060; ++i)
+            lines += (i % 2 ? "none " : "ok ") + std::to_string(i) + "\r\n";
+        t.serial.Receive(lines); // the oldest 61 go
+        Deliver(t);
+        QTRY_COMPARE(w.findBar->lblMatches->text(), QString("969 matches"));
+        int found = 0;
+        for (QTextCursor c = doc->find("ok", 0); !c.isNull(); c = doc->find("ok", c))
+            ++found;
+        QCOMPARE(found, 969);
+        QCOMPARE(w.mmoTerm->textCursor().block().text(), QString("2 3 + . 5  ok 999"));
     }
 
     void resetAndBreakSayWhatTheyDid() {

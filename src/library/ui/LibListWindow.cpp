@@ -17,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -40,26 +39,69 @@ QString QtFilter(const std::string& filter) {
     return entries.join(";;");
 }
 
-// The folder load of the button, in steps. A Cancel ends it before its next file; an error
-// (a file that cannot be read) ends it and is kept in error for the box.
-Task<std::optional<SendResult>> LoadFolderInSteps(SendContext& ctx, SessionCore& io, std::string text,
-                                                  std::shared_ptr<std::string> error) {
+// What ends a load in steps before its next file: a Cancel (unless the full index raised the
+// flag: the load then lists the remaining files as the load at once always has), or the end of
+// the window.
+std::function<bool()> LoadStopped(SendContext& ctx, SessionCore& io) {
+    return [&ctx, &io] {
+        return io.Abandoned() || (ctx.flags.CancelRequested && ctx.library.IndexCount() < IndexCapacity);
+    };
+}
+
+void TellCancelled(SendContext& ctx, SessionCore& io, SendResult& result) {
+    result.outcome = SendOutcome::Cancelled;
+    if (!io.Abandoned()) MessageLog(LoadCancelledMessage, Styles::Bold, Colours::Red, ctx.host.Messages());
+}
+
+// The load of a button (a file, or a folder in steps). An error (a file that cannot be read)
+// ends it and is kept in error for the box.
+Task<std::optional<SendResult>> ButtonLoad(SendContext& ctx, SessionCore& io, bool folder, std::string text,
+                                           std::shared_ptr<std::string> error) {
     SendResult result;
     try {
-        // A full index raises the same flag; the load then lists the folder's remaining files
-        // as the load at once always has.
-        const bool whole = co_await LoadLibraryDirInSteps(ctx, io, std::move(text), [&ctx, &io] {
-            return io.Abandoned() || (ctx.flags.CancelRequested && ctx.library.IndexCount() < IndexCapacity);
-        });
-        if (!whole) {
-            result.outcome = SendOutcome::Cancelled;
-            if (!io.Abandoned())
-                MessageLog(LoadCancelledMessage, Styles::Bold, Colours::Red, ctx.host.Messages());
+        if (!folder) {
+            // A file of megabytes is indexed in steps too; once begun, it is loaded whole.
+            const LibraryLoad load = ctx;
+            LoadPace pace(ctx.clock);
+            std::vector<std::string> one{ResolveLibraryPath(load, text)};
+            co_await LoadFilesInSteps(load, io, std::move(one), SidOption(text), {}, pace);
+            SettleLibrary(load);
+        } else if (!co_await LoadLibraryDirInSteps(ctx, io, std::move(text), LoadStopped(ctx, io))) {
+            TellCancelled(ctx, io, result);
         }
     } catch (const std::exception& e) {
         result.outcome = SendOutcome::Cancelled;
         *error = e.what();
     }
+    co_return result;
+}
+
+// The remembered library, loaded again at start in steps. Nobody asked for it then: a file that
+// cannot be read is named in the message pane, not in a box, and the rest still loads; a file
+// of its own is forgotten (added to `forgotten`), one of a folder passed over.
+Task<std::optional<SendResult>> RestoreInSteps(SendContext& ctx, SessionCore& io,
+                                               std::vector<RememberedLoad> loads, std::string settingsFolder,
+                                               std::shared_ptr<std::vector<RememberedLoad>> forgotten) {
+    SendResult result;
+    LibraryLoad at = ctx;
+    at.settleEach = false;
+    LoadPace pace(ctx.clock);
+    for (const RememberedLoad& load : loads) {
+        const bool file = load.kind == RememberedLoad::Kind::File;
+        at.readFailed = [&ctx, &load, file, forgotten](const std::string& path, const std::string& reason) {
+            if (file) forgotten->push_back(load);
+            MessageLog(file ? RememberedUnreadableMessage : UnreadableSkippedMessage, Styles::Bold,
+                       Colours::Red, ctx.host.Messages());
+            MessageLog(FileNameText(path) + ": " + reason, Styles::None, Colours::WindowText,
+                       ctx.host.Messages());
+        };
+        if (!co_await LoadFilesInSteps(at, io, RememberedFiles(at, load, settingsFolder), 0,
+                                       LoadStopped(ctx, io), pace)) {
+            TellCancelled(ctx, io, result);
+            break;
+        }
+    }
+    SettleLibrary(at);
     co_return result;
 }
 
@@ -198,11 +240,14 @@ bool TfrmLibList::RefusedWhileLoading() {
     return true;
 }
 
-void TfrmLibList::LoadInSteps(const std::string& text) {
+void TfrmLibList::LoadInSteps(bool folder, const std::string& text, std::function<void()> then) {
     auto error = std::make_shared<std::string>();
     peers_.runLoad(
-        [text, error](SendContext& ctx, SessionCore& io) { return LoadFolderInSteps(ctx, io, text, error); },
-        [this, error] {
+        [folder, text, error](SendContext& ctx, SessionCore& io) {
+            return ButtonLoad(ctx, io, folder, text, error);
+        },
+        [this, error, then = std::move(then)] {
+            if (then) then();
             ShowLibraries();
             if (peers_.refreshManager) peers_.refreshManager();
             if (!error->empty()) dialogs_.ShowMessage(*error);
@@ -215,11 +260,19 @@ void TfrmLibList::btnFileClick() {
         std::optional<std::string> path = dlgOpen("All Files|*.*|Forth Files|*.fth");
         if (!path) return;
         if (peers_.setCurrentFileName) peers_.setCurrentFileName(*path);
-        Load([&](SendContext& ctx) { LoadLibraryFile(ctx, "\"" + *path + "\""); });
-        const std::vector<std::string>& paths = library_.LibraryPaths;
-        const std::string name = LibraryFileName(*path);
-        if (std::find(paths.begin(), paths.end(), name) != paths.end())
-            Remember(Remembered, {RememberedLoad::Kind::File, name});
+        const std::string text = "\"" + *path + "\"";
+        auto remember = [this, name = LibraryFileName(*path)] {
+            const std::vector<std::string>& paths = library_.LibraryPaths;
+            if (std::find(paths.begin(), paths.end(), name) != paths.end())
+                Remember(Remembered, {RememberedLoad::Kind::File, name});
+        };
+        // As a folder does: during a send it goes between two of its lines, the send waiting.
+        if (peers_.runLoad) {
+            LoadInSteps(false, text, remember);
+            return;
+        }
+        Load([&](SendContext& ctx) { LoadLibraryFile(ctx, text); });
+        remember();
     });
 }
 
@@ -243,7 +296,7 @@ void TfrmLibList::btnDirClick() {
         // send it goes between two of its lines, the send waiting, so that its next line finds
         // the words.
         if (peers_.runLoad)
-            LoadInSteps(LastLibDir);
+            LoadInSteps(true, LastLibDir, {});
         else
             Load([&](SendContext& ctx) { LoadLibraryDir(ctx, LastLibDir); });
     });
@@ -275,11 +328,11 @@ void TfrmLibList::WriteSettings(IniFile& ini) const {
     ini.WriteString("Library", "Mask", PathFromQt(txtMask->text()));
 }
 
-void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads,
+void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads, const std::string& settingsFolder,
                           const std::vector<std::string>& passedOver) {
     Remembered.clear();
+    if (!peers_.withContext || !peers_.runLoad) return;
     auto log = [this](const char* what, const std::string& text) {
-        if (!peers_.withContext) return;
         peers_.withContext([&](SendContext& ctx) {
             MessageLog(what, Styles::Bold, Colours::Red, ctx.host.Messages());
             MessageLog(text, Styles::None, Colours::WindowText, ctx.host.Messages());
@@ -287,31 +340,27 @@ void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads,
     };
     for (const std::string& entry : passedOver)
         log(RememberedNotUnderstoodMessage, entry);
+    std::vector<RememberedLoad> present;
     for (const RememberedLoad& load : loads) {
-        const bool file = load.kind == RememberedLoad::Kind::File;
-        const QFileInfo place(PathToQt(file ? load.path : FolderPart(load.path)));
-        if (file ? !place.exists() || place.isDir() : !place.isDir()) {
-            log(RememberedGoneMessage, FileNameText(load.path));
+        if (RememberedGone(load, settingsFolder)) {
+            log(RememberedGoneMessage, FileNameText(RememberedPlace(load, settingsFolder)));
             continue;
         }
-        // At start nobody asked for this load: a file that cannot be read is told of in the
-        // message pane, not in a box for each, and the rest of the library still loads.
-        bool unreadable = false;
-        RunCommand(dialogs_, [&] {
-            Load([&](SendContext& ctx) {
-                LibraryLoad at = ctx;
-                at.settleEach = false;
-                at.readFailed = [&](const std::string& path, const std::string& reason) {
-                    unreadable = true;
-                    MessageLog(file ? RememberedUnreadableMessage : UnreadableSkippedMessage, Styles::Bold,
-                               Colours::Red, ctx.host.Messages());
-                    MessageLog(FileNameText(path) + ": " + reason, Styles::None, Colours::WindowText,
-                               ctx.host.Messages());
-                };
-                LoadRemembered(at, load);
-            });
-        });
-        if (!(file && unreadable)) Remember(Remembered, load);
+        present.push_back(load);
+        Remember(Remembered, load);
     }
-    if (!loads.empty()) RunCommand(dialogs_, [&] { Load([](SendContext& ctx) { SettleLibrary(ctx); }); });
+    if (present.empty()) return;
+    // In steps, as the folder button loads: the window shows and answers while the library
+    // fills, and a send started before the end is refused with LoadRunningMessage.
+    auto forgotten = std::make_shared<std::vector<RememberedLoad>>();
+    peers_.runLoad(
+        [present, settingsFolder, forgotten](SendContext& ctx, SessionCore& io) {
+            return RestoreInSteps(ctx, io, present, settingsFolder, forgotten);
+        },
+        [this, forgotten] {
+            for (const RememberedLoad& load : *forgotten)
+                std::erase(Remembered, load);
+            ShowLibraries();
+            if (peers_.refreshManager) peers_.refreshManager();
+        });
 }

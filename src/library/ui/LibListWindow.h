@@ -53,11 +53,13 @@ public:
     std::function<std::optional<std::string>(const std::string& filter)> dlgOpen;
     std::function<std::optional<std::string>(const std::string& startFolder)> chooseFolder;
 
-    // Loads the remembered files and folders again, at start. One that is gone, or a file that
-    // cannot be read, is named in the message pane and forgotten; an unreadable file of a
-    // folder is named and passed over. Entries of the settings that were not understood
-    // (passedOver) are named too.
-    void Restore(const std::vector<RememberedLoad>& loads, const std::vector<std::string>& passedOver = {});
+    // Loads the remembered files and folders again, at start, in steps (the window answers
+    // meanwhile); relative entries are read beside the settings file in settingsFolder. One that
+    // is gone, or a file that cannot be read, is named in the message pane and forgotten; an
+    // unreadable file of a folder is named and passed over. Entries of the settings that were
+    // not understood (passedOver) are named too.
+    void Restore(const std::vector<RememberedLoad>& loads, const std::string& settingsFolder,
+                 const std::vector<std::string>& passedOver = {});
     // The Mask field's text, kept in the main settings ([Library] Mask) for the next start.
     void ReadSettings(const IniFile& ini);
     void WriteSettings(IniFile& ini) const;
@@ -84,8 +86,9 @@ private:
     // Runs a load, then refreshes the manager even when the load stopped on an error, so
     // that the files it did load can be browsed.
     void Load(const std::function<void(SendContext&)>& load);
-    // The folder load in steps, in the place of a send; the list and the manager follow at its end.
-    void LoadInSteps(const std::string& text);
+    // A button's load (a file, or a folder in steps) in the place of a send, or between two of
+    // its lines; then, the list and the manager follow at its end.
+    void LoadInSteps(bool folder, const std::string& text, std::function<void()> then);
     // A load in steps runs: the user is told, and true.
     bool RefusedWhileLoading();
 

@@ -1,18 +1,34 @@
 #include "platform/qt/QtNetworkPort.h"
 
-QtNetworkPort::QtNetworkPort(PortUrl url) : url_(std::move(url)) {
+#include <algorithm>
+#ifndef _WIN32
+#include <sys/socket.h>
+#endif
+
+QtNetworkPort::QtNetworkPort(PortUrl url, Resolver resolver)
+    : url_(std::move(url)), resolver_(std::move(resolver)) {
     since_.start();
     confirmTimer_.setSingleShot(true);
+    nextTimer_.setSingleShot(true);
+    connect(&nextTimer_, &QTimer::timeout, this, [this] { ConnectNext(); });
     connect(&confirmTimer_, &QTimer::timeout, this, [this] { TellNotices(); });
     connect(&socket_, &QTcpSocket::readyRead, this, [this] { OnReadyRead(); });
     connect(&socket_, &QTcpSocket::bytesWritten, this, [this](qint64) {
         if (socket_.bytesToWrite() == 0 && written) written();
     });
     connect(&socket_, &QTcpSocket::disconnected, this, [this] { OnGone(); });
-    connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) { OnGone(); });
+    connect(&socket_, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // A wait of ours that ran out (for the connection, for what is queued) says so as an
+        // error; the connection is as good as it was.
+        if (error == QAbstractSocket::SocketTimeoutError) return;
+        // A name may stand for several addresses (::1 and 127.0.0.1 for localhost); the next is
+        // tried when one fails.
+        if (!open_ && gaveUp_.empty() && nextAddress_ < addresses_.size()) nextTimer_.start(0);
+        OnGone();
+    });
     // Told outside the socket's own signals, so that whoever hears it may drop this connection.
     auto tell = [this] {
-        if (!open_ && progress) progress();
+        if (!open_ && progress && !nextTimer_.isActive()) progress();
     };
     connect(&socket_, &QTcpSocket::connected, this, tell, Qt::QueuedConnection);
     connect(&socket_, &QTcpSocket::errorOccurred, this, tell, Qt::QueuedConnection);
@@ -20,22 +36,68 @@ QtNetworkPort::QtNetworkPort(PortUrl url) : url_(std::move(url)) {
 
 QtNetworkPort::~QtNetworkPort() {
     open_ = false;
+    DropLookup();
     socket_.abort();
 }
 
 void QtNetworkPort::StartConnecting() {
     received_.clear();
     gaveUp_.clear();
-    socket_.connectToHost(QString::fromStdString(url_.host), url_.port);
+    notFound_.clear();
+    DropLookup();
+    addresses_.clear();
+    nextAddress_ = 0;
+    QHostAddress address;
+    if (address.setAddress(QString::fromStdString(url_.host))) {
+        addresses_.push_back(address);
+        ConnectNext();
+        return;
+    }
+    lookup_ = HostLookup::Start(url_.host, resolver_, this, [this] { Looked(true); });
+}
+
+void QtNetworkPort::Looked(bool tell) {
+    if (!lookup_ || !lookup_->Done()) return; // a lookup dropped since, or told twice
+    HostAddresses found = lookup_->Result();
+    lookup_.reset();
+    if (found.addresses.empty()) {
+        notFound_ = found.error;
+        if (tell && progress) progress();
+        return;
+    }
+    addresses_ = std::move(found.addresses);
+    ConnectNext();
+}
+
+void QtNetworkPort::ConnectNext() {
+    nextTimer_.stop();
+    if (nextAddress_ < addresses_.size()) socket_.connectToHost(addresses_[nextAddress_++], url_.port);
+}
+
+void QtNetworkPort::DropLookup() {
+    if (lookup_) lookup_->Drop();
+    lookup_.reset();
 }
 
 void QtNetworkPort::WaitConnected(int ms) {
-    if (Progress() == Connecting::Underway) socket_.waitForConnected(ms);
+    QElapsedTimer t;
+    t.start();
+    auto left = [&] { return static_cast<int>(std::max<qint64>(0, ms - t.elapsed())); };
+    if (lookup_) {
+        if (!lookup_->WaitDone(left())) return;
+        Looked(false);
+    }
+    while (Progress() == Connecting::Underway && left() > 0) {
+        if (nextTimer_.isActive()) ConnectNext();
+        socket_.waitForConnected(left());
+    }
 }
 
 void QtNetworkPort::GiveUp() {
     if (Progress() != Connecting::Underway) return;
     gaveUp_ = "Socket operation timed out"; // what Qt's own wait says when it ends so
+    DropLookup();
+    nextTimer_.stop();
     socket_.abort();
 }
 
@@ -46,16 +108,20 @@ void QtNetworkPort::Abandon() {
     lost = nullptr;
     notice = nullptr;
     open_ = false;
+    DropLookup();
+    nextTimer_.stop();
     confirmTimer_.stop();
     socket_.abort();
 }
 
 std::string QtNetworkPort::Error() const {
-    return gaveUp_.empty() ? socket_.errorString().toStdString() : gaveUp_;
+    if (!gaveUp_.empty()) return gaveUp_;
+    return notFound_.empty() ? socket_.errorString().toStdString() : notFound_;
 }
 
 QtNetworkPort::Connecting QtNetworkPort::Progress() const {
-    if (!gaveUp_.empty()) return Connecting::Failed;
+    if (!gaveUp_.empty() || !notFound_.empty()) return Connecting::Failed;
+    if (lookup_ || nextTimer_.isActive()) return Connecting::Underway;
     switch (socket_.state()) {
     case QAbstractSocket::ConnectedState:
         return Connecting::Connected;
@@ -87,8 +153,14 @@ void QtNetworkPort::Close() {
     if (!open_) return;
     open_ = false;
     confirmTimer_.stop();
-    socket_.disconnectFromHost();
-    if (socket_.state() != QAbstractSocket::UnconnectedState) socket_.waitForDisconnected(1000);
+    socket_.flush();
+#ifndef _WIN32
+    // A socket closed with unread input is reset rather than closed, and a reset may cost the
+    // peer the last bytes it has not passed on yet. What the board said last is read away.
+    char scratch[4096];
+    while (::recv(static_cast<int>(socket_.socketDescriptor()), scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
+    }
+#endif
     socket_.abort();
     telnet_.reset();
 }
@@ -125,11 +197,11 @@ std::string QtNetworkPort::ReadAll() {
     return out;
 }
 
-bool QtNetworkPort::WaitWritten(int ms) {
+bool QtNetworkPort::WaitWritten(int ms, int stallMs) {
     QElapsedTimer t;
     t.start();
     while (open_ && socket_.bytesToWrite() > 0) {
-        const qint64 left = ms - t.elapsed();
+        const qint64 left = std::min<qint64>(ms - t.elapsed(), stallMs);
         if (left <= 0 || !socket_.waitForBytesWritten(static_cast<int>(left))) return false;
     }
     return true;

@@ -3,6 +3,7 @@
 #include "platform/PortUrl.h"
 
 #include <QElapsedTimer>
+#include <algorithm>
 #ifndef _WIN32
 #include <cerrno>
 #include <sys/stat.h>
@@ -180,7 +181,7 @@ std::string QtSerialLink::OpenPortName() const {
 }
 
 std::unique_ptr<QtNetworkPort> QtSerialLink::MakeNetworkPort(const PortUrl& url, const std::string& device) {
-    auto net = std::make_unique<QtNetworkPort>(url);
+    auto net = std::make_unique<QtNetworkPort>(url, resolver_);
     net->received = [this] { RaiseRxChar(); };
     net->written = [this] { RaiseTxEmpty(); };
     if (device != toldFor_) told_.clear();
@@ -210,11 +211,11 @@ void QtSerialLink::Adopt(std::unique_ptr<QtNetworkPort> net, const std::string& 
 }
 
 bool QtSerialLink::WaitWritten(int ms) {
-    if (net_) return net_->WaitWritten(ms);
+    if (net_) return net_->WaitWritten(ms, WriteStallMs);
     QElapsedTimer t;
     t.start();
     while (port_.isOpen() && port_.bytesToWrite() > 0) {
-        const qint64 left = ms - t.elapsed();
+        const qint64 left = std::min<qint64>(ms - t.elapsed(), WriteStallMs);
         if (left <= 0 || !port_.waitForBytesWritten(static_cast<int>(left))) return false;
     }
     return true;
@@ -230,6 +231,11 @@ void QtSerialLink::Close() {
     }
     if (!port_.isOpen()) return;
     port_.close();
+}
+
+SerialLink::LineChange QtSerialLink::LineChangeNeeds() const {
+    if (!net_) return LineChange::Reopen;
+    return net_->CarriesLineSettings() ? LineChange::Applied : LineChange::Meaningless;
 }
 
 void QtSerialLink::SetBaudRate(int rate) {

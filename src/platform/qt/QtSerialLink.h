@@ -26,6 +26,7 @@ public:
     Opening OpenStep(bool giveUp = false) override;
     void Close() override;
     void SetBaudRate(int rate) override;
+    LineChange LineChangeNeeds() const override;
     void SetDataBits(int bits) override;
     void SetStopBits(StopBits bits) override;
     void SetDtr(bool asserted) override;
@@ -39,8 +40,14 @@ public:
     // on the command line).
     void UseDevice(std::string device) { device_ = std::move(device); }
 
-    // Waits (without events) until what is queued has left, at most `ms`; false when it has not.
+    // How network ports' host names are looked up (the system's resolver unless told).
+    void UseResolver(Resolver resolver) { resolver_ = std::move(resolver); }
+
+    // Waits (without events) while what is queued leaves, at most `ms`, and no longer than
+    // WriteStallMs while nothing leaves (a peer or board that stopped reading); false when not
+    // all of it left.
     bool WaitWritten(int ms);
+    static constexpr int WriteStallMs = 500;
 
     static constexpr qint64 QueueSize = static_cast<qint64>(SerialQueueBytes);
 
@@ -65,6 +72,7 @@ private:
     std::unique_ptr<QtNetworkPort> net_; // set while the open port is a network one
     std::set<std::string> told_;         // notices given about toldFor_, said once however often it opens
     std::string toldFor_;
+    Resolver resolver_;
     std::unique_ptr<QtNetworkPort> connecting_; // a network port's connection still being made
     std::string connectingDevice_;
     int number_ = 0;

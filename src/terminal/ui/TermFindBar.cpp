@@ -1,16 +1,22 @@
 #include "terminal/ui/TermFindBar.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
+#include <algorithm>
 
-TermFindBar::TermFindBar(QPlainTextEdit& pane, QWidget* parent) : QWidget(parent), pane_(pane) {
+TermFindBar::TermFindBar(QPlainTextEdit& pane, QWidget* parent)
+    : QWidget(parent), pane_(pane), tally_(*pane.document()) {
     setObjectName("pnlFind");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
@@ -43,14 +49,17 @@ TermFindBar::TermFindBar(QPlainTextEdit& pane, QWidget* parent) : QWidget(parent
     connect(previous, &QToolButton::clicked, this, [this] { Find(true); });
     connect(next, &QToolButton::clicked, this, [this] { Find(false); });
     connect(close, &QToolButton::clicked, this, [this] { Close(); });
-    // Typing searches on from where the current match starts, so the match grows in place.
-    connect(txtFind, &QLineEdit::textEdited, this, [this] {
-        QTextCursor c = pane_.textCursor();
-        c.setPosition(c.selectionStart());
-        pane_.setTextCursor(c);
-        Find(false);
-    });
+    connect(txtFind, &QLineEdit::textEdited, this, [this] { TextChanged(); });
     txtFind->installEventFilter(this);
+    // Output arriving and the oldest lines going are counted together, once the window is
+    // through with them.
+    refresh_.setSingleShot(true);
+    refresh_.setInterval(0);
+    connect(&refresh_, &QTimer::timeout, this, [this] { Refresh(); });
+    connect(pane_.document(), &QTextDocument::contentsChange, this, [this] {
+        if (isVisible()) refresh_.start();
+    });
+    pane_.viewport()->installEventFilter(this);
     hide();
 }
 
@@ -58,66 +67,118 @@ void TermFindBar::Open() {
     show();
     txtFind->setFocus(Qt::ShortcutFocusReason);
     txtFind->selectAll();
-    if (!txtFind->text().isEmpty()) Highlight();
+    tally_.SetText(txtFind->text());
+    Refresh();
+    pane_.viewport()->update();
 }
 
 void TermFindBar::Close() {
     hide();
-    pane_.setExtraSelections({});
+    refresh_.stop();
+    tally_.SetText({});
+    pane_.viewport()->update();
     lblMatches->clear();
     pane_.setFocus(Qt::OtherFocusReason);
 }
 
+// Typing searches on from where the current match starts, so the match grows in place.
+void TermFindBar::TextChanged() {
+    tally_.SetText(txtFind->text());
+    pane_.viewport()->update();
+    QTextCursor c = pane_.textCursor();
+    c.setPosition(c.selectionStart());
+    pane_.setTextCursor(c);
+    if (!Find(false)) Refresh();
+}
+
 bool TermFindBar::Find(bool backward) {
     const QString text = txtFind->text();
-    Highlight();
-    if (text.isEmpty() || matches_ == 0) return false;
+    // A whole count of none spares a search through the whole pane.
+    if (text.isEmpty() || (tally_.Settle(0) && tally_.Count() == 0)) return false;
     QTextDocument* doc = pane_.document();
     const QTextDocument::FindFlags flags =
         backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-    QTextCursor from = pane_.textCursor();
-    QTextCursor found = doc->find(text, from, flags);
+    QTextCursor found = doc->find(text, pane_.textCursor(), flags);
     if (found.isNull()) { // round the end
         QTextCursor edge(doc);
         edge.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
         found = doc->find(text, edge, flags);
     }
     if (found.isNull()) return false;
-    pane_.setTextCursor(found);
-    pane_.ensureCursorVisible();
-    Highlight(); // the current match stands out from the others
+    // A match out of view is brought to the middle, with the lines around it to read.
+    const bool inView = pane_.viewport()->rect().contains(pane_.cursorRect(found));
+    pane_.setTextCursor(found); // the current match stands out as the selection
+    if (inView)
+        pane_.ensureCursorVisible();
+    else
+        pane_.centerCursor();
+    Refresh();
     return true;
 }
 
-void TermFindBar::Highlight() {
+void TermFindBar::Refresh() {
+    refresh_.stop();
+    if (!tally_.Settle(CountSliceMs)) refresh_.start(); // on with the count after the window's work
+    ShowCount();
+}
+
+void TermFindBar::ShowCount() {
+    const int n = tally_.Count();
+    QString text;
+    if (txtFind->text().isEmpty())
+        text = QString();
+    else if (!tally_.Whole())
+        text = QString("%1+ matches").arg(n); // counting on
+    else
+        text = n == 1 ? QString("1 match") : QString("%1 matches").arg(n);
+    if (lblMatches->text() == text) return;
+    lblMatches->setText(text);
+    lblMatches->setAccessibleName(text);
+}
+
+QColor TermFindBar::MarkColour() const {
+    // The pane's own text colour stays on the mark: on a dark background a dark one.
+    return pane_.palette().color(QPalette::Base).lightness() < 128 ? QColor(110, 90, 0)
+                                                                   : QColor(255, 235, 120);
+}
+
+// The marks are painted under the text as the pane paints the rows in view. Marks held as extra
+// selections would cost a cursor each, which the document moves on every step of every edit: a
+// flood of output with a screenful of them comes in slower.
+void TermFindBar::PaintMarks(const QRect& area) {
     const QString text = txtFind->text();
-    QList<QTextEdit::ExtraSelection> marks;
-    matches_ = 0;
-    if (!text.isEmpty()) {
-        QTextDocument* doc = pane_.document();
-        const QTextCursor current = pane_.textCursor();
-        QTextCharFormat other, chosen;
-        other.setBackground(QColor(255, 235, 120));
-        other.setForeground(Qt::black);
-        chosen.setBackground(QColor(255, 150, 50));
-        chosen.setForeground(Qt::black);
-        for (QTextCursor c = doc->find(text, 0); !c.isNull(); c = doc->find(text, c)) {
-            ++matches_;
-            if (marks.size() < MostHighlights) {
-                const bool isCurrent = c.selectionStart() == current.selectionStart() &&
-                                       c.selectionEnd() == current.selectionEnd();
-                marks.append({c, isCurrent ? chosen : other});
+    if (!isVisible() || text.isEmpty()) return;
+    QPainter painter(pane_.viewport());
+    painter.setClipRect(area);
+    const QColor mark = MarkColour();
+    const QTextBlock last = pane_.cursorForPosition(QPoint(0, area.bottom())).block();
+    for (QTextBlock b = pane_.cursorForPosition(QPoint(0, area.top())).block(); b.isValid(); b = b.next()) {
+        pane_.document()->documentLayout()->blockBoundingRect(b); // laid out, if it was not yet
+        const QTextLayout* rows = b.layout();
+        ForEachMatch(b.text(), text, [&](int at) {
+            const int end = at + static_cast<int>(text.size());
+            for (int i = 0; i < rows->lineCount(); ++i) {
+                const QTextLine row = rows->lineAt(i);
+                const int from = std::max(at, row.textStart());
+                const int to = std::min(end, row.textStart() + row.textLength());
+                if (from >= to) continue;
+                QTextCursor rowStart(b);
+                rowStart.setPosition(b.position() + row.textStart());
+                const QRect caret = pane_.cursorRect(rowStart);
+                const qreal x = caret.left() - row.cursorToX(row.textStart());
+                painter.fillRect(QRectF(x + row.cursorToX(from), caret.top(),
+                                        row.cursorToX(to) - row.cursorToX(from), row.height()),
+                                 mark);
             }
-        }
+        });
+        if (b == last) break;
     }
-    pane_.setExtraSelections(marks);
-    lblMatches->setText(text.isEmpty()  ? QString()
-                        : matches_ == 1 ? "1 match"
-                                        : QString("%1 matches").arg(matches_));
-    lblMatches->setAccessibleName(lblMatches->text());
 }
 
 bool TermFindBar::eventFilter(QObject* watched, QEvent* event) {
+    // Before the pane paints its text over the background.
+    if (watched == pane_.viewport() && event->type() == QEvent::Paint)
+        PaintMarks(static_cast<QPaintEvent*>(event)->rect());
     if (watched != txtFind || event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     switch (key->key()) {

@@ -1,5 +1,9 @@
 #pragma once
+#include "terminal/ui/MatchTally.h"
+
+#include <QColor>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -8,8 +12,8 @@ class QPlainTextEdit;
 class QToolButton;
 
 // The find bar over the terminal pane: Enter finds the next match, Shift+Enter the one before,
-// every match is highlighted, Escape closes the bar. Keys typed here stay here: the board never
-// sees them.
+// the matches are marked and counted, Escape closes the bar. Keys typed here stay here: the board
+// never sees them.
 class TermFindBar : public QWidget {
 public:
     TermFindBar(QPlainTextEdit& pane, QWidget* parent);
@@ -19,19 +23,28 @@ public:
     // From the current match (or the caret) to the next or previous one, round the end; false
     // when the text is nowhere in the pane.
     bool Find(bool backward);
-    int MatchCount() const { return matches_; }
+    // As far as counted: the label says when the count is not whole yet.
+    int MatchCount() const { return tally_.Count(); }
+
+    // What the matches are marked with, under the pane's text.
+    QColor MarkColour() const;
 
     QLineEdit* txtFind = nullptr;
     QLabel* lblMatches = nullptr;
 
-    static constexpr int MostHighlights = 2000; // beyond them the count is still told
+    // Counting a full scrollback goes on in slices of this, between the window's other work.
+    static constexpr int CountSliceMs = 10;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Highlight();
+    void TextChanged();
+    void Refresh(); // the count, after the pane or the text changed
+    void ShowCount();
+    void PaintMarks(const QRect& area);
 
     QPlainTextEdit& pane_;
-    int matches_ = 0;
+    MatchTally tally_;
+    QTimer refresh_;
 };

@@ -252,18 +252,13 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
     QTextDocument* doc = pane_.document();
     Length();                                    // the soft breaks are counted before the edit changes them
     const QTextCursor kept = pane_.textCursor(); // follows the edit
-    // A user reading earlier output, or holding a selection to copy, keeps the view on it: the
-    // line at its top stays there, whatever comes in below or goes at the start.
+    // A user reading earlier output, holding a selection to copy or looking at a match keeps the
+    // view on it: the row at its top stays there, whatever comes in below or goes at the start.
     userScrolled_ = false;
     const bool held = holdView && holdView();
-    const bool reading = !held && ReadingBack();
-    QScrollBar* bar = pane_.verticalScrollBar();
+    const bool reading = held || ReadingBack();
     QTextCursor top;
-    int topRow = 0;
-    if (reading) {
-        top = pane_.cursorForPosition(QPoint(0, 0));
-        topRow = bar->value() - top.block().firstLineNumber();
-    }
+    if (reading) top = pane_.cursorForPosition(QPoint(0, 0));
     ownEdit_ = true;
     QTextCursor c(doc);
     c.beginEditBlock();
@@ -306,7 +301,7 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
         doc->lastBlock().setUserState(kind);
     }
     Append(change.text);
-    const bool follow = !held && !reading;
+    const bool follow = !reading;
     if (follow) {
         // Before the edit ends and the pane lays out what changed, so that the glyphs it shapes
         // for the rows coming into view are kept for their paint.
@@ -325,10 +320,10 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
     Trim(dropped);
     ownEdit_ = false;
     if (reading) {
+        if (held) pane_.setTextCursor(kept);
+        // When the trim took the top row, `top` now stands at the start of the first line kept.
         userScrolled_ = false;
-        bar->setValue(top.block().firstLineNumber() + topRow);
-    } else if (held) {
-        pane_.setTextCursor(kept);
+        pane_.verticalScrollBar()->setValue(RowOf(top.position()));
     } else {
         FollowOutput();
     }

@@ -14,6 +14,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <algorithm>
 
 TermTyping::TermTyping(QPlainTextEdit& pane, TermScreen& screen, PortControl& port, SessionLogSwitch& log,
@@ -180,6 +181,15 @@ bool TermTyping::eventFilter(QObject* watched, QEvent* event) {
         port_.IsOpen() && !LineEditMode) {
         HistoryKey(key->key() == Qt::Key_Up);
         return true; // neither the re-send mode's arrow nor the pane's
+    }
+    // Page Up and Down scroll as the scroll bar does, so that output arriving leaves the view
+    // where the user reads; the caret stays at the prompt.
+    if ((key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown) &&
+        key->modifiers() == Qt::NoModifier && port_.IsOpen() && !LineEditMode) {
+        pane_.verticalScrollBar()->triggerAction(key->key() == Qt::Key_PageUp
+                                                     ? QAbstractSlider::SliderPageStepSub
+                                                     : QAbstractSlider::SliderPageStepAdd);
+        return true;
     }
     // Ctrl+Shift+V, and a plain paste while connected: to the board, not as the ^V it also makes.
     if ((key->modifiers() == (Qt::ControlModifier | Qt::ShiftModifier) && key->key() == Qt::Key_V) ||

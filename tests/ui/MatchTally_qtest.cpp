@@ -1,0 +1,141 @@
+// The find bar's count of matches: the same matches as the document's own find, kept true while
+// the pane's text changes at its end, loses its oldest lines or is edited anywhere.
+#include "terminal/ui/MatchTally.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <climits>
+#include <random>
+
+namespace {
+
+int FoundByDocument(const QTextDocument& doc, const QString& text) {
+    int n = 0;
+    for (QTextCursor c = doc.find(text, 0); !c.isNull(); c = doc.find(text, c))
+        ++n;
+    return n;
+}
+
+} // namespace
+
+class MatchTallyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void countsWhatTheDocumentsFindFinds() {
+        struct Case {
+            const char* text;
+            const char* pattern;
+            int count;
+        };
+        const Case cases[] = {
+            {"ok\nOK\nOk ok", "ok", 4}, // any case
+            {"aaaa\naaa", "aa", 3},     // one after another, not overlapping
+            {"ab\ncd", "b\nc", 0},      // not across a line end
+            {"a\u00a0b a b", "a b", 2}, // a no-break space as a space
+            {"", "ok", 0},
+        };
+        for (const Case& c : cases) {
+            QTextDocument doc;
+            doc.setPlainText(QString::fromUtf8(c.text));
+            MatchTally tally(doc);
+            tally.SetText(QString::fromUtf8(c.pattern));
+            QVERIFY(tally.Settle(INT_MAX));
+            QCOMPARE(tally.Count(), c.count);
+            QCOMPARE(tally.Count(), FoundByDocument(doc, QString::fromUtf8(c.pattern)));
+        }
+    }
+
+    // Edits of every kind the pane sees, over runs of paragraphs counted apart, each followed by
+    // the count compared with a search of the whole document.
+    void staysTrueThroughAppendsTrimsAndEdits() {
+        QTextDocument doc;
+        MatchTally tally(doc);
+        tally.SetText("ok");
+        std::mt19937 random(7);
+        const QStringList words = {"ok", "OK", "x", "okok", "o", "k", " "};
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        auto some = [&] {
+            QString s;
+            for (int i = pick(6); i >= 0; --i)
+                s += words[pick(static_cast<int>(words.size()))];
+            return s;
+        };
+        QTextCursor c(&doc);
+        for (int step = 0; step < 300; ++step) {
+            const int length = doc.characterCount() - 1;
+            c.clearSelection();
+            switch (step < 20 ? 0 : pick(6)) {
+            case 0: { // output at the end, several runs' worth at first
+                c.movePosition(QTextCursor::End);
+                c.beginEditBlock();
+                for (int i = step < 20 ? 300 : pick(40); i >= 0; --i) {
+                    c.insertText(some());
+                    c.insertBlock();
+                }
+                c.endEditBlock();
+                break;
+            }
+            case 1: { // the oldest lines go (after a note line, now and then)
+                const QTextBlock keep = doc.findBlockByNumber(pick(std::max(1, doc.blockCount() / 3)));
+                c.setPosition(step % 2 ? doc.firstBlock().next().position() : 0);
+                if (keep.position() <= c.position()) break;
+                c.setPosition(keep.position(), QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+                break;
+            }
+            case 2: // backspaces over the end, line ends included
+                c.setPosition(std::max(0, length - pick(60)));
+                c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+                c.removeSelectedText();
+                break;
+            case 3: // a note put in at the top
+                c.setPosition(0);
+                c.insertText("ok note");
+                c.insertBlock();
+                break;
+            case 4: // the user types anywhere, line ends too
+                c.setPosition(pick(length + 1));
+                c.insertText(pick(2) ? some() : QString("\n"));
+                break;
+            case 5: // a character changed where a match was or might be
+                c.setPosition(pick(std::max(1, length)));
+                c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+                c.insertText(pick(2) ? "k" : "x");
+                break;
+            }
+            QVERIFY(tally.Settle(INT_MAX));
+            QCOMPARE(tally.Count(), FoundByDocument(doc, "ok"));
+        }
+        doc.clear();
+        QVERIFY(tally.Settle(INT_MAX));
+        QCOMPARE(tally.Count(), 0);
+    }
+
+    // Counted in slices, the count on the way never says more than there is.
+    void aCountInSlicesIsALowerBoundUntilWhole() {
+        QTextDocument doc;
+        QString text;
+        for (int i = 0; i < 20 * MatchTally::RunParagraphs; ++i)
+            text += "2 3 + . 5  ok\n";
+        doc.setPlainText(text);
+        MatchTally tally(doc);
+        tally.SetText("ok");
+        QVERIFY(!tally.Whole());
+        QCOMPARE(tally.Count(), 0);
+        int slices = 0;
+        while (!tally.Settle(1)) {
+            QVERIFY(tally.Count() <= 20 * MatchTally::RunParagraphs);
+            QVERIFY(++slices < 1000);
+        }
+        QVERIFY(tally.Whole());
+        QCOMPARE(tally.Count(), 20 * MatchTally::RunParagraphs);
+        tally.SetText({}); // nothing to count, nothing followed
+        QVERIFY(tally.Settle(0));
+        QCOMPARE(tally.Count(), 0);
+    }
+};
+
+QTEST_MAIN(MatchTallyTest)
+#include "MatchTally_qtest.moc"
