@@ -322,16 +322,20 @@ int main(int argc, char** argv) {
         term.findBar->Open();
         QLineEdit* field = term.findBar->txtFind;
         std::vector<double> typed, next;
+        int unpainted = 0;
         auto press = [&](int key, const QString& text, std::vector<double>& into) {
             paint.seen = false;
             const std::int64_t at = NowNs();
             QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
             QCoreApplication::sendEvent(field, &down);
+            const std::int64_t handled = NowNs();
             QElapsedTimer waited;
             waited.start();
-            while (!paint.seen && waited.elapsed() < 5000)
+            while (!paint.seen && waited.elapsed() < 1000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            into.push_back(double(NowNs() - at) / 1e6);
+            // A key that changes nothing on screen (no match to go to) is timed until handled.
+            unpainted += !paint.seen;
+            into.push_back(double((paint.seen ? NowNs() : handled) - at) / 1e6);
             runFor(100);
         };
         for (int round = 0; round < 3; ++round) {
@@ -346,10 +350,12 @@ int main(int argc, char** argv) {
         term.mmoTerm->viewport()->removeEventFilter(&paint);
         runFor(500);
         std::printf("find bar keys       typed median %.1f ms max %.1f ms; Enter median %.1f ms max %.1f ms; "
-                    "%s\n",
+                    "%s%s\n",
                     Median(typed), *std::max_element(typed.begin(), typed.end()), Median(next),
                     *std::max_element(next.begin(), next.end()),
-                    term.findBar->lblMatches->text().toStdString().c_str());
+                    term.findBar->lblMatches->text().toStdString().c_str(),
+                    unpainted ? (", " + std::to_string(unpainted) + " keys changed nothing on screen").c_str()
+                              : "");
     }
 
     // A talking board, with and without line ends.

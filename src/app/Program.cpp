@@ -150,6 +150,8 @@ Program::Program(Workbench& bench, Services& services) {
 
 void Program::Start() {
     frmTerm->show();
+    // Without a window manager nothing else gives the window the keyboard.
+    frmTerm->activateWindow();
     frmTerm->Settings().ApplyOnce();
 }
 

@@ -1,21 +1,37 @@
-// The find bar's count of matches: the same matches as the document's own find, kept true while
-// the pane's text changes at its end, loses its oldest lines or is edited anywhere.
+// The find bar's count of matches and its search: the same matches as the document's own find,
+// kept true while the pane's text changes at its end, loses its oldest lines or is edited anywhere.
 #include "terminal/ui/MatchTally.h"
 
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <climits>
 #include <random>
 
 namespace {
 
-int FoundByDocument(const QTextDocument& doc, const QString& text) {
-    int n = 0;
+std::vector<int> StartsFoundByDocument(const QTextDocument& doc, const QString& text) {
+    std::vector<int> starts;
     for (QTextCursor c = doc.find(text, 0); !c.isNull(); c = doc.find(text, c))
-        ++n;
-    return n;
+        starts.push_back(c.selectionStart());
+    return starts;
+}
+
+int FoundByDocument(const QTextDocument& doc, const QString& text) {
+    return static_cast<int>(StartsFoundByDocument(doc, text).size());
+}
+
+// The match a search from `from` goes to among those starts, round the end; -1 for none.
+int Expected(const std::vector<int>& starts, int from, bool backward) {
+    if (starts.empty()) return -1;
+    if (backward) {
+        auto before = std::lower_bound(starts.begin(), starts.end(), from);
+        return before == starts.begin() ? starts.back() : *(before - 1);
+    }
+    auto after = std::lower_bound(starts.begin(), starts.end(), from);
+    return after == starts.end() ? starts.front() : *after;
 }
 
 } // namespace
@@ -105,12 +121,39 @@ private slots:
                 c.insertText(pick(2) ? "k" : "x");
                 break;
             }
+            // Searches in both directions from anywhere, on what is counted and what is not yet.
+            const std::vector<int> starts = StartsFoundByDocument(doc, "ok");
+            for (int i = 0; i < 3; ++i) {
+                const int from = pick(doc.characterCount());
+                const bool backward = pick(2);
+                QCOMPARE(tally.Next(from, backward), Expected(starts, from, backward));
+            }
             QVERIFY(tally.Settle(INT_MAX));
-            QCOMPARE(tally.Count(), FoundByDocument(doc, "ok"));
+            QCOMPARE(tally.Count(), static_cast<int>(starts.size()));
         }
         doc.clear();
         QVERIFY(tally.Settle(INT_MAX));
         QCOMPARE(tally.Count(), 0);
+    }
+
+    // Text typed on, taken back and typed anew: each count is the document's own.
+    void aTextChangedKeyByKeyCountsAsTheDocumentFinds() {
+        QTextDocument doc;
+        QString text;
+        for (int i = 0; i < 5 * MatchTally::RunParagraphs; ++i)
+            text += i / MatchTally::RunParagraphs == 2 && i % 7 == 0 ? "okay ok OK\n" : "2 3 + . 5  ok\n";
+        doc.setPlainText(text);
+        MatchTally tally(doc);
+        for (const char* typed : {"o", "ok", "oka", "okay", "ka", "k", "ok ", "ok o", "ok"}) {
+            tally.SetText(typed);
+            QVERIFY(tally.Settle(INT_MAX));
+            QCOMPARE(tally.Count(), FoundByDocument(doc, typed));
+        }
+        tally.SetText("2 3"); // typed on before the count was whole
+        tally.Settle(0);
+        tally.SetText("2 3 +");
+        QVERIFY(tally.Settle(INT_MAX));
+        QCOMPARE(tally.Count(), FoundByDocument(doc, "2 3 +"));
     }
 
     // Counted in slices, the count on the way never says more than there is.

@@ -6,18 +6,19 @@
 
 class QTextDocument;
 
-// The matches of a text in one paragraph's text as QTextDocument::find sees them: any case, a
-// no-break space as a space, each match starting after the one before; `found` gets each start.
-template <typename Found> void ForEachMatch(QStringView paragraph, const QString& text, Found&& found) {
-    if (text.isEmpty()) return;
+// The matches of a text in a document's text as QTextDocument::find sees them in one paragraph:
+// any case, a no-break space as a space, each match starting after the one before, none across a
+// paragraph's end; `found` gets each start.
+template <typename Found> void ForEachMatch(QStringView text, const QString& pattern, Found&& found) {
+    if (pattern.isEmpty()) return;
     QString spaced;
-    if (paragraph.contains(QChar::Nbsp)) {
-        spaced = paragraph.toString();
+    if (text.contains(QChar::Nbsp)) {
+        spaced = text.toString();
         spaced.replace(QChar::Nbsp, u' ');
-        paragraph = spaced;
+        text = spaced;
     }
-    for (qsizetype at = paragraph.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
-         at = paragraph.indexOf(text, at + text.size(), Qt::CaseInsensitive))
+    for (qsizetype at = text.indexOf(pattern, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(pattern, at + pattern.size(), Qt::CaseInsensitive))
         found(static_cast<int>(at));
 }
 
@@ -29,7 +30,8 @@ class MatchTally : public QObject {
 public:
     explicit MatchTally(QTextDocument& document);
 
-    // Everything to be counted again; an empty text counts nothing and follows nothing.
+    // What is to be counted again for another text; an empty text counts nothing and follows
+    // nothing.
     void SetText(const QString& text);
     const QString& Text() const { return text_; }
     // Counts what is left to count, for about `budgetMs`; true when the count is whole.
@@ -37,6 +39,9 @@ public:
     // The matches in what is counted: the whole count once settled, otherwise a lower bound.
     int Count() const;
     bool Whole() const;
+    // Where the first match at or after `from` starts (backward: the last one that starts before
+    // it), round the end; -1 when there is none. Runs with no match are passed over.
+    int Next(int from, bool backward);
 
     static constexpr int RunParagraphs = 128;
 
@@ -48,6 +53,9 @@ private:
     };
     void Changed(int from, int removed, int added);
     void Tidy();
+    int RunEnd(std::size_t i) const;
+    QString RunText(std::size_t i) const;
+    void CountRun(std::size_t i);
 
     QTextDocument& doc_;
     QString text_;

@@ -93,18 +93,13 @@ void TermFindBar::TextChanged() {
 
 bool TermFindBar::Find(bool backward) {
     const QString text = txtFind->text();
-    // A whole count of none spares a search through the whole pane.
-    if (text.isEmpty() || (tally_.Settle(0) && tally_.Count() == 0)) return false;
-    QTextDocument* doc = pane_.document();
-    const QTextDocument::FindFlags flags =
-        backward ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-    QTextCursor found = doc->find(text, pane_.textCursor(), flags);
-    if (found.isNull()) { // round the end
-        QTextCursor edge(doc);
-        edge.movePosition(backward ? QTextCursor::End : QTextCursor::Start);
-        found = doc->find(text, edge, flags);
-    }
-    if (found.isNull()) return false;
+    if (text.isEmpty()) return false;
+    const QTextCursor current = pane_.textCursor();
+    const int at = tally_.Next(backward ? current.selectionStart() : current.selectionEnd(), backward);
+    if (at < 0) return false;
+    QTextCursor found(pane_.document());
+    found.setPosition(at);
+    found.setPosition(at + static_cast<int>(text.size()), QTextCursor::KeepAnchor);
     // A match out of view is brought to the middle, with the lines around it to read.
     const bool inView = pane_.viewport()->rect().contains(pane_.cursorRect(found));
     pane_.setTextCursor(found); // the current match stands out as the selection
