@@ -16,7 +16,9 @@
 #include "platform/qt/QtEventPump.h"
 #include "platform/qt/QtSerialLink.h"
 #include "terminal/MainSettings.h"
+#include "terminal/PortControl.h"
 #include "terminal/SessionLog.h"
+#include "terminal/TermOptions.h"
 #include "transfer/BoardWatch.h"
 #include "transfer/ConsolePane.h"
 #include "transfer/SendCommandLine.h"
@@ -323,12 +325,15 @@ int Run(const SendCommandLine& cl) {
     } else {
         std::string name = cl.port ? *cl.port : std::string();
         if (!cl.port) {
-            std::vector<std::string> names{"<none>"};
-            for (const PortEntry& p : serial.ListPorts())
-                names.push_back(p.name);
-            SortPortNames(names);
-            if (mainSettings.Port >= 0 && mainSettings.Port < static_cast<int>(names.size()))
-                name = names[static_cast<std::size_t>(mainSettings.Port)];
+            // The window's port, found as the window finds it: by its name or device, since the
+            // place it had in the list may now hold another board.
+            const TermOptions stored = ReadTermOptions(mainIni);
+            const std::vector<ListedPort> listed = PortListEntries(serial.ListPorts());
+            const int entry = StoredPortEntry(listed, mainSettings.Port, stored.PortName, stored.PortDevice);
+            if (entry > 0)
+                name = listed[static_cast<std::size_t>(entry)].name;
+            else if (entry == 0)
+                name = stored.PortName; // not here now: its open fails naming it, or --wait-port waits
         }
         int number = 0;
         try {

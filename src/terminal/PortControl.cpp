@@ -35,13 +35,12 @@ void PortControl::Shut() {
     connecting_ = false;
 }
 
-int PortControl::RefreshList() {
-    std::vector<PortEntry> ports = link_.ListPorts();
+std::vector<ListedPort> PortListEntries(const std::vector<PortEntry>& ports) {
     std::vector<std::string> names{"<none>"};
     for (const PortEntry& p : ports)
         names.push_back(p.name);
     SortPortNames(names);
-    listed_.clear();
+    std::vector<ListedPort> listed;
     for (const std::string& name : names) {
         ListedPort entry{name, {}, {}};
         auto it =
@@ -50,8 +49,28 @@ int PortControl::RefreshList() {
             entry.tooltip = it->tooltip;
             entry.device = it->StableDevice();
         }
-        listed_.push_back(std::move(entry));
+        listed.push_back(std::move(entry));
     }
+    return listed;
+}
+
+int StoredPortEntry(const std::vector<ListedPort>& listed, int storedEntry, const std::string& name,
+                    const std::string& device) {
+    const int count = static_cast<int>(listed.size());
+    if (!name.empty())
+        for (int i = 1; i < count; ++i)
+            if (listed[static_cast<std::size_t>(i)].name == name) return i;
+    if (!device.empty())
+        for (int i = 1; i < count; ++i)
+            if (listed[static_cast<std::size_t>(i)].device == device) return i;
+    // The remembered board is not here: whatever now stands at its old place is another device,
+    // and pressing connect must not open it. Only a file that names no port goes by the place.
+    if (!name.empty() || !device.empty()) return 0;
+    return storedEntry >= 0 && storedEntry < count ? storedEntry : -1;
+}
+
+int PortControl::RefreshList() {
+    listed_ = PortListEntries(link_.ListPorts());
     // The port in use stays chosen while it is still listed, so it is what gets saved.
     const int number = link_.PortNumber();
     for (int i = 1; number != 0 && i < static_cast<int>(listed_.size()); ++i) {
@@ -68,20 +87,6 @@ int PortControl::RefreshList() {
 int PortControl::PortNumberOfEntry(int entry) const {
     const bool listed = entry >= 0 && entry < static_cast<int>(listed_.size());
     return PortNumberOfText(listed ? listed_[static_cast<std::size_t>(entry)].name : std::string());
-}
-
-int PortControl::EntryOfStored(int storedEntry, const std::string& name, const std::string& device) const {
-    const int count = static_cast<int>(listed_.size());
-    if (!name.empty())
-        for (int i = 1; i < count; ++i)
-            if (listed_[static_cast<std::size_t>(i)].name == name) return i;
-    if (!device.empty())
-        for (int i = 1; i < count; ++i)
-            if (listed_[static_cast<std::size_t>(i)].device == device) return i;
-    // The remembered board is not here: whatever now stands at its old place is another device,
-    // and pressing connect must not open it. Only a file that names no port goes by the place.
-    if (!name.empty() || !device.empty()) return 0;
-    return storedEntry >= 0 && storedEntry < count ? storedEntry : -1;
 }
 
 void PortControl::OpenChanged(bool open) {

@@ -20,6 +20,14 @@ struct ListedPort {
     std::string device;
 };
 
+// "<none>" and the system's ports, sorted as text, as the port list shows them.
+std::vector<ListedPort> PortListEntries(const std::vector<PortEntry>& ports);
+// The entry of `listed` a stored choice stands for: the stored name, else the stored device, else
+// (only when the file named neither) the stored place; -1 for none. A remembered port that is not
+// listed gives "<none>", so that whatever took its place is not opened by mistake.
+int StoredPortEntry(const std::vector<ListedPort>& listed, int storedEntry, const std::string& name,
+                    const std::string& device);
+
 // The line settings as the three lists show them: indexes into BaudRates, StopBitEntries and
 // DataBitEntries, -1 for none; and the "DTR Low" tick.
 struct LineChoice {
@@ -54,10 +62,10 @@ public:
     // The number after "COM" of an entry; 0 for "<none>" or no entry. Throws
     // std::invalid_argument for an entry whose number does not read.
     int PortNumberOfEntry(int entry) const;
-    // The entry a stored choice stands for: the stored name, else the stored device, else (only
-    // when the file named neither) the stored place. A remembered port that is not listed gives
-    // "<none>", so that whatever took its place is not opened by mistake.
-    int EntryOfStored(int storedEntry, const std::string& name, const std::string& device) const;
+    // StoredPortEntry of the list as it stands.
+    int EntryOfStored(int storedEntry, const std::string& name, const std::string& device) const {
+        return StoredPortEntry(listed_, storedEntry, name, device);
+    }
 
     // The connect button: closes an open port, gives up a connection still being made, or opens
     // the chosen one (or says "Select a port first"). True when the port is open now; a network

@@ -264,6 +264,41 @@ TEST(Kpsend, SimpleModeSendsEveryLine) {
         << ::testing::PrintToString(bytes);
 }
 
+// Without --port the window's port is used, found as the window finds it: by its name, else its
+// device; the place it had in the list goes only for a file that names neither, since another
+// board may stand there now.
+TEST(Kpsend, ThePortTheWindowKeptIsFoundByNameNotByItsPlace) {
+    TempFolder dir;
+    BoardProcess board({"--no-stdin"});
+    // Listed first whatever the machine's own ports are: "<none>", then COM1.
+    setenv("KELPOTERM_PORTS", ("COM1=" + board.Path()).c_str(), 1);
+    const std::string file = dir.Write("a.fth", "1 2 + .\r\n");
+    struct Case {
+        std::string comms;
+        int status;
+        std::string err; // in standard error; empty: the board ran the file
+    };
+    const std::vector<Case> cases = {
+        {"Port=0\r\nPortName=COM1\r\nPortDevice=" + board.Path(), 0, ""},
+        {"Port=0\r\nPortDevice=" + board.Path(), 0, ""},
+        {"Port=1", 0, ""},
+        // Gone since: what now stands at its place is not opened.
+        {"Port=1\r\nPortName=COM97\r\nPortDevice=/dev/kelpo-gone", 3, "COM97"},
+        {"Port=1\r\nPortDevice=/dev/kelpo-gone", 3, "no port"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.comms);
+        dir.Write("settings/KelpoTED.ini", "[Comms]\r\nBaud=6\r\n" + c.comms + "\r\n");
+        SendRun r = Kpsend(dir, {"--settings", dir.Path("settings"), file});
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        if (c.err.empty())
+            EXPECT_NE(r.out.find("3 "), std::string::npos) << r.out << r.err;
+        else
+            EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
+    }
+    unsetenv("KELPOTERM_PORTS");
+}
+
 TEST(Kpsend, UsagePortsAndFilesThatCannotBeUsedExitThree) {
     TempFolder dir;
     const std::string file = dir.Write("a.fth", "1 .\r\n");
