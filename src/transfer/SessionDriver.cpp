@@ -79,7 +79,10 @@ void SessionDriver::Settle() {
         armed_.reset();
         return;
     }
-    if (armed_ == due && timer_->Enabled()) return;
+    // A later deadline keeps the timer set for the earlier one, which then finds the wait not
+    // over and sets it again: each line's reply moves the deadline, and setting a timer again
+    // for every line costs more than one early tick per time-out.
+    if (armed_ && *armed_ <= *due && timer_->Enabled()) return;
     const std::int64_t wait =
         std::clamp<std::int64_t>(*due - clock_.NowMs(), 0, std::numeric_limits<int>::max());
     armed_ = due;

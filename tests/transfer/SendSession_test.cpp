@@ -177,6 +177,21 @@ TEST_F(SessionTest, WaitingForASlowBoardWakesTheProgramOnlyForItsAnswer) {
     EXPECT_LE(pump.calls - before, 20u * 4u);
 }
 
+// Each answer moves the deadline on; the time-out still comes when the line's own time is up,
+// neither earlier nor later.
+TEST_F(SessionTest, ATimeOutComesAtTheLateLinesOwnDeadline) {
+    board.rule = [](const std::string&) { return std::optional<std::string>(""); };
+    std::vector<std::unique_ptr<TickTimer>> answers;
+    link.onWrite = [&](const std::string& text) {
+        if (text.ends_with("\r") && text != "late\r" && text != ";ss\r")
+            answers.push_back(After(900, [this] { link.Receive("\x06"); }));
+    };
+    ASSERT_TRUE(Start(EngineJob({"a", "b", "c", "d", "late"})));
+    Finish();
+    EXPECT_EQ(result->outcome, SendOutcome::TimeOut);
+    EXPECT_EQ(clock.NowMs(), 4 * 900 + 1000);
+}
+
 // A folder of library files loads in steps: the driver gets back to the event loop between
 // them, so the windows go on answering, but not after every file of a large folder.
 TEST_F(SessionTest, AFolderOfLibrariesLoadsInSteps) {

@@ -76,9 +76,15 @@ private slots:
             SettleEvents();
         }
         QCOMPARE(count.paints, 0);
+        // The bar painted again paints nothing of the pane under it.
+        PaintCount frame, box;
+        pane.installEventFilter(&frame);
+        bar->parentWidget()->installEventFilter(&box);
         pane.moveCursor(QTextCursor::Start);
         SettleEvents();
         QVERIFY(count.paints > 0);
+        QCOMPARE(frame.paints, 0);
+        QCOMPARE(box.paints, 0);
     }
 };
 

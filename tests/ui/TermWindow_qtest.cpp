@@ -2,6 +2,7 @@
 #include "platform/qt/QtRichPane.h"
 #include "support/Paints.h"
 #include "support/TestProgram.h"
+#include "transfer/SendProgress.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -253,6 +254,56 @@ private slots:
         QCoreApplication::processEvents();
         // Growing panels never push the window's minimum width up.
         QVERIFY(w.minimumSizeHint().width() < 600);
+    }
+
+    void aSendsControlsAndStatusLayOutNothingOfTheWindow() {
+        TestProgram t;
+        TfrmTerm& w = t.term();
+        w.show();
+        w.resize(600, 500);
+        SettleEvents();
+        // Cancel and the progress bar coming and going, a status of another width, the bar
+        // moving: the window is neither laid out again nor painted under the bar.
+        struct Watch : QObject {
+            int layouts = 0, paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override {
+                layouts += event->type() == QEvent::LayoutRequest;
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } window, central;
+        w.installEventFilter(&window);
+        w.centralWidget()->installEventFilter(&central);
+        const QRect terminal = w.mmoTerm->geometry();
+        SendProgress& progress = w.Sends().Progress();
+        progress.Start("/src/a.fth", 400);
+        w.Sends().ShowProgress();
+        SettleEvents();
+        QVERIFY(w.btnCancel->isVisible() && w.ProgressBar1->isVisible());
+        QCOMPARE(w.btnCancel->x(), 0);
+        QCOMPARE(w.ProgressBar1->x(), w.btnCancel->width() + 2);
+        QVERIFY(w.ProgressBar2->geometry().right() < w.pnlBot->width());
+        progress.FileLineSent(99);
+        w.Sends().ShowProgress();
+        SettleEvents();
+        // A status as wide as the last one: only the bar and the status are painted.
+        const int paintsShown = window.paints;
+        for (int line = 156; line < 399; line += 57) {
+            progress.FileLineSent(line);
+            w.Sends().ShowProgress();
+            SettleEvents();
+        }
+        QCOMPARE(window.paints, paintsShown);
+        progress.Finish(SendOutcome::Sent);
+        w.Sends().ShowProgress();
+        SettleEvents();
+        QVERIFY(w.btnCancel->isHidden() && w.ProgressBar1->isHidden());
+        QCOMPARE(w.staPanels[1]->text(), QString("Sent"));
+        QCOMPARE(window.layouts, 0);
+        QCOMPARE(central.layouts, 0);
+        QCOMPARE(w.mmoTerm->geometry(), terminal);
+        // The idle row still sets the window's least width, as before.
+        QVERIFY(w.minimumSizeHint().width() >= w.pnlBot->minimumWidth());
     }
 
     void settingsPlacesTheTransferWindow() {

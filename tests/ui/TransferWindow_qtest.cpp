@@ -207,6 +207,30 @@ private slots:
             QCOMPARE(std::string(e.what()), std::string("'abc' is not a valid integer value"));
         }
         QVERIFY_THROWS_EXCEPTION(std::out_of_range, live.Row(5));
+        // Every box and field, read and then changed from code, gives its new state at once.
+        using Box = TransferSettings::Box;
+        using Field = TransferSettings::Field;
+        const std::pair<Box, QCheckBox*> boxes[] = {{Box::EolChar, d.chkEolChar},
+                                                    {Box::OnError, d.chkOnError},
+                                                    {Box::EOPstr, d.chkEOPstr},
+                                                    {Box::EolDel, d.chkEolDel},
+                                                    {Box::XferOpt, d.chkXferOpt}};
+        for (const auto& [box, control] : boxes) {
+            const bool was = live.Checked(box);
+            control->setChecked(!was);
+            QCOMPARE(live.Checked(box), !was);
+        }
+        const std::pair<Field, QLineEdit*> fields[] = {{Field::EolChar, d.txtEolChar},
+                                                       {Field::OnErrCH, d.txtOnErrCH},
+                                                       {Field::EOPstr, d.txtEOPstr},
+                                                       {Field::EolDel, d.txtEolDel},
+                                                       {Field::ReplyTimeout, d.txtReplyTimeout}};
+        for (const auto& [field, control] : fields) {
+            const std::string was = live.Text(field);
+            control->setText(QString::fromStdString(was + "1"));
+            QCOMPARE(live.Text(field), was + "1");
+        }
+        d.txtEolChar->setText("13");
 
         d.close();
         QVERIFY(!d.isVisible());

@@ -13,7 +13,11 @@
 // repaints on those changes only when what it draws differs from what it last painted.
 class SteadyScrollBar : public QScrollBar {
 public:
-    using QScrollBar::QScrollBar;
+    explicit SteadyScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr)
+        : QScrollBar(orientation, parent) {
+        // Painted whole on its own background: a repaint of the bar paints nothing under it.
+        setAutoFillBackground(true);
+    }
 
 protected:
     void sliderChange(SliderChange change) override {

@@ -10,6 +10,7 @@
 #include "platform/qt/FastTextPane.h"
 #include "platform/qt/FileNames.h"
 #include "platform/qt/Latin1.h"
+#include "platform/qt/LayoutFence.h"
 #include "platform/qt/SteadyCaret.h"
 #include "platform/qt/SteadyScrollBar.h"
 #include "terminal/ui/AboutBox.h"
@@ -382,15 +383,18 @@ void TfrmTerm::BuildPanes() {
 }
 
 void TfrmTerm::BuildBottom() {
-    auto* row = new QHBoxLayout(pnlBot);
+    // Cancel and the progress bar come and go with every send: inside the fence that lays out
+    // the bottom row alone.
+    auto* fence = new LayoutFence(pnlBot);
+    auto* row = new QHBoxLayout(fence);
     row->setContentsMargins(0, 0, 4, 0); // the gauge clear of the window's edge
     row->setSpacing(2);
 
-    btnCancel = new QPushButton("Cancel", pnlBot);
+    btnCancel = new QPushButton("Cancel", fence);
     btnCancel->setObjectName("btnCancel");
     btnCancel->hide();
     connect(btnCancel, &QPushButton::clicked, this, [this] { CancelSend1Click(); });
-    ProgressBar1 = new QProgressBar(pnlBot);
+    ProgressBar1 = new QProgressBar(fence);
     ProgressBar1->setObjectName("ProgressBar1");
     ProgressBar1->setAccessibleName("Send progress");
     ProgressBar1->setTextVisible(false);
@@ -399,17 +403,19 @@ void TfrmTerm::BuildBottom() {
     ProgressBar1->setMaximumWidth(150);
     ProgressBar1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     ProgressBar1->hide();
-    lblMode = new QLabel(pnlBot);
+    // Painted whole on its own background, it repaints with nothing under it painted first.
+    ProgressBar1->setAutoFillBackground(true);
+    lblMode = new QLabel(fence);
     lblMode->setObjectName("lblMode");
     QFont bold = lblMode->font();
     bold.setBold(true);
     lblMode->setFont(bold);
     lblMode->hide();
 
-    auto* libraryLabel = new QLabel("Library", pnlBot);
-    auto* narrow = new QLabel(pnlBot);
+    auto* libraryLabel = new QLabel("Library", fence);
+    auto* narrow = new QLabel(fence);
     narrow->setFixedWidth(4);
-    ProgressBar2 = new QProgressBar(pnlBot);
+    ProgressBar2 = new QProgressBar(fence);
     ProgressBar2->setObjectName("ProgressBar2");
     ProgressBar2->setFixedWidth(75);
     ProgressBar2->setToolTip("Library capacity");
@@ -423,6 +429,8 @@ void TfrmTerm::BuildBottom() {
     row->addWidget(libraryLabel);
     row->addWidget(narrow);
     row->addWidget(ProgressBar2);
+    // The window keeps the room the idle row needs, as when the row was the panel's own layout.
+    pnlBot->setMinimumWidth(row->minimumSize().width());
 
     staBar1 = new QStatusBar(this);
     staBar1->setObjectName("staBar1");
@@ -430,11 +438,14 @@ void TfrmTerm::BuildBottom() {
     // The panels are placed by hand, as fixed-width panels that may run past the window's edge;
     // in a layout they would force the window's minimum width up with every resize.
     const int widths[3] = {75, 200, 75};
+    // A panel whose text or width changes asks nothing of the bar's layout from in here.
+    staPanelsBox = new QWidget(staBar1);
     for (int i = 0; i < 3; ++i) {
-        staPanels[i] = new QLabel(staBar1);
+        staPanels[i] = new QLabel(staPanelsBox);
         staPanels[i]->setFrameShape(QFrame::Panel);
         staPanels[i]->setFrameShadow(QFrame::Sunken);
         staPanels[i]->resize(widths[i], 17);
+        staPanels[i]->setAutoFillBackground(true);
     }
     LayOutStatusPanels();
     setStatusBar(staBar1);
@@ -521,6 +532,7 @@ void TfrmTerm::LayOutStatusPanels() {
         staPanels[i]->move(x, 1);
         x += widths[i] + 2;
     }
+    staPanelsBox->setGeometry(0, 0, x, staBar1->height());
 }
 
 void TfrmTerm::FormResize() {

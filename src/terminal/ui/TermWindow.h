@@ -202,6 +202,7 @@ public:
     QProgressBar* ProgressBar2 = nullptr;
     QStatusBar* staBar1 = nullptr;
     QLabel* staPanels[3] = {nullptr, nullptr, nullptr};
+    QWidget* staPanelsBox = nullptr;
 
     QMenu* mnuFile = nullptr;
     QMenu* mnuEdit = nullptr;

@@ -111,6 +111,12 @@ void TfrmTransfer::Build() {
 
     // Also when the settings set the box, but only when its state changes.
     connect(chkXferOpt, &QCheckBox::toggled, this, [this] { chkXferOptClick(); });
+    for (Box b : {Box::EolChar, Box::OnError, Box::EOPstr, Box::EolDel, Box::XferOpt})
+        connect(BoxOf(b), &QCheckBox::toggled, this,
+                [this, b] { checked_[static_cast<std::size_t>(b)].reset(); });
+    for (Field f : {Field::EolChar, Field::OnErrCH, Field::EOPstr, Field::EolDel, Field::ReplyTimeout})
+        connect(FieldOf(f), &QLineEdit::textChanged, this,
+                [this, f] { texts_[static_cast<std::size_t>(f)].reset(); });
 }
 
 void TfrmTransfer::FormCreate() {
@@ -186,36 +192,48 @@ void TfrmTransfer::btnOkClick() {
     hide();
 }
 
-bool TfrmTransfer::Checked(Box box) const {
+QCheckBox* TfrmTransfer::BoxOf(Box box) const {
     switch (box) {
     case Box::EolChar:
-        return chkEolChar->isChecked();
+        return chkEolChar;
     case Box::OnError:
-        return chkOnError->isChecked();
+        return chkOnError;
     case Box::EOPstr:
-        return chkEOPstr->isChecked();
+        return chkEOPstr;
     case Box::EolDel:
-        return chkEolDel->isChecked();
+        return chkEolDel;
     case Box::XferOpt:
-        return chkXferOpt->isChecked();
+        return chkXferOpt;
     }
-    return false;
+    throw std::out_of_range("transfer box");
+}
+
+QLineEdit* TfrmTransfer::FieldOf(Field field) const {
+    switch (field) {
+    case Field::EolChar:
+        return txtEolChar;
+    case Field::OnErrCH:
+        return txtOnErrCH;
+    case Field::EOPstr:
+        return txtEOPstr;
+    case Field::EolDel:
+        return txtEolDel;
+    case Field::ReplyTimeout:
+        return txtReplyTimeout;
+    }
+    throw std::out_of_range("transfer field");
+}
+
+bool TfrmTransfer::Checked(Box box) const {
+    std::optional<bool>& kept = checked_[static_cast<std::size_t>(box)];
+    if (!kept) kept = BoxOf(box)->isChecked();
+    return *kept;
 }
 
 std::string TfrmTransfer::Text(Field field) const {
-    switch (field) {
-    case Field::EolChar:
-        return FromQt(txtEolChar->text());
-    case Field::OnErrCH:
-        return FromQt(txtOnErrCH->text());
-    case Field::EOPstr:
-        return FromQt(txtEOPstr->text());
-    case Field::EolDel:
-        return FromQt(txtEolDel->text());
-    case Field::ReplyTimeout:
-        return FromQt(txtReplyTimeout->text());
-    }
-    return {};
+    std::optional<std::string>& kept = texts_[static_cast<std::size_t>(field)];
+    if (!kept) kept = FromQt(FieldOf(field)->text());
+    return *kept;
 }
 
 AutomationRow TfrmTransfer::Row(int n) const {

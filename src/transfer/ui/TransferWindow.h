@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <array>
+#include <optional>
 #include <string>
 
 class QCheckBox;
@@ -11,8 +12,8 @@ class QGroupBox;
 class QLineEdit;
 class QPushButton;
 
-// "Text Transfer Settings": how lines are sent to the target. The senders read the controls
-// themselves whenever they need a value, so an edit counts at once; Ok only makes it last.
+// "Text Transfer Settings": how lines are sent to the target. The senders get what the controls
+// show whenever they need a value, so an edit counts at once; Ok only makes it last.
 class TfrmTransfer : public QDialog, public TransferSettings {
     Q_OBJECT
 public:
@@ -68,6 +69,13 @@ private:
     Column Sends() const { return {txtSend1, txtSend2, txtSend3, txtSend4}; }
     Column Waits() const { return {txtWait1, txtWait2, txtWait3, txtWait4}; }
 
+    QCheckBox* BoxOf(Box box) const;
+    QLineEdit* FieldOf(Field field) const;
+
     std::string iniPath_;
     Dialogs& dialogs_;
+    // What the controls last showed, taken again after each change of them: a send asks for
+    // these for every line.
+    mutable std::array<std::optional<bool>, 5> checked_;
+    mutable std::array<std::optional<std::string>, 5> texts_;
 };
