@@ -81,6 +81,22 @@ QTextCursor Match(QTextDocument* doc, const QString& text, int nth) {
     return c;
 }
 
+int FoundInDocument(QTextDocument* doc, const QString& text) {
+    int found = 0;
+    for (QTextCursor c = doc->find(text, 0); !c.isNull(); c = doc->find(text, c))
+        ++found;
+    return found;
+}
+
+// The window shown, connected to COM1 and keeping the last 1000 lines.
+void ConnectedWithScrollbackOf1000(TestProgram& t) {
+    TfrmTerm& w = t.term();
+    ShowActive(w);
+    Connect(t);
+    w.pickScrollback = [](int) { return std::optional<int>(1000); };
+    w.Scrollback1Click();
+}
+
 constexpr std::int64_t Noon = 12 * 3600 * 1000;
 
 } // namespace
@@ -339,10 +355,7 @@ private slots:
     void theFindBarOnAFullScrollbackMarksWhatIsInViewAndCountsAll() {
         TestProgram t(Ports());
         TfrmTerm& w = t.term();
-        ShowActive(w);
-        Connect(t);
-        w.pickScrollback = [](int) { return std::optional<int>(1000); };
-        w.Scrollback1Click();
+        ConnectedWithScrollbackOf1000(t);
         std::string lines;
         for (int i = 0; i < 1000; ++i)
             lines += "2 3 + . 5  ok " + std::to_string(i) + "\r\n";
@@ -366,10 +379,7 @@ private slots:
         t.serial.Receive(lines); // the oldest 61 go
         Deliver(t);
         QTRY_COMPARE(w.findBar->lblMatches->text(), QString("969 matches"));
-        int found = 0;
-        for (QTextCursor c = doc->find("ok", 0); !c.isNull(); c = doc->find("ok", c))
-            ++found;
-        QCOMPARE(found, 969);
+        QCOMPARE(FoundInDocument(doc, "ok"), 969);
         QCOMPARE(w.mmoTerm->textCursor().block().text(), QString("2 3 + . 5  ok 999"));
     }
 
@@ -378,10 +388,7 @@ private slots:
     void theFindBarsCountStaysTrueWhileAFloodTrimsTheScrollback() {
         TestProgram t(Ports());
         TfrmTerm& w = t.term();
-        ShowActive(w);
-        Connect(t);
-        w.pickScrollback = [](int) { return std::optional<int>(1000); };
-        w.Scrollback1Click();
+        ConnectedWithScrollbackOf1000(t);
         QTest::keyClick(w.mmoTerm, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         QTest::keyClicks(w.findBar->txtFind, "hello");
         QTextDocument* doc = w.mmoTerm->document();
@@ -393,10 +400,7 @@ private slots:
             t.serial.Receive(lines);
             Deliver(t);
             QTRY_VERIFY(!w.findBar->lblMatches->text().contains('+'));
-            int found = 0;
-            for (QTextCursor c = doc->find("hello", 0); !c.isNull(); c = doc->find("hello", c))
-                ++found;
-            QCOMPARE(w.findBar->lblMatches->text(), QString("%1 matches").arg(found));
+            QCOMPARE(w.findBar->lblMatches->text(), QString("%1 matches").arg(FoundInDocument(doc, "hello")));
         }
     }
 
