@@ -468,6 +468,8 @@ int Run(const SendCommandLine& cl) {
             const std::size_t filesBefore = library.LoadedLibraries.size();
             for (const std::string& path : RememberedFiles(listed, load, folder))
                 LoadLibraryPath(listed, path, 0);
+            // The pane ends a line when the next begins: the last one is out before our own lines.
+            host.pane.Flush();
             if (!summed) continue;
             for (const std::string& problem : quiet.Problems())
                 Warn(problem);

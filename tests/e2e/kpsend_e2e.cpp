@@ -76,8 +76,11 @@ TEST(Kpsend, TheLibraryTheWindowKeepsIsLoadedFirst) {
         const bool summed = r.err.find("kpsend: library folder " + dir.Path("lib/more/*.fs") +
                                        ": 2 files loaded\n") != std::string::npos;
         EXPECT_EQ(perFile, verbose) << r.err;
-        EXPECT_NE(r.err.find("kpsend: the library: 3 files, 3 entries in the index\n"), std::string::npos)
-            << r.err;
+        // The last entry, gone, is named before the line that sums the library up.
+        const std::size_t gone = r.err.find("Library File not found !! " + dir.Path("lib/gone.fth"));
+        const std::size_t summary = r.err.find("kpsend: the library: 3 files, 3 entries in the index\n");
+        EXPECT_NE(summary, std::string::npos) << r.err;
+        EXPECT_LT(gone, summary) << r.err;
         EXPECT_EQ(summed, !verbose) << r.err;
     }
 }
