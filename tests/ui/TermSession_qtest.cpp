@@ -3,6 +3,7 @@
 // name, the reply time-out, and what Reset and Break say they did.
 #include "platform/IniFile.h"
 #include "support/FileBytes.h"
+#include "support/Paints.h"
 #include "support/ScriptedBoard.h"
 #include "support/SendJobs.h"
 #include "support/TestProgram.h"
@@ -21,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -227,6 +229,43 @@ private slots:
         QCOMPARE(doc->firstBlock().text(), TermScreen::TrimNote);
         QVERIFY(doc->blockCount() <= 1001 + 100);
         QVERIFY(w.TermText().ends_with("line 4299\n"));
+    }
+
+    // Output coming faster than the pane shows it: the waiting lines alone fill the scrollback,
+    // so the oldest of them are left out. The pane keeps the lines it has, for a user reading
+    // them, says where lines are missing, and takes the newest piece by piece.
+    void aFloodTooFastToShowLeavesThePaneItsLinesAndMarksTheGap() {
+        TestProgram t(Ports());
+        TfrmTerm& w = t.term();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.pickScrollback = [](int) { return std::optional<int>(1000); };
+        w.actScrollback->trigger();
+        QTextDocument* doc = w.mmoTerm->document();
+        std::string before;
+        for (int i = 0; i < 900; ++i)
+            before += "old " + std::to_string(i) + "\r\n";
+        w.showText(before);
+        w.FlushTerm();
+        SettleEvents();
+        QScrollBar* bar = w.mmoTerm->verticalScrollBar();
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub); // the user reads back
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        SettleEvents();
+        const QString top = w.mmoTerm->cursorForPosition(QPoint(0, 0)).block().text();
+        std::string flood;
+        for (int i = 0; i < 3000; ++i)
+            flood += "new " + std::to_string(i) + "\r\n";
+        w.showText(flood);
+        w.FlushTerm(500); // a piece of what waits, as a tick of a flood takes it
+        SettleEvents();
+        QCOMPARE(w.mmoTerm->cursorForPosition(QPoint(0, 0)).block().text(), top);
+        QCOMPARE(doc->findBlockByNumber(900).text(), TermScreen::GapNote);
+        QCOMPARE(doc->findBlockByNumber(901).text(), QString("new 2000")); // the newest 1000 wait
+        w.FlushTerm();
+        SettleEvents();
+        QVERIFY(w.TermText().ends_with("new 2999\n"));
+        QVERIFY(doc->blockCount() <= 1001 + 50);
     }
 
     // A board that prints without ever ending the line (a runaway loop of `.`) is held to the

@@ -82,6 +82,8 @@ private:
 } // namespace
 
 const QString TermScreen::TrimNote = QString::fromUtf8("\u2026 earlier output is in the session log");
+const QString TermScreen::GapNote =
+    QString::fromUtf8("\u2026 lines left out here: they came faster than the pane could show them");
 
 TermScreen::TermScreen(QPlainTextEdit& pane)
     : pane_(pane), marks_(std::make_unique<MarkHighlighter>(pane)), glyphsFrom_(pane.document()),
@@ -262,12 +264,20 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
     ownEdit_ = true;
     QTextCursor c(doc);
     c.beginEditBlock();
-    const bool dropped = change.replaceAll && !doc->isEmpty();
     if (change.replaceAll) {
-        c.select(QTextCursor::Document);
-        c.removeSelectedText();
-        doc->firstBlock().setUserState(-1);
-        softBreaks_ = 0;
+        // What waits is the newest output, and lines that came before it were left out. The
+        // pane keeps what it shows, for whoever reads it, and says where the lines are
+        // missing; its oldest lines go as the new ones come, as always.
+        if (!doc->isEmpty()) {
+            c.movePosition(QTextCursor::End);
+            if (doc->lastBlock().length() > 1) {
+                c.insertBlock();
+                c.block().setUserState(-1);
+            }
+            c.insertText(logOn && logOn() ? GapNote + " (the session log has them)" : GapNote);
+            c.insertBlock();
+            c.block().setUserState(-1);
+        }
     } else if (change.erase > 0) {
         // Where the last `erase` characters start; soft breaks on the way go with them.
         std::size_t remaining = change.erase;
@@ -317,7 +327,7 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
     c.endEditBlock();
     // An edit of its own: one edit from the top to the end would have the whole pane laid out
     // and coloured again.
-    Trim(dropped);
+    Trim();
     ownEdit_ = false;
     if (reading) {
         if (held) pane_.setTextCursor(kept);
@@ -367,17 +377,14 @@ bool TermScreen::Noted() const {
     return first.next().isValid() && first.text() == TrimNote;
 }
 
-void TermScreen::Trim(bool dropped) {
+void TermScreen::Trim() {
     QTextDocument* doc = pane_.document();
     const bool noted = Noted();
     const std::size_t lines = static_cast<std::size_t>(doc->blockCount()) - (noted ? 1 : 0);
     const std::size_t excess = ScrollbackExcess(lines, scrollback_);
     const std::size_t excessChars =
         ScrollbackExcess(static_cast<std::size_t>(doc->characterCount()), ScrollbackCharacters(scrollback_));
-    if (excess == 0 && excessChars == 0) {
-        if (dropped && !noted && logOn && logOn()) Note();
-        return;
-    }
+    if (excess == 0 && excessChars == 0) return;
     QTextBlock first = noted ? doc->firstBlock().next() : doc->firstBlock();
     // The soft breaks that go are those before the blocks after the first, up to the first kept.
     QTextBlock keep = first;

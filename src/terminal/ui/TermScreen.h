@@ -58,6 +58,7 @@ public:
     // Back to the newest output, the caret at the end (a key typed to the board).
     void FollowOutput();
     static const QString TrimNote;
+    static const QString GapNote;
 
     // The selected text with the soft breaks left out, as a copy or a drag gives it.
     static QString SelectedText(const QTextCursor& selection);
@@ -74,8 +75,8 @@ private:
     int LastRowStart(const QString& text) const;
     void Append(const std::string& text);
     void KeepGlyphsInView();
-    int ViewRows() const;    // about as many rows as the view shows
-    void Trim(bool dropped); // dropped: the pane's old text went whole
+    int ViewRows() const; // about as many rows as the view shows
+    void Trim();
     void Note();
     bool Noted() const;
 
