@@ -75,6 +75,12 @@ SourceRead ReadSourceFile(const std::string& path) {
     return r;
 }
 
+bool IsFileThere(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(std::filesystem::path(path), ec);
+    return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
+}
+
 bool IsAbsoluteName(const std::string& name) {
     if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') return true;
     if (name.size() >= 2 && name[0] == '\\' && name[1] == '\\') return true;

@@ -22,6 +22,10 @@ struct SourceRead {
 // A leading UTF-8 byte-order mark is dropped.
 SourceRead ReadSourceFile(const std::string& path);
 
+// Whether something other than a folder is there: what a library load takes for a file (one it
+// cannot read is told of when it is read).
+bool IsFileThere(const std::string& path);
+
 // A name beginning with a drive letter and a colon, with two backslashes (a network share) or
 // with "/" is absolute.
 bool IsAbsoluteName(const std::string& name);

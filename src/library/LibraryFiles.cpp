@@ -99,9 +99,7 @@ std::optional<AppendedFile> AppendLibraryFile(const LibraryLoad& ctx, const std:
                                               std::int32_t sid) {
     RichPane& pane = ctx.host.Messages();
     Library& library = ctx.library;
-    std::error_code ec;
-    const fs::file_status status = fs::status(fs::path(given), ec);
-    if (ec || !fs::exists(status) || fs::is_directory(status)) {
+    if (!IsFileThere(given)) {
         MessageLog("\rLibrary File not found !! ", Styles::Bold, Colours::Red, pane);
         MessageLog(FileNameText(given), Styles::None, Colours::WindowText, pane);
         return std::nullopt;

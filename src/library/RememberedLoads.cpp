@@ -70,8 +70,7 @@ bool RememberedGone(const RememberedLoad& load, const std::string& settingsFolde
         const std::string folder = FolderOf(place);
         return !fs::is_directory(fs::path(folder.empty() ? "." : folder), ec);
     }
-    const fs::file_status status = fs::status(fs::path(place), ec);
-    return ec || !fs::exists(status) || fs::is_directory(status);
+    return !IsFileThere(place);
 }
 
 void Remember(std::vector<RememberedLoad>& loads, RememberedLoad load) {
