@@ -437,7 +437,7 @@ int Run(const SendCommandLine& cl) {
             keepSid();
             std::cout.flush();
             std::cerr.flush();
-            serial.Close();
+            serial.CloseWithoutWaiting();
             std::_Exit(SendExit::Interrupted + byte);
         }
         interrupted = true;
@@ -532,9 +532,7 @@ int Run(const SendCommandLine& cl) {
     host.pane.Flush();
 
     if (!keepSid() && status == SendExit::Sent) status = SendExit::Usage;
-    // The last writes may still sit in the port's queue; closing would drop them.
-    serial.WaitWritten(2000);
-    serial.Close();
+    serial.Close(); // the last writes may still sit in the port's queue
     return status;
 }
 
