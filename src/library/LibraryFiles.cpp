@@ -68,10 +68,16 @@ void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text) {
 }
 
 std::vector<std::string> RememberedFiles(const LibraryLoad& ctx, const RememberedLoad& load,
-                                         const std::string& settingsFolder) {
+                                         const std::string& settingsFolder,
+                                         std::unordered_set<std::string>* named) {
     const std::string text = "\"" + RememberedPlace(load, settingsFolder) + "\"";
-    if (load.kind == RememberedLoad::Kind::File) return {ResolveLibraryPath(ctx, text)};
-    return LibraryDirFiles(ctx, text);
+    std::vector<std::string> files = load.kind == RememberedLoad::Kind::File
+                                         ? std::vector<std::string>{ResolveLibraryPath(ctx, text)}
+                                         : LibraryDirFiles(ctx, text);
+    if (named)
+        std::erase_if(
+            files, [named](const std::string& file) { return !named->insert(LibraryFileName(file)).second; });
+    return files;
 }
 
 void SettleLibrary(const LibraryLoad& ctx) {

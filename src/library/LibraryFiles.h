@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "library/LibraryHost.h"
@@ -53,9 +54,12 @@ std::vector<std::string> LibraryDirFiles(const LibraryLoad& ctx, const std::stri
 
 // The files a load the library list keeps names (a file, or a folder with its mask), in the
 // order they are loaded, as its buttons loaded them; a relative entry is read beside the
-// settings file (RememberedPlace).
+// settings file (RememberedPlace). With `named`, the files an earlier load of the same start
+// named already (a file that a remembered folder holds too) are left out, and those given are
+// added to it.
 std::vector<std::string> RememberedFiles(const LibraryLoad& ctx, const RememberedLoad& load,
-                                         const std::string& settingsFolder);
+                                         const std::string& settingsFolder,
+                                         std::unordered_set<std::string>* named = nullptr);
 
 // Reads the library again when a file loaded taught defining words that files loaded before it
 // may use (Library::ReindexWanted); the loads call it once they are done.

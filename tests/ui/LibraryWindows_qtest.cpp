@@ -67,7 +67,9 @@ struct ListUnderTest {
     TfrmLibList& list = *t.program->frmLibList;
     std::vector<std::string> folderStarts;
     std::vector<std::string> filters;
-    ListUnderTest(std::optional<std::string> file, std::optional<std::string> folder) {
+    ListUnderTest(std::optional<std::string> file, std::optional<std::string> folder,
+                  const std::vector<std::pair<std::string, std::string>>& settingsFiles = {})
+        : t({}, settingsFiles) {
         list.dlgOpen = [this, file](const std::string& filter) {
             filters.push_back(filter);
             return file;
@@ -370,6 +372,42 @@ private slots:
         t.term().FormActivate();
         QVERIFY(t.bench.library.LoadedLibraries.empty());
         QVERIFY(t.dialogs.messages.empty());
+    }
+
+    // A file the list names twice (through a link, with "..", or in a folder it names too) loads
+    // once at start without an "already loaded", stays one entry as first written, and adding it
+    // again under another name adds none.
+    void aFileRememberedUnderTwoNamesIsOneEntry() {
+        TempFolder dir;
+        const std::string core = dir.Write("lib/core.fth", ": core 1 ;\r\n");
+        dir.Write("lib/more.fth", ": more 1 ;\r\n");
+        std::filesystem::create_symlink(core, dir.Path("link.fth"));
+        const std::string settings = "[Library]\r\nCount=5\r\nLoad1=file " + core + "\r\nLoad2=file " +
+                                     dir.Path("link.fth") + "\r\nLoad3=folder " + dir.Path("lib/*.fth") +
+                                     "\r\nLoad4=file " + dir.Path("lib/../lib/core.fth") +
+                                     "\r\nLoad5=folder " + dir.Path("lib/m*.fth") + "\r\n";
+        std::string after;
+        {
+            ListUnderTest u(dir.Path("link.fth"), dir.Path("lib"), {{"KelpoTED.ini", settings}});
+            TestProgram& t = u.t;
+            t.term().show();
+            t.term().FormActivate();
+            t.Settle();
+            QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(2));
+            QCOMPARE(Count(Messages(t), "already loaded"), 0);
+            const std::vector<RememberedLoad> once{{RememberedLoad::Kind::File, core},
+                                                   {RememberedLoad::Kind::Folder, dir.Path("lib/*.fth")}};
+            QCOMPARE(u.list.Remembered, once);
+            u.list.btnFileClick();
+            u.list.btnDirClick();
+            t.Settle();
+            QCOMPARE(u.list.Remembered, once);
+            t.term().close();
+            after = ReadBytes(t.bench.SettingsPath("KelpoTED.ini"));
+        }
+        QCOMPARE(ReadRememberedLoads(IniFile::Parse(after)),
+                 (std::vector<RememberedLoad>{{RememberedLoad::Kind::File, core},
+                                              {RememberedLoad::Kind::Folder, dir.Path("lib/*.fth")}}));
     }
 
     // The remembered library loads at start in steps: the window is back in its event loop
