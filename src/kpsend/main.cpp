@@ -465,6 +465,7 @@ int Run(const SendCommandLine& cl) {
         listLoaded = !loads.empty();
         std::unordered_set<std::string> named; // a file a remembered folder holds too loads once
         const LibraryLoad at = ctx;
+        IndexFullOnce boxes(at.dialogs); // a full index told once, not at each further file
         const auto unreadable = [](const std::string& path, const std::string& reason) {
             Warn("library file unreadable, skipped: " + FileNameText(path) + ": " + reason);
         };
@@ -472,7 +473,7 @@ int Run(const SendCommandLine& cl) {
             // A folder of a hundred files would tell of each: one line says what it gave.
             const bool summed = load.kind == RememberedLoad::Kind::Folder && !cl.verbose;
             QuietLoadHost quiet(host, summed);
-            const LibraryLoad one{library, wordTypes,  quiet, at.stopRequested, at.dialogs, at.endLoad,
+            const LibraryLoad one{library, wordTypes,  quiet, at.stopRequested, boxes, at.endLoad,
                                   {},      unreadable, false};
             host.currentFile.clear();
             const std::size_t filesBefore = library.LoadedLibraries.size();

@@ -61,6 +61,24 @@ std::string LibraryKey(const std::string& path) {
     return path + "+" + text;
 }
 
+void IndexFullOnce::ShowMessage(const std::string& text) {
+    if (text != IndexFullMessage) {
+        boxes_.ShowMessage(text);
+        return;
+    }
+    if (told_) return;
+    told_ = true;
+    if (pane_)
+        MessageLog(std::string("\r") + IndexFullMessage, Styles::Bold, Colours::Red, *pane_);
+    else
+        boxes_.ShowMessage(text);
+}
+
+LibraryLoad WithBoxes(const LibraryLoad& load, Dialogs& boxes) {
+    return LibraryLoad{load.library, load.wordTypes,     load.host,       load.stopRequested, boxes,
+                       load.endLoad, load.directiveFile, load.readFailed, load.settleEach};
+}
+
 void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text) {
     const std::string path = ResolveLibraryPath(ctx, text);
     LoadLibraryPath(ctx, path, SidOption(text));

@@ -9,6 +9,7 @@
 
 #include "library/LibraryHost.h"
 #include "library/RememberedLoads.h"
+#include "platform/Dialogs.h"
 
 // A library file that exists but cannot be read (unreadable, no regular file, too large, binary,
 // a line too long). The load, and the command or send that asked for it, stop.
@@ -16,6 +17,24 @@ class LibraryReadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A load's boxes that tell of a full index once, however many definers and files of the load
+// meet it: in a box, or with a pane in the message pane, for the load at start, which nobody
+// asked for just then and whose window is not yet the user's. Every other box passes through.
+class IndexFullOnce : public Dialogs {
+public:
+    explicit IndexFullOnce(Dialogs& boxes, RichPane* pane = nullptr) : boxes_(boxes), pane_(pane) {}
+    void ShowMessage(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override { return boxes_.AskYesNo(text); }
+
+private:
+    Dialogs& boxes_;
+    RichPane* pane_;
+    bool told_ = false;
+};
+
+// The load with `boxes` in place of its own.
+LibraryLoad WithBoxes(const LibraryLoad& load, Dialogs& boxes);
 
 // text: directive form, the quoted path and optionally "sid=N". Loads and indexes the file
 // unless it is loaded already and unchanged; logs why not otherwise. Throws LibraryReadError

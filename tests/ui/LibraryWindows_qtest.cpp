@@ -646,6 +646,37 @@ private slots:
         QVERIFY(!u.t.dialogs.messages.empty()); // the index-full box, from the indexer
     }
 
+    // The index filled by the start's load is told once in the message pane, with no box over a
+    // window the user has not begun with; a load the user starts tells it in one box, however
+    // many of its files meet the full index.
+    void aFullIndexIsToldOncePerLoad() {
+        TempFolder dir;
+        std::string fills;
+        for (int i = 0; i < IndexCapacity; ++i)
+            fills += "variable x\r\n";
+        dir.Write("lib/a.fth", fills);
+        dir.Write("lib/b.fth", "variable b1 variable b2\r\n");
+        dir.Write("lib/c.fth", "variable c\r\n");
+        ListUnderTest u(std::nullopt, dir.Path("lib"),
+                        {{"KelpoTED.ini", "[Library]\r\nCount=2\r\nLoad1=folder " + dir.Path("lib/*.fth") +
+                                              "\r\nLoad2=file " + dir.Path("lib/c.fth") + "\r\n"}});
+        TestProgram& t = u.t;
+        t.term().show();
+        t.term().FormActivate();
+        t.Settle();
+        QCOMPARE(t.bench.library.IndexCount(), IndexCapacity);
+        QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(3));
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{});
+        QCOMPARE(Count(Messages(t), "Sorry maximum number of index entries reached"), 1);
+
+        u.list.ToolButton2Click();
+        u.list.btnDirClick();
+        t.Settle();
+        QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(3));
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{IndexFullMessage});
+        QCOMPARE(Count(Messages(t), "Sorry maximum number of index entries reached"), 1);
+    }
+
     void largeFolder() {
         const std::string longName(200, 'L');
         TempFolder many;

@@ -3,6 +3,7 @@
 
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
+#include "link/ComPort.h"
 #include "platform/CommandGuard.h"
 #include "platform/IniFile.h"
 #include "platform/MessageLog.h"
@@ -62,7 +63,8 @@ Task<std::optional<SendResult>> ButtonLoad(SendContext& ctx, SessionCore& io, bo
     try {
         if (!folder) {
             // A file of megabytes is indexed in steps too; once begun, it is loaded whole.
-            const LibraryLoad load = ctx;
+            IndexFullOnce boxes(ctx.com.Boxes());
+            const LibraryLoad load = WithBoxes(ctx, boxes);
             LoadPace pace(ctx.clock);
             std::vector<std::string> one{ResolveLibraryPath(load, text)};
             co_await LoadFilesInSteps(load, io, std::move(one), SidOption(text), {}, pace);
@@ -84,7 +86,8 @@ Task<std::optional<SendResult>> RestoreInSteps(SendContext& ctx, SessionCore& io
                                                std::vector<RememberedLoad> loads, std::string settingsFolder,
                                                std::shared_ptr<std::vector<RememberedLoad>> forgotten) {
     SendResult result;
-    LibraryLoad at = ctx;
+    IndexFullOnce boxes(ctx.com.Boxes(), &ctx.host.Messages());
+    LibraryLoad at = WithBoxes(ctx, boxes);
     at.settleEach = false;
     LoadPace pace(ctx.clock);
     // A file that a remembered folder holds too is loaded once, without a word.
