@@ -302,10 +302,10 @@ int Run(const SendCommandLine& cl) {
     WordTypeTable wordTypes;
     const std::string programFolder =
         QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
-    const std::string wordTypesPath =
-        FindWordTypesFiles(folder + SettingsFiles::WordTypes, programFolder).load;
-    const WordTypesLoad wordTypesRead = LoadWordTypes(grid, wordTypes, wordTypesPath);
-    if (!wordTypesRead.ok && !wordTypesRead.missing) Warn(wordTypesRead.Message(wordTypesPath));
+    const WordTypesFiles wordTypesFiles =
+        FindWordTypesFiles(folder + SettingsFiles::WordTypes, programFolder);
+    const WordTypesLoad wordTypesRead = LoadWordTypesWithDefaults(grid, wordTypes, wordTypesFiles);
+    if (!wordTypesRead.ok && !wordTypesRead.missing) Warn(wordTypesRead.Message(wordTypesFiles.load));
 
     // Every file must be there before anything goes to the board.
     std::vector<std::string> files;
