@@ -22,15 +22,17 @@ PortControl::PortControl(SerialLink& link, Dialogs& dialogs, Clock& clock, RichP
 }
 
 void PortControl::Shut() {
+    // The close may wait for what is queued, and hear the board meanwhile; only a notice of
+    // what it had to drop is still wanted.
+    link_.OnRxChar(nullptr);
+    link_.OnTxEmpty(nullptr);
+    link_.OnDeviceLost(nullptr);
+    link_.OnOpenProgress(nullptr);
     try {
         link_.Close();
     } catch (...) {
     }
-    link_.OnRxChar(nullptr);
-    link_.OnTxEmpty(nullptr);
-    link_.OnDeviceLost(nullptr);
     link_.OnNotice(nullptr);
-    link_.OnOpenProgress(nullptr);
     connectTimer_->SetEnabled(false);
     connecting_ = false;
 }

@@ -87,6 +87,72 @@ private:
     int port_ = 0;
 };
 
+// The far end of a network port, as ser2net is with a board that prints all the while: it
+// reads everything, talks every millisecond, and once our side has ended says its last words
+// and looks whether the connection was closed in order or reset.
+class ChattyPeer {
+public:
+    ChattyPeer() {
+        listener_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof at;
+        if (bind(listener_, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(listener_, 1) != 0 ||
+            getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+            ADD_FAILURE() << "no listener";
+        port_ = ntohs(at.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ChattyPeer() {
+        Ended();
+        close(listener_);
+    }
+    std::string Url(const char* scheme) const {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+    }
+    // Waits for the connection's end.
+    void Ended() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::size_t received = 0;
+    bool sawEnd = false, sawReset = false;
+
+private:
+    void Serve() {
+        const int c = accept(listener_, nullptr, nullptr);
+        if (c < 0) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        char buf[65536];
+        auto failed = [&](ssize_t n) {
+            if (n < 0 && (errno == ECONNRESET || errno == EPIPE)) sawReset = true;
+            return n < 0 && errno != EAGAIN && errno != EINTR;
+        };
+        while (!sawEnd && !sawReset && std::chrono::steady_clock::now() < deadline) {
+            const ssize_t n = recv(c, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) {
+                received += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n == 0) sawEnd = true;
+            if (failed(n) || failed(send(c, "ok\r\n", 4, MSG_NOSIGNAL | MSG_DONTWAIT))) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (sawEnd) {
+            // What the board printed last, as the peer sees our end.
+            send(c, "bye\r\n", 5, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            sawReset =
+                failed(send(c, "bye\r\n", 5, MSG_NOSIGNAL)) || failed(recv(c, buf, sizeof buf, MSG_DONTWAIT));
+        }
+        close(c);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
+};
+
 // A resolver that never answers, as one whose server is down: the system's takes ten seconds
 // and more to say so.
 HostAddresses NoAnswer(const std::string&) {
@@ -275,6 +341,34 @@ TEST_F(RemoteBoard, WhatAPeerThatStoppedReadingLeavesQueuedIsNotWaitedFor) {
     link.Close();
     EXPECT_FALSE(link.IsOpen());
     close(listener);
+}
+
+// A burst, then the close, while the board talks: all of it reaches the peer, and the peer
+// sees the connection end in order, not reset, though it still spoke after our end.
+TEST_F(RemoteBoard, AClosedConnectionDeliversWhatWasQueuedAndEndsWithoutAReset) {
+    for (const char* scheme : {"socket", "rfc2217"}) {
+        SCOPED_TRACE(scheme);
+        ChattyPeer peer;
+        QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
+        link.UseDevice(peer.Url(scheme));
+        ASSERT_NO_THROW(link.Open());
+        std::vector<std::string> notices;
+        link.OnNotice([&](const std::string& text) { notices.push_back(text); });
+        const std::string chunk(60000, 'x');
+        for (int i = 0; i < 20; ++i) {
+            link.WriteText(chunk);
+            WaitFor([&] { return false; }, 5);
+        }
+        const std::size_t sent = 20 * chunk.size();
+        link.Close();
+        EXPECT_FALSE(link.IsOpen());
+        peer.Ended();
+        // RFC 2217 adds its negotiation.
+        EXPECT_GE(peer.received, sent);
+        EXPECT_LT(peer.received, sent + 200);
+        EXPECT_TRUE(peer.sawEnd);
+        EXPECT_FALSE(peer.sawReset);
+    }
 }
 
 TEST_F(RemoteBoard, RefusedUnknownAndDroppedNameTheUrlAsADeviceWould) {

@@ -222,14 +222,34 @@ bool QtSerialLink::WaitWritten(int ms) {
 }
 
 // No pause after closing: on Linux close() itself waits for the output to drain and a reopen
-// at once works, for a pty as for USB and on-board UARTs.
+// at once works, for a pty as for USB and on-board UARTs. What it drains is the system's
+// buffer only; the port's own goes with it, so that is pushed out first.
 void QtSerialLink::Close() {
     StopConnecting();
+    if (!IsOpen()) return;
+    const bool drained = WaitWritten(CloseDrainMs);
+    if (!IsOpen()) return; // lost meanwhile, and told so
+    const qint64 left = net_ ? net_->BytesToWrite() : port_.bytesToWrite();
+    const std::string name = OpenPortName();
+    Shut(drained);
+    if (!drained && left > 0)
+        RaiseNotice(name + ": " + std::to_string(left) +
+                    " bytes not sent yet were dropped at the close: the board stopped taking them");
+}
+
+void QtSerialLink::CloseWithoutWaiting() {
+    StopConnecting();
+    if (IsOpen()) Shut(false);
+}
+
+void QtSerialLink::Shut(bool drained) {
     if (net_) {
-        net_->Close();
+        net_->Close(drained ? WriteStallMs : 0);
         return;
     }
-    if (!port_.isOpen()) return;
+    // The system's buffer is given up too: its close would wait for a device that takes
+    // nothing (a USB board that hangs) for half a minute.
+    if (!drained) port_.clear(QSerialPort::Output);
     port_.close();
 }
 

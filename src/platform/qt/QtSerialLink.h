@@ -24,7 +24,12 @@ public:
     void SetPortNumber(int number) override;
     void Open() override;
     Opening OpenStep(bool giveUp = false) override;
+    // What is still queued goes first, waited for as WaitWritten(CloseDrainMs) waits; what did
+    // not leave by then is dropped, and a notice says how much.
     void Close() override;
+    static constexpr int CloseDrainMs = 2000;
+    // Drops what is queued: for a program that has to end now.
+    void CloseWithoutWaiting();
     void SetBaudRate(int rate) override;
     LineChange LineChangeNeeds() const override;
     void SetDataBits(int bits) override;
@@ -64,6 +69,7 @@ private:
     std::string OpenPortName() const;
     void StopConnecting();
     void Lost(const std::string& error);
+    void Shut(bool drained);
     std::size_t WriteStraight(const std::string& text); // the bytes the device took at once
 
     Clock& clock_;
