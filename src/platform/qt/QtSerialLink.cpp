@@ -153,8 +153,7 @@ void QtSerialLink::LetGoUnlessUsed() {
 
 bool QtSerialLink::HeldElsewhere() {
     if (claim_) return false; // ours, for the connection being made or open
-    std::string name;
-    const std::optional<PortUrl> url = ParsePortUrl(DeviceToOpen(name));
+    const std::optional<PortUrl> url = ParsePortUrl(openDevice_);
     return url && PortClaim::Held(HostAndPort(*url));
 }
 
