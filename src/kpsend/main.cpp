@@ -291,6 +291,7 @@ int Run(const SendCommandLine& cl) {
     StoredTransferSettings transfer(ReadTransferSettings(loadIni(folder + SettingsFiles::Transfer)));
     if (cl.replyTimeoutMs) transfer.values.ReplyTimeout = std::to_string(*cl.replyTimeoutMs);
     SessionLog log;
+    log.SetLimit(ReadTermOptions(mainIni).LogLimit);
     if (cl.logFile) {
         std::string problem;
         if (!log.Open(*cl.logFile, &problem)) throw Failure{SendExit::Usage, problem};
@@ -369,8 +370,13 @@ int Run(const SendCommandLine& cl) {
     // Only for a log: the local time looks at the system's time zone file each time it is asked.
     auto timeOfDay = [] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); };
     BoardWatch watch(cl.expectNo);
+    // A log that stops by itself (its size limit, a full disk) is told once; the send goes on.
+    const auto logged = [&] {
+        if (const std::string why = log.TakeStopReason(); !why.empty()) Warn(why);
+    };
     com.sent = [&](const std::string& text) {
         if (log.IsOpen()) log.Sent(text, timeOfDay());
+        logged();
         watch.Sent(text);
     };
     // The board's text on standard output as it comes, reading like the terminal: the handshake
@@ -385,6 +391,7 @@ int Run(const SendCommandLine& cl) {
     bool afterCr = false;
     com.show = [&](const std::string& text) {
         if (log.IsOpen()) log.Received(text, timeOfDay());
+        logged();
         if (!cl.quiet) {
             std::string out;
             for (char c : WithoutHandshake(text, ack, enq)) {

@@ -165,6 +165,15 @@ TEST(Kpsend, TheBoardsTextGoesToStandardOutputAndTheTranscriptToTheLog) {
     SendRun quiet = Kpsend(dir, {"--quiet", "--port", board.Path(), "--settings", dir.Dir(), file});
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
+
+    // A log that cannot be written (a full disk) is told once; the send goes on to its end.
+    SendRun full = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), "--log", "/dev/full", file});
+    EXPECT_EQ(full.status, 0) << full.err;
+    EXPECT_NE(full.out.find("five . 5 \n"), std::string::npos) << full.out;
+    const std::string told = "Session log stopped: cannot write /dev/full";
+    const std::size_t at = full.err.find(told);
+    EXPECT_NE(at, std::string::npos) << full.err;
+    EXPECT_EQ(full.err.find(told, at + 1), std::string::npos) << full.err;
 }
 
 // A CI job fails on the board's own verdict, naming the line it answered, and sends no more.

@@ -172,6 +172,36 @@ private slots:
         QVERIFY(!again.term().SessionLogging().IsOpen());
     }
 
+    // A log that stops by itself (its limit, a full disk) says so once in the message pane and
+    // its tick goes; the board's text still reaches the pane.
+    void aLogThatStopsByItselfIsToldOnceAndUnticked() {
+        for (const bool full : {false, true}) {
+            TestProgram t(Ports());
+            TfrmTerm& w = t.term();
+            w.Settings().ApplyOnce();
+            w.options.LogLimit = 300;
+            const std::string path = full ? "/dev/full" : t.bench.settingsFolder + "flood.log";
+            w.pickLogFile = [&](const std::string&) { return std::optional<std::string>(path); };
+            w.actLogSession->trigger();
+            QVERIFY(w.SessionLogging().IsOpen());
+            Connect(t);
+            for (int i = 0; i < 30; ++i) {
+                t.serial.Receive("flood " + std::to_string(i) + "\r\n");
+                Deliver(t);
+            }
+            QVERIFY(!w.SessionLogging().IsOpen());
+            QVERIFY(!w.actLogSession->isChecked());
+            const QString messages = w.rtMessages->toPlainText();
+            const QString told = full ? "Session log stopped: cannot write /dev/full"
+                                      : "Session log stopped: " + QString::fromStdString(path) +
+                                            " has reached its size limit of 300 bytes";
+            QCOMPARE(messages.count(told), 1);
+            QCOMPARE(messages.count("Session log stopped"), 1);
+            w.FlushTerm();
+            QVERIFY(w.TermText().ends_with("flood 29\n"));
+        }
+    }
+
     void timestampsPrefixThePaneLinesWhenTicked() {
         TestProgram t(Ports());
         TfrmTerm& w = t.term();

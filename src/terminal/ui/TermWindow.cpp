@@ -61,6 +61,10 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     BuildPanes();
     BuildBottom();
     sessionLog_ = std::make_unique<SessionLogSwitch>(*messages_, options, [this] { return timeOfDay(); });
+    sessionLog_->stopped = [this] {
+        QSignalBlocker quiet(actLogSession);
+        actLogSession->setChecked(false);
+    };
 
     port_ = std::make_unique<PortControl>(services_.serial, services_.dialogs, services_.clock, *messages_);
     SendDisplay display;
