@@ -1,10 +1,13 @@
 #include "library/RememberedLoads.h"
 
 #include "forth/SourceFile.h"
+#include "library/LibraryFiles.h"
+#include "platform/AsciiText.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 namespace {
 
@@ -73,6 +76,30 @@ bool RememberedGone(const RememberedLoad& load, const std::string& settingsFolde
     return !IsFileThere(place);
 }
 
-void Remember(std::vector<RememberedLoad>& loads, RememberedLoad load) {
-    if (std::find(loads.begin(), loads.end(), load) == loads.end()) loads.push_back(std::move(load));
+std::string RememberedIdentity(const RememberedLoad& load, const std::string& settingsFolder) {
+    const std::string place = RememberedPlace(load, settingsFolder);
+    if (load.kind == RememberedLoad::Kind::File) return "file " + LibraryFileName(place);
+    const std::string mask = NameOf(place);
+    const std::size_t dot = mask.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : LowerAscii(mask.substr(dot));
+    const std::string folder = FolderOf(place);
+    return "folder " + LibraryFileName(folder.empty() ? "." : folder) + "/" + (mask.empty() ? "" : "*") +
+           extension;
+}
+
+void Remember(std::vector<RememberedLoad>& loads, RememberedLoad load, const std::string& settingsFolder) {
+    const std::string identity = RememberedIdentity(load, settingsFolder);
+    const bool known = std::any_of(loads.begin(), loads.end(), [&](const RememberedLoad& l) {
+        return RememberedIdentity(l, settingsFolder) == identity;
+    });
+    if (!known) loads.push_back(std::move(load));
+}
+
+std::vector<RememberedLoad> DistinctLoads(const std::vector<RememberedLoad>& loads,
+                                          const std::string& settingsFolder) {
+    std::vector<RememberedLoad> distinct;
+    std::unordered_set<std::string> seen;
+    for (const RememberedLoad& load : loads)
+        if (seen.insert(RememberedIdentity(load, settingsFolder)).second) distinct.push_back(load);
+    return distinct;
 }

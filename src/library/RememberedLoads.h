@@ -30,5 +30,15 @@ std::string RememberedPlace(const RememberedLoad& load, const std::string& setti
 // A remembered file that is no file, or a folder whose folder is not there.
 bool RememberedGone(const RememberedLoad& load, const std::string& settingsFolder);
 
-// Adds a load unless the same one is remembered already.
-void Remember(std::vector<RememberedLoad>& loads, RememberedLoad load);
+// What a remembered load stands for, however it is written (relative, absolute, through a link
+// or ".."): a file by the one name the library knows it by, a folder by its folder's name and the
+// extension of its mask, the only part of the mask that counts.
+std::string RememberedIdentity(const RememberedLoad& load, const std::string& settingsFolder);
+
+// Adds a load unless the same file or folder is remembered already, under whatever spelling.
+void Remember(std::vector<RememberedLoad>& loads, RememberedLoad load, const std::string& settingsFolder);
+
+// The loads once each, in order: a later entry for a file or folder an earlier one names is
+// dropped, the earlier kept as written.
+std::vector<RememberedLoad> DistinctLoads(const std::vector<RememberedLoad>& loads,
+                                          const std::string& settingsFolder);

@@ -303,6 +303,8 @@ void PortControl::SendBreak(const std::function<void()>& before) {
 // answers a new connection at once, the old one only at its next retransmission, which may be
 // half a minute away.
 bool PortControl::TryLostPort() {
+    // Opened now, it would be taken from that program; it is looked at again at the next try.
+    if (link_.HeldElsewhere()) return false;
     const bool late = reopenSince_ >= 0 && clock_.NowMs() - reopenSince_ >= ConnectTimeoutMs;
     try {
         if (link_.OpenStep(late) == SerialLink::Opening::Open) {
@@ -333,11 +335,15 @@ void PortControl::SetReconnect(bool on) {
 void PortControl::DeviceLost(const std::string& port, const std::string& error) {
     OpenChanged(false);
     lostPort_ = port;
-    const bool trying = reconnect_->PortLost();
-    const std::string message = DeviceLostMessage(port, error);
+    const bool taken = link_.HeldElsewhere();
+    const bool trying = reconnect_->PortLost(taken);
+    const std::string message = taken ? port + " was taken by another program; the port has been closed."
+                                      : DeviceLostMessage(port, error);
     // The pane keeps it after the box is gone.
     MessageLog("\r" + message, Styles::None, Colours::Red, messages_);
-    if (trying)
+    if (trying && taken)
+        Say("It is opened again once that program lets it go");
+    else if (trying)
         Say("Trying to open it again every second");
     else if (reconnect_->GaveUp())
         Say("It went away again as soon as it was back: no more tries (press connect to try again)");

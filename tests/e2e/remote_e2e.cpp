@@ -501,6 +501,38 @@ TEST_F(RemoteBoard, ABoardGoneBehindTheServerIsTriedOnceAndThenLeftAlone) {
     EXPECT_FALSE(term().spdConnect->isChecked());
 }
 
+// ser2net gives the port to whoever connects last (kickolduser): kpsend takes it from the window,
+// and the window waits for kpsend to let go rather than take it back a second later, which
+// would end kpsend's run.
+TEST_F(RemoteBoard, TheWindowWaitsForKpsendThatTookItsPortAndThenComesBack) {
+    const std::string dir = home.path().toStdString() + "/";
+    std::ofstream file(dir + "slow.fth", std::ios::binary);
+    for (int i = 0; i < 40; ++i)
+        file << "40 ms\r\n"; // a send of about two seconds
+    file.close();
+    for (const std::string& url : {server->SocketUrl(), server->Rfc2217Url()}) {
+        SCOPED_TRACE(url);
+        MapTo(url);
+        term().RefreshPors1Click();
+        if (!term().actReconnect->isChecked()) term().actReconnect->trigger(); // the tests' settings: off
+        ASSERT_NO_FATAL_FAILURE(Connect());
+        QProcess kpsend;
+        kpsend.start(KPSEND_PATH, {"--settings", QString::fromStdString(dir), "--port",
+                                   QString::fromStdString(url), QString::fromStdString(dir + "slow.fth")});
+        ASSERT_TRUE(WaitFor([&] { return kpsend.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(kpsend.exitCode(), 0) << kpsend.readAllStandardError().toStdString() << Log();
+        EXPECT_NE(Log().find("was taken by another program"), std::string::npos) << Log();
+        ASSERT_TRUE(WaitFor([&] { return Count(Log(), " is back") == 1; }, 5000)) << Log();
+        EXPECT_TRUE(serial.IsOpen());
+        serial.WriteText("2 3 + .\r");
+        EXPECT_TRUE(WaitFor([&] { return Pane().find("2 3 + . 5 ") != std::string::npos; })) << Pane();
+        term().spdConnect->click();
+        term().rtMessages->clear();
+        dialogs.messages.clear();
+        WaitFor([] { return false; }, 300); // ser2net frees the device
+    }
+}
+
 TEST_F(RemoteBoard, AServerThatComesBackIsReconnectedWithTheLineSettings) {
     MapTo(server->Rfc2217Url());
     term().actReconnect->trigger(); // the tests' settings have it off

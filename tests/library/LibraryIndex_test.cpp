@@ -283,6 +283,27 @@ TEST_F(LibraryIndexTest, WordsOfDefiningWordsTheLibraryMakesAreIndexed) {
                                   {"not-a-structure", 32, 1}});
 }
 
+// Structures built with the struct words the board's Forth has itself (struct ... end-struct,
+// a run of field: lines from 0 ended by constant): every field is indexed and fetches its whole
+// structure, as a field line alone would leave the board without the offsets it takes.
+TEST_F(LibraryIndexTest, FieldsOfTheForthsOwnStructWordsFetchTheirStructure) {
+    WordTypeGrid grid;
+    ASSERT_TRUE(LoadWordTypes(grid, wordTypes, KELPO_SOURCE_DIR "/data/KPwordTypes.txt"));
+    SourceRead fixture = ReadSourceFile(KELPO_SOURCE_DIR "/tests/library/fixtures/struct-words.fth");
+    ASSERT_TRUE(fixture.ok) << fixture.error;
+    AddFile("/lib/structs.fth", fixture.lines);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"NODE-NEXT", "NODE-TAG", "NODE-PAIR", "NODE%",
+                                                 "TAGGED-VALUE", "TAGGED%", "PT-X", "PT-FLAG", "PT-D", "/PT",
+                                                 "ONE-X", "ONE-Y", "/ONE", "AFTER-STRUCTURES"}));
+    ExpectFetches(fixture.lines, {{"node-tag", 2, 5},
+                                  {"node%", 2, 5},
+                                  {"tagged-value", 8, 3},
+                                  {"pt-flag", 12, 5},
+                                  {"/pt", 12, 5},
+                                  {"one-y", 18, 1},
+                                  {"after-structures", 19, 1}});
+}
+
 // A folder is loaded in name order, so a file may use defining words of a file loaded after
 // it: the library is read again once the load is done, in the same order of files.
 TEST_F(LibraryIndexTest, AFileUsesTheDefiningWordsOfAFileLoadedAfterIt) {

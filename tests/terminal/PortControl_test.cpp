@@ -228,6 +228,33 @@ TEST_F(PortControlTest, ALostPortIsToldAndBroughtBackWhenItReturns) {
     EXPECT_FALSE(port->Reconnecting());
 }
 
+// A server that gives the port to whoever connects last took it from us for another of our
+// programs: nothing is opened while that one has it, however long, and the port is back at the
+// first try after it let go; taken again at once, it is waited for again.
+TEST_F(PortControlTest, APortAnotherOfOurProgramsTookIsWaitedForNotTakenBack) {
+    Connect("COM10");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const int attempts = link.openAttempts;
+        link.heldElsewhere = true;
+        link.LoseDevice("COM10 (socket://lab-pi:4000)", "The remote host closed the connection");
+        ASSERT_EQ(lost.size(), static_cast<std::size_t>(round));
+        EXPECT_EQ(lost.back(),
+                  "COM10 (socket://lab-pi:4000) was taken by another program; the port has been closed.");
+        EXPECT_TRUE(port->Reconnecting());
+        clock.RunUntil(clock.NowMs() + 60000);
+        EXPECT_EQ(link.openAttempts, attempts);
+        EXPECT_FALSE(link.open);
+        link.heldElsewhere = false;
+        clock.RunUntil(clock.NowMs() + Reconnect::IntervalMs);
+        EXPECT_TRUE(link.open);
+        EXPECT_EQ(backs, round);
+    }
+    const std::string text = pane.Text(), wait = "It is opened again once that program lets it go";
+    EXPECT_NE(text.find(wait), text.rfind(wait)) << text; // said at both losses
+    EXPECT_EQ(pane.Text().find("no more tries"), std::string::npos);
+}
+
 TEST_F(PortControlTest, TheResetPulsesDtrTheOtherWayAndTellsWhatItDid) {
     struct Case {
         bool open, hasDtr, dtrLow;

@@ -94,6 +94,7 @@ private:
 
     const Library& library_;
     const SendState& send_;
+    std::string settingsFolder_; // where relative remembered entries are read
     std::size_t shownCount_ = 0; // LoadedLibraries lines in the pane
     std::string shownLast_;      // the last of them
     bool showPending_ = false;
