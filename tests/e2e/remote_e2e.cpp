@@ -367,6 +367,35 @@ TEST_F(RemoteBoard, AClosedConnectionDeliversWhatWasQueuedAndEndsWithoutAReset) 
     }
 }
 
+// The same through ser2net to the board: a burst the network has not taken yet at the close
+// reaches the board whole.
+TEST_F(RemoteBoard, ABurstClosedAtOnceReachesTheBoardThroughTheServer) {
+    std::string line = "// " + std::string(96, 'x') + "\r";
+    std::string burst;
+    for (int i = 0; i < 600; ++i)
+        burst += line;
+    std::size_t sent = 0;
+    for (const std::string& url : {server->SocketUrl(), server->Rfc2217Url()}) {
+        SCOPED_TRACE(url);
+        QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
+        link.UseDevice(url);
+        std::string got;
+        link.OnRxChar([&] { got += link.ReadText(); });
+        ASSERT_NO_THROW(OpenWhenFree(link, got));
+        ASSERT_TRUE(link.IsOpen());
+        std::vector<std::string> notices;
+        link.OnNotice([&](const std::string& text) { notices.push_back(text); });
+        for (int i = 0; i < 4; ++i)
+            link.WriteText(burst);
+        sent += 4 * burst.size();
+        link.Close();
+        EXPECT_TRUE(notices.empty()) << notices.front();
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(record).size() >= sent; }, 10000))
+            << ReadBytes(record).size() << " of " << sent;
+        WaitFor([] { return false; }, 300); // ser2net frees the device
+    }
+}
+
 TEST_F(RemoteBoard, RefusedUnknownAndDroppedNameTheUrlAsADeviceWould) {
     QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
     SilentListener silent; // kpsend's way: the open waits for the connection, as long as it did
