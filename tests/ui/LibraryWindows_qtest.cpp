@@ -410,6 +410,37 @@ private slots:
                                               {RememberedLoad::Kind::Folder, dir.Path("lib/*.fth")}}));
     }
 
+#ifndef _WIN32
+    // A name with a line break loads, but cannot be kept on a settings line: the user is told,
+    // and the settings keep the other entries whole.
+    void aFileWhoseNameHoldsALineBreakLoadsButIsNotKept() {
+        TempFolder dir;
+        const std::string odd = dir.Write("odd\nname.fth", ": odd 1 ;\r\n");
+        const std::string plain = dir.Write("plain.fth", ": plain 1 ;\r\n");
+        std::string after;
+        {
+            ListUnderTest u(odd, std::nullopt);
+            u.t.term().show();
+            u.t.term().FormActivate();
+            u.list.btnFileClick();
+            u.list.dlgOpen = [&](const std::string&) { return std::optional<std::string>(plain); };
+            u.list.btnFileClick();
+            u.t.Settle();
+            QCOMPARE(u.t.bench.library.LoadedLibraries.size(), std::size_t(2));
+            QCOMPARE(
+                Count(Messages(u.t), "Library not kept for the next start, its name holds a line break: "),
+                1);
+            QCOMPARE(u.list.Remembered, (std::vector<RememberedLoad>{{ RememberedLoad::Kind::File, plain }}));
+            u.t.term().close();
+            after = ReadBytes(u.t.bench.SettingsPath("KelpoTED.ini"));
+        }
+        QVERIFY(after.find("name.fth") == std::string::npos);
+        QCOMPARE(ReadRememberedLoads(IniFile::Parse(after)), (std::vector<RememberedLoad>{
+                                                                 { RememberedLoad::Kind::File,
+                                                                   plain }}));
+    }
+#endif
+
     // The remembered library loads at start in steps: the window is back in its event loop
     // before the library is whole, a send started meanwhile is refused with the message, and at
     // the end the list and the manager show it all. A relative entry is read beside the

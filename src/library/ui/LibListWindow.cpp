@@ -271,7 +271,7 @@ void TfrmLibList::btnFileClick() {
         auto remember = [this, name = LibraryFileName(*path)] {
             const std::vector<std::string>& paths = library_.LibraryPaths;
             if (std::find(paths.begin(), paths.end(), name) != paths.end())
-                Remember(Remembered, {RememberedLoad::Kind::File, name}, settingsFolder_);
+                RememberLoad({RememberedLoad::Kind::File, name});
         };
         // As a folder does: during a send it goes between two of its lines, the send waiting.
         if (peers_.runLoad) {
@@ -298,7 +298,7 @@ void TfrmLibList::btnDirClick() {
         const std::string mask = PathFromQt(txtMask->text());
         const std::string pattern = d + (mask.empty() ? std::string("*") : mask);
         LastLibDir = "\"" + pattern + "\"";
-        Remember(Remembered, {RememberedLoad::Kind::Folder, pattern}, settingsFolder_);
+        RememberLoad({RememberedLoad::Kind::Folder, pattern});
         // A folder of thousands of files goes in steps, the windows usable in between. During a
         // send it goes between two of its lines, the send waiting, so that its next line finds
         // the words.
@@ -307,6 +307,18 @@ void TfrmLibList::btnDirClick() {
         else
             Load([&](SendContext& ctx) { LoadLibraryDir(ctx, LastLibDir); });
     });
+}
+
+void TfrmLibList::RememberLoad(RememberedLoad load) {
+    if (Rememberable(load)) {
+        Remember(Remembered, std::move(load), settingsFolder_);
+        return;
+    }
+    if (peers_.withContext)
+        peers_.withContext([&](SendContext& ctx) {
+            MessageLog(NotRememberedMessage, Styles::Bold, Colours::Red, ctx.host.Messages());
+            MessageLog(FileNameText(load.path), Styles::None, Colours::WindowText, ctx.host.Messages());
+        });
 }
 
 void TfrmLibList::ToolButton2Click() {
