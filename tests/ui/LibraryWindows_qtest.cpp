@@ -708,6 +708,30 @@ private slots:
         QCOMPARE(Count(Messages(t), "Sorry maximum number of index entries reached"), 1);
     }
 
+    // The start's load meets a library text that cannot take a file: no send runs to be ended
+    // and no port is open, so nothing goes to the board; the file is named and the rest loads.
+    void aFileTheStartsLoadCannotFitIsToldOfAndNothingIsSent() {
+        TempFolder dir;
+        dir.Write("lib/a.fth", ": a 1 ;\r\n");
+        dir.Write("lib/b.fth", ": bigger-than-what-is-left 1 ;\r\n");
+        dir.Write("lib/c.fth", ": c 1 ;\r\n");
+        TestProgram t(
+            {}, {{"KelpoTED.ini", "[Library]\r\nCount=1\r\nLoad1=folder " + dir.Path("lib/*.fth") + "\r\n"}});
+        t.bench.library.TextLimit = 20;
+        t.term().show();
+        t.term().FormActivate();
+        t.Settle();
+        QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(2));
+        const std::string shown = Messages(t);
+        QCOMPARE(Count(shown, "Cant open library file   " + dir.Path("lib/b.fth")), 1);
+        QCOMPARE(Count(shown, "the library is full"), 1);
+        QCOMPARE(Count(shown, "Port is not open"), 0);
+        QCOMPARE(Count(shown, "Processing"), 0);
+        QCOMPARE(t.serial.written, std::string());
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{});
+        QCOMPARE(t.program->frmLibList->Remembered.size(), std::size_t(1));
+    }
+
     void largeFolder() {
         const std::string longName(200, 'L');
         TempFolder many;

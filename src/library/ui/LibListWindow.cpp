@@ -89,6 +89,12 @@ Task<std::optional<SendResult>> RestoreInSteps(SendContext& ctx, SessionCore& io
     IndexFullOnce boxes(ctx.com.Boxes(), &ctx.host.Messages());
     LibraryLoad at = WithBoxes(ctx, boxes);
     at.settleEach = false;
+    // No send runs to be ended, and no port is open yet for its end string: a file the
+    // library's text cannot take is told of, and the load goes on with what still fits.
+    at.endLoad = [&ctx](const std::string& reason, const std::string& failure) {
+        MessageLog("\r" + reason, Styles::Bold, Colours::Red, ctx.host.Messages());
+        MessageLog("\r" + failure, Styles::None, Colours::WindowText, ctx.host.Messages());
+    };
     LoadPace pace(ctx.clock);
     // A file that a remembered folder holds too is loaded once, without a word.
     std::unordered_set<std::string> named;
