@@ -12,6 +12,7 @@ namespace {
 
 constexpr char Ack = '\x06';
 constexpr char Enq = '\x05';
+constexpr char CtrlC = '\x03';
 constexpr auto ForthStartTimeout = std::chrono::seconds(10);
 
 // The send directive follows its text with a line of one ACK, which the host does not wait
@@ -109,7 +110,30 @@ void Board::ReadHost() {
         if (n <= 0) return;
         // Recorded straight away and unbuffered, so a test can read the file while we run.
         if (recordFd_ >= 0) WriteAll(recordFd_, buffer, static_cast<std::size_t>(n));
-        if (!silent_) fromHost_.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
+        if (silent_) continue;
+        // A ^C acts as it comes, as a board's receive interrupt sees it, ahead of what waits.
+        std::string_view got(buffer, static_cast<std::size_t>(n));
+        for (std::size_t at; (at = got.find(CtrlC)) != std::string_view::npos;) {
+            fromHost_.Append(got.substr(0, at));
+            got.remove_prefix(at + 1);
+            Interrupt();
+        }
+        fromHost_.Append(got);
+    }
+}
+
+void Board::Interrupt() {
+    switch (phase_) {
+    case Phase::Interpreting:
+        keyWanted_ = false; // a key it waits in ends too: the host's next bytes are the next line's
+        forth_.Interrupt();
+        break;
+    case Phase::Waiting:
+        Answer(ForthReply{false, "User interrupt", ""}); // before it began
+        break;
+    case Phase::Reading:
+        input_.TakeLine(); // what was typed of the line is dropped
+        break;
     }
 }
 
@@ -180,6 +204,9 @@ bool Board::TakeEvents() {
         case ForthEvent::Kind::KeyQuery:
             forth_.SendByte(!silent_ && HostByteWaiting() ? 1 : 0);
             break;
+        case ForthEvent::Kind::Restarted: // interrupted in its reply
+            if (phase_ == Phase::Interpreting) Answer(ForthReply{false, "User interrupt", ""});
+            break;
         }
     }
     ServeKey();
@@ -216,6 +243,7 @@ void Board::Answer(const ForthReply& reply) {
     }
     toHost_.Append("\r\n");
     outputAfterCr_ = false;
+    keyWanted_ = false; // an interrupted key waits no more
     phase_ = Phase::Reading;
     ++linesAnswered_;
     if (options_.silentAfter && linesAnswered_ >= *options_.silentAfter) {

@@ -37,6 +37,7 @@ private:
     void StartLine();
     bool HostByteWaiting();
     void ServeKey();
+    void Interrupt(); // a ^C from the host
     void Answer(const ForthReply& reply);
     // Moves gforth's output on while there is room, or all of it. False once gforth has closed it.
     bool ForwardOutput(bool all);
