@@ -274,8 +274,8 @@ struct ChildUsage {
 };
 
 // Starts a program (its path first) with its standard output on a pipe, whose reading end goes
-// to `out`.
-inline pid_t SpawnPiped(std::vector<std::string> command, int& out) {
+// to `out`; with errFd, its standard error goes there.
+inline pid_t SpawnPiped(std::vector<std::string> command, int& out, int errFd = -1) {
     std::vector<char*> argv;
     for (std::string& a : command)
         argv.push_back(a.data());
@@ -286,6 +286,7 @@ inline pid_t SpawnPiped(std::vector<std::string> command, int& out) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
+    if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
     pid_t pid = -1;
     extern char** environ;
     if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) std::exit(1);
@@ -295,17 +296,28 @@ inline pid_t SpawnPiped(std::vector<std::string> command, int& out) {
     return pid;
 }
 
-inline ChildUsage RunMeasured(const std::vector<std::string>& command) {
+// With `err`, the program's standard error is kept there instead of going to ours; a file takes
+// it, so that a program telling much there cannot block on a pipe nobody reads yet.
+inline ChildUsage RunMeasured(const std::vector<std::string>& command, std::string* err = nullptr) {
     std::vector<std::string> all{CHILD_USAGE_PATH};
     all.insert(all.end(), command.begin(), command.end());
     int out = -1;
-    const pid_t pid = SpawnPiped(all, out);
+    std::FILE* errFile = err ? std::tmpfile() : nullptr;
+    if (err && !errFile) std::exit(1);
+    const pid_t pid = SpawnPiped(all, out, errFile ? fileno(errFile) : -1);
     std::string text;
     char buf[256];
     for (ssize_t n; (n = read(out, buf, sizeof buf)) > 0;)
         text.append(buf, static_cast<std::size_t>(n));
     close(out);
     waitpid(pid, nullptr, 0);
+    if (errFile) {
+        std::rewind(errFile);
+        err->clear();
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, errFile)) > 0;)
+            err->append(buf, n);
+        std::fclose(errFile);
+    }
     ChildUsage u;
     std::istringstream(text) >> u.status >> u.wall >> u.user >> u.sys >> u.peakKb >> u.floorKb;
     return u;

@@ -5,7 +5,9 @@
 //                                  memory, typing at its start, middle and end, Enter and
 //                                  Backspace in its first line, then the same unwrapped
 //   editor_colour_bench long [MB]  one line of MB megabytes (10): open, typing at its start,
-//                                  middle and end
+//                                  middle and end, paging, Highlight, Send word, copy
+//   editor_colour_bench edge [MB]  lines of 99,000 and 101,000 characters and a hex dump of MB
+//                                  megabytes (1) without a space: the same
 // Run it under a real X server (Xvfb) or with QT_QPA_PLATFORM=offscreen; the platform is printed.
 #include "editor/ui/EditWindow.h"
 #include "editor/ui/SourceLayout.h"
@@ -13,6 +15,7 @@
 #include "platform/Dialogs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -252,19 +255,56 @@ int Large(int megabytes) {
     return 0;
 }
 
+// One line of `bytes` bytes: Forth words, or a hex dump without a space.
+long WriteLongLine(const std::string& path, long bytes, bool words, const std::string& before = {}) {
+    std::ofstream out(path, std::ios::binary);
+    out << before;
+    long written = 0;
+    for (long i = 0; written < bytes; ++i) {
+        const std::string word =
+            !words ? "0123456789ABCDEF" : (i % 3 == 0 ? "dup " : "lib" + std::to_string(i % 50000) + " ");
+        out << word;
+        written += static_cast<long>(word.size());
+    }
+    out << "\n";
+    return written;
+}
+
+// What else a user does in a file with one long line: page through it, colour it again, send
+// the definition it starts, copy it whole.
+void UseLongLine(Bench& b) {
+    b.PlaceCaret(AtStart);
+    std::vector<double> down, up;
+    for (int n = 0; n < 40; ++n)
+        down.push_back(b.Press(Qt::Key_PageDown, QString()));
+    for (int n = 0; n < 40; ++n)
+        up.push_back(b.Press(Qt::Key_PageUp, QString()));
+    Bench::Report("Page Down", std::move(down));
+    Bench::Report("Page Up", std::move(up));
+    QElapsedTimer t;
+    t.start();
+    b.editor->Highlight1Click();
+    Settle();
+    std::printf("Highlight (paint): %.1f ms\n", Ms(t));
+    std::size_t sent = 0;
+    b.editor->links.sendLines = [&sent](const std::vector<std::string>& lines, const std::string&, int) {
+        for (const std::string& l : lines)
+            sent += l.size();
+    };
+    t.restart();
+    b.editor->Sendwordatcursor1Click();
+    std::printf("Send word at cursor (%zu bytes to the engine): %.1f ms\n", sent, Ms(t));
+    t.restart();
+    b.editor->rtEdit->selectAll();
+    b.editor->rtEdit->copy();
+    Settle();
+    std::printf("Select all, copy: %.1f ms\n", Ms(t));
+}
+
 int Long(int megabytes) {
     Bench b;
     const long bytes = static_cast<long>(megabytes) * 1000 * 1000;
-    long written = 0;
-    {
-        std::ofstream out(b.Path(), std::ios::binary);
-        for (long i = 0; written < bytes; ++i) {
-            const std::string word = (i % 3 == 0 ? "dup " : "lib" + std::to_string(i % 50000) + " ");
-            out << word;
-            written += static_cast<long>(word.size());
-        }
-        out << "\n";
-    }
+    const long written = WriteLongLine(b.Path(), bytes, true, ": long ");
     std::printf("platform: %s, one line of %ld bytes\n", qPrintable(QGuiApplication::platformName()),
                 written);
     if (!b.Open("")) return 1;
@@ -280,6 +320,44 @@ int Long(int megabytes) {
             return c;
         },
         rounds);
+    UseLongLine(b);
+    return 0;
+}
+
+// The lines on either side of the length past which a line is held in pieces and shown plain,
+// and a hex dump of the long one's size without a space to break it at.
+int Edge(int megabytes) {
+    for (const auto& [length, words] :
+         {std::pair{99000L, true}, {101000L, true}, {megabytes * 1000000L, false}}) {
+        Bench b;
+        const long written = WriteLongLine(b.Path(), length, words, "\\ before\r\n");
+        std::printf("platform: %s, a line of %ld bytes of %s\n", qPrintable(QGuiApplication::platformName()),
+                    written, words ? "Forth words" : "hex digits");
+        if (!b.Open("")) return 1;
+        b.Type(
+            "at the end of the line",
+            [](QTextDocument& doc) {
+                QTextCursor c(doc.lastBlock().previous());
+                c.movePosition(QTextCursor::EndOfBlock);
+                return c;
+            },
+            3);
+        UseLongLine(b);
+    }
+    // The same hex dump pasted into a new text.
+    Bench b;
+    b.editor->New1Click();
+    const std::string dump = std::string(static_cast<std::size_t>(megabytes) * 1000000, 'A');
+    QElapsedTimer t;
+    t.start();
+    QGuiApplication::clipboard()->setText(
+        QString::fromLatin1(dump.data(), static_cast<qsizetype>(dump.size())));
+    b.editor->rtEdit->paste();
+    Settle();
+    std::printf("platform: %s, a line of %zu bytes pasted: %.1f ms\n",
+                qPrintable(QGuiApplication::platformName()), dump.size(), Ms(t));
+    b.Type("at the end of the pasted line", AtEnd, 3);
+    UseLongLine(b);
     return 0;
 }
 
@@ -288,7 +366,7 @@ int Long(int megabytes) {
 int main(int argc, char** argv) {
     if (argc < 2) {
         // Each case in a fresh process, so that each peak is its own.
-        for (const char* mode : {"lines", "large", "long"}) {
+        for (const char* mode : {"lines", "large", "long", "edge"}) {
             std::fflush(stdout);
             pid_t pid = fork();
             if (pid == 0) {
@@ -306,6 +384,7 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "lines") == 0) return Lines(n ? n : 20000);
     if (std::strcmp(argv[1], "large") == 0) return Large(n ? n : 15);
     if (std::strcmp(argv[1], "long") == 0) return Long(n ? n : 10);
-    std::fprintf(stderr, "usage: %s [lines [N] | large [MB] | long [MB]]\n", argv[0]);
+    if (std::strcmp(argv[1], "edge") == 0) return Edge(n ? n : 1);
+    std::fprintf(stderr, "usage: %s [lines [N] | large [MB] | long [MB] | edge [MB]]\n", argv[0]);
     return 2;
 }

@@ -4,7 +4,8 @@
 // - a "// #libdir" of 10,000 library files: the longest time the window stops answering, and the
 //   whole load beside kpsend's;
 // - a 15 MB file that includes itself until the definition stack is full: kpsend's peak memory.
-// Medians of five rounds.
+// Medians of five rounds. What kpsend writes to standard error is kept out of the output; a run
+// that fails ends the benchmark with the end of it.
 //   library_send_bench [fetch|libdir|include]   (run under X with a window manager)
 #include "BenchSupport.h"
 
@@ -48,6 +49,46 @@ struct DictionaryBoard : PtyBoard {
           }) {}
 };
 
+// The kpsend runs a section times: what they write to standard error (the message pane's text,
+// thousands of lines) is kept out of the figures. A run that ends otherwise than expected, or
+// tells of an error, ends the benchmark with its last lines; the section ends with one line
+// saying how its runs went.
+class KpsendRuns {
+public:
+    // expectStatus 0: the run must end well and tell of no error; else it must end with that
+    // status and tell `expectText`.
+    ChildUsage Run(const std::vector<std::string>& args, int expectStatus = 0,
+                   const char* expectText = nullptr) {
+        std::vector<std::string> command{KPSEND_PATH};
+        command.insert(command.end(), args.begin(), args.end());
+        ChildUsage u = RunMeasured(command, &err_);
+        ++runs_;
+        std::string problem;
+        if (u.status != expectStatus)
+            problem = "exit " + std::to_string(u.status) + ", not " + std::to_string(expectStatus);
+        else if (expectText && err_.find(expectText) == std::string::npos)
+            problem = std::string("no \"") + expectText + "\"";
+        else if (!expectText)
+            for (const char* error : {"not found", "Cant ", "unreadable", "Time out", "aborting", "cannot"})
+                if (err_.find(error) != std::string::npos) problem = std::string("it told \"") + error + "\"";
+        if (!problem.empty()) {
+            std::fprintf(stderr, "a kpsend run failed (%s); the end of its standard error:\n%s\n",
+                         problem.c_str(), err_.substr(err_.size() > 2000 ? err_.size() - 2000 : 0).c_str());
+            std::exit(1);
+        }
+        return u;
+    }
+    // What the last run wrote to standard error.
+    const std::string& Err() const { return err_; }
+    void Summary() const {
+        std::printf("  (%d kpsend runs, each as expected; their standard error is not shown)\n", runs_);
+    }
+
+private:
+    std::string err_;
+    int runs_ = 0;
+};
+
 // A file of `count` definitions after the library directive; with `fetch`, every count/Fetches-th
 // one needs a word that only the library has.
 std::vector<std::string> FetchFile(int count, bool fetch) {
@@ -74,6 +115,7 @@ void FetchCost(ShownWindow& window, const std::string& folder, const std::string
         for (int i = 0; i < count; ++i)
             bareLines.push_back(": w" + std::to_string(i) + " " + std::to_string(i) + " ;");
         std::vector<double> roundTrips, windowExtra, kpsendExtra, windowCpu, kpsendCpu;
+        KpsendRuns kpsend;
         for (int round = 0; round < Rounds; ++round) {
             double rate = BareClientRate(device, bareLines);
             window.p.serial.Open();
@@ -83,9 +125,9 @@ void FetchCost(ShownWindow& window, const std::string& folder, const std::string
             double b = window.ReSend(fetching);
             double cpu2 = CpuSeconds();
             window.p.serial.Close();
-            ChildUsage ka = RunMeasured({KPSEND_PATH, "--port", device, "--settings", folder, plain});
-            ChildUsage kb = RunMeasured({KPSEND_PATH, "--port", device, "--settings", folder, fetching});
-            if (rate <= 0 || a <= 0 || b <= 0 || ka.status != 0 || kb.status != 0) continue;
+            ChildUsage ka = kpsend.Run({"--port", device, "--settings", folder, plain});
+            ChildUsage kb = kpsend.Run({"--port", device, "--settings", folder, fetching});
+            if (rate <= 0 || a <= 0 || b <= 0) continue;
             const double twoTrips = 2.0 / rate;
             roundTrips.push_back(twoTrips);
             windowExtra.push_back((b - a) / Fetches - twoTrips);
@@ -101,25 +143,15 @@ void FetchCost(ShownWindow& window, const std::string& folder, const std::string
                     "kpsend %.3f ms; its CPU: window %.3f ms, kpsend %.3f ms\n",
                     count, Median(roundTrips) * 1e3, Median(windowExtra) * 1e3, Median(kpsendExtra) * 1e3,
                     Median(windowCpu) * 1e3, Median(kpsendCpu) * 1e3);
+        kpsend.Summary();
     }
 }
 
 // The last "Index Lines N" a kpsend run printed: what its library held at the end.
-int KpsendIndexed(const std::vector<std::string>& command) {
-    std::string line = "'" + std::string(KPSEND_PATH) + "'";
-    for (const std::string& a : command)
-        line += " '" + a + "'";
-    FILE* out = popen((line + " 2>&1 >/dev/null").c_str(), "r");
-    if (!out) return -1;
-    int count = -1;
-    std::string text;
-    char buf[4096];
-    for (std::size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;)
-        text.append(buf, n);
-    pclose(out);
-    const std::size_t at = text.rfind("Index Lines ");
-    if (at != std::string::npos) count = std::atoi(text.c_str() + at + 12);
-    return count;
+int KpsendIndexed(KpsendRuns& kpsend, const std::vector<std::string>& args) {
+    kpsend.Run(args);
+    const std::size_t at = kpsend.Err().rfind("Index Lines ");
+    return at == std::string::npos ? -1 : std::atoi(kpsend.Err().c_str() + at + 12);
 }
 
 void FolderLoad(ShownWindow& window, const std::string& folder, const std::string& device) {
@@ -139,6 +171,7 @@ void FolderLoad(ShownWindow& window, const std::string& folder, const std::strin
     QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, sinceBeat.restart()); });
     beat.start(5);
     std::vector<double> stall, whole, kpsend, kpsendFixed;
+    KpsendRuns runs;
     const std::string one = WriteLines(folder + "one.fth", {"1 drop"});
     for (int round = 0; round < Rounds; ++round) {
         window.p.serial.Open();
@@ -146,9 +179,9 @@ void FolderLoad(ShownWindow& window, const std::string& folder, const std::strin
         longest = 0;
         double w = window.ReSend(file);
         window.p.serial.Close();
-        ChildUsage k = RunMeasured({KPSEND_PATH, "--port", device, "--settings", folder, file});
-        ChildUsage fixed = RunMeasured({KPSEND_PATH, "--port", device, "--settings", folder, one});
-        if (w <= 0 || k.status != 0 || fixed.status != 0) continue;
+        ChildUsage k = runs.Run({"--port", device, "--settings", folder, file});
+        ChildUsage fixed = runs.Run({"--port", device, "--settings", folder, one});
+        if (w <= 0) continue;
         stall.push_back(static_cast<double>(longest));
         whole.push_back(w);
         kpsend.push_back(k.wall);
@@ -156,7 +189,7 @@ void FolderLoad(ShownWindow& window, const std::string& folder, const std::strin
     }
     // A load that indexed nothing is no figure of the load a user runs.
     const Library& library = window.p.bench.library;
-    const int kpsendIndexed = KpsendIndexed({"--port", device, "--settings", folder, file});
+    const int kpsendIndexed = KpsendIndexed(runs, {"--port", device, "--settings", folder, file});
     std::printf("\"// #libdir\" of %d files, medians of %d rounds (window: %zu files, %d entries indexed; "
                 "kpsend: %d entries):\n",
                 Files, Rounds, library.LoadedLibraries.size(), library.IndexCount(), kpsendIndexed);
@@ -168,6 +201,7 @@ void FolderLoad(ShownWindow& window, const std::string& folder, const std::strin
     std::printf("  window: longest stall %.0f ms, whole send %.2f s\n", Median(stall), Median(whole));
     std::printf("  kpsend: whole run %.2f s (%.2f s without its 1-line run); window / kpsend %.2fx\n",
                 Median(kpsend), Median(kpsend) - Median(kpsendFixed), Median(whole) / Median(kpsend));
+    runs.Summary();
 }
 
 void SelfInclude(const std::string& folder, const std::string& device) {
@@ -180,19 +214,21 @@ void SelfInclude(const std::string& folder, const std::string& device) {
     }
     const std::string file = WriteLines(folder + "self.fth", lines);
     std::vector<double> peak, wall;
-    int status = -1;
     long floorKb = 0;
+    KpsendRuns kpsend;
     for (int round = 0; round < Rounds; ++round) {
-        ChildUsage u = RunMeasured({KPSEND_PATH, "--port", device, "--settings", folder, file});
-        status = u.status;
+        // It ends where it must: at the include that finds the stack full.
+        ChildUsage u = kpsend.Run({"--port", device, "--settings", folder, file}, 1,
+                                  "self.fth:2: definition stack full at this include");
         floorKb = u.floorKb;
         peak.push_back(static_cast<double>(u.peakKb) / 1024.0);
         wall.push_back(u.wall);
     }
     std::printf("a 15 MB file (%zu lines) that includes itself, through kpsend, medians of %d rounds:\n",
                 lines.size(), Rounds);
-    std::printf("  exit %d after %.2f s, its own peak memory %.0f MB (the measuring parent: %.1f MB)\n",
-                status, Median(wall), Median(peak), static_cast<double>(floorKb) / 1024.0);
+    std::printf("  stack full after %.2f s, its own peak memory %.0f MB (the measuring parent: %.1f MB)\n",
+                Median(wall), Median(peak), static_cast<double>(floorKb) / 1024.0);
+    kpsend.Summary();
 }
 
 } // namespace

@@ -27,10 +27,12 @@ bool LooksLikeNumber(std::string_view word) {
     return true;
 }
 
-// A line of one word that begins a structure of made defining words.
-bool OpensStructure(const std::string& line) {
-    const std::string word = TrimBlanks(line);
-    return SameIgnoringCase(word, "STRUCT") || (word.size() > 1 && word.back() == '%');
+// A line of one word that may begin a structure of field lines: "struct", a structure it
+// extends ("list%", named as the struct words name them), or the offset a run of +field or
+// field: lines starts from ("0").
+bool OpensStructure(std::string_view word) {
+    return SameIgnoringCase(word, "STRUCT") || (word.size() > 1 && word.back() == '%') ||
+           LooksLikeNumber(word);
 }
 
 // The words of one line in turn.
@@ -94,27 +96,30 @@ void DefinitionReader::CloseBody(std::int32_t number) {
     bodyName_.clear();
 }
 
-void DefinitionReader::FollowStructure(const std::string& line, std::int32_t number, bool outside,
-                                       int wordsSeen, std::size_t madeUse) {
+void DefinitionReader::FollowStructure(std::string_view firstWord, std::int32_t number, bool outside,
+                                       int wordsSeen, std::size_t use, bool made) {
     if (!outside) {
         runOpener_ = -1;
         runDefiner_.clear();
         return;
     }
     if (wordsSeen == 0) return; // blank lines and comments go on with what was open
-    if (madeUse == std::string::npos) {
-        // "struct", or a structure it extends ("list%", named as the struct words name them),
-        // stands alone on its line.
-        runOpener_ = wordsSeen == 1 && found_.empty() && OpensStructure(line) ? number : -1;
+    if (use == std::string::npos) {
+        runOpener_ = wordsSeen == 1 && found_.empty() && OpensStructure(firstWord) ? number : -1;
         runDefiner_.clear();
         return;
     }
     if (runOpener_ < 0) return;
-    Definition& d = found_[madeUse];
+    Definition& d = found_[use];
     std::string definer = UpperAscii(d.word);
+    // Field words of one entry (field: cfield: +field) make one structure; a made defining word
+    // is known by its name alone.
+    const bool sameKind = definer == runDefiner_ || (!made && !runMade_ && d.entry == runEntry_);
     if (runDefiner_.empty()) {
         runDefiner_ = std::move(definer);
-    } else if (definer != runDefiner_) {
+        runEntry_ = d.entry;
+        runMade_ = made;
+    } else if (!sameKind) {
         // Fields lay out offsets on the stack that only the closing word takes: one alone
         // means nothing to the board.
         d.closesStructure = true;
@@ -141,14 +146,16 @@ const std::vector<Definition>& DefinitionReader::Read(const std::string& line, s
         }
     }
     const bool interpreting = bodyEnd_.empty() && structureLine_ < 0;
-    int wordsSeen = 0;                       // outside comments
-    std::size_t madeUse = std::string::npos; // the line's first definition by a made defining word
+    int wordsSeen = 0;                   // outside comments
+    std::string_view firstWord;          // outside comments
+    std::size_t use = std::string::npos; // the line's first one-line definition
+    bool useMade = false;                // by a made defining word
     while (words.Next(w)) {
         if (const int comment = table_.CommentBeginEntryOf(w); comment != WordTypeTable::NoEntry) {
             words.SkipComment(table_, comment);
             continue;
         }
-        ++wordsSeen;
+        if (wordsSeen++ == 0) firstWord = w;
         if (w.find('"') != std::string_view::npos) {
             words.SkipString();
             continue;
@@ -216,9 +223,13 @@ const std::vector<Definition>& DefinitionReader::Read(const std::string& line, s
             structureEntry_ = n;
             Forget(d.name);
         }
-        if (made && madeUse == std::string::npos) madeUse = found_.size();
+        if (end == EndOfLineMarker && d.structureLine < 0 && use == std::string::npos) {
+            use = found_.size();
+            useMade = made;
+        }
         found_.push_back(d);
     }
-    FollowStructure(line, number, interpreting && bodyEnd_.empty() && structureLine_ < 0, wordsSeen, madeUse);
+    FollowStructure(firstWord, number, interpreting && bodyEnd_.empty() && structureLine_ < 0, wordsSeen, use,
+                    useMade);
     return found_;
 }

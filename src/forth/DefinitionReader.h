@@ -20,7 +20,7 @@ struct Definition {
     std::int32_t structureLine = -1;
     std::string_view structureEnd; // the structure's end marker, as written
     std::string_view word;         // the defining word, as written
-    // Set on the word that closes a structure of made defining words ("struct", lines of
+    // Set on the word that closes a structure of field lines ("struct", lines of
     // "cell% field x", "end-struct s"): the structure runs from structureLine to this line, and
     // the entries of the lines in between belong to it.
     bool closesStructure = false;
@@ -62,10 +62,12 @@ private:
     int MadeEntryOf(std::string_view word) const;
     void Forget(std::string_view name);
     void CloseBody(std::int32_t number);
-    // After a line: follows a structure of made defining words, a line of one word followed by
-    // lines of one made defining word (comments between) and closed by a line of another.
-    void FollowStructure(const std::string& line, std::int32_t number, bool outside, int wordsSeen,
-                         std::size_t madeUse);
+    // After a line: follows a structure of field lines, a line of one word ("struct", "list%",
+    // "0") followed by lines of one kind of one-line definer (comments between) and closed by a
+    // line of another kind, as gforth's struct ... end-struct and a run of field: lines ended
+    // by constant are.
+    void FollowStructure(std::string_view firstWord, std::int32_t number, bool outside, int wordsSeen,
+                         std::size_t use, bool made);
 
     const WordTypeTable& table_;
     MadeDefiners* made_;
@@ -75,10 +77,12 @@ private:
     std::string bodyName_;                     // the open colon definition's name, upper-cased
     int bodyDefines_ = WordTypeTable::NoEntry; // the one-line definer its body uses
     bool bodyNamesItself_ = false;             // its body uses nextname
-    // A structure of made defining words: the line of one word that opened it (-1 for none)
-    // and the defining word of its fields.
+    // A structure of field lines: the line of one word that opened it (-1 for none), and the
+    // defining word of its fields with its entry and whether the library made it.
     std::int32_t runOpener_ = -1;
     std::string runDefiner_;
+    int runEntry_ = WordTypeTable::NoEntry;
+    bool runMade_ = false;
     std::int32_t bodyClosedOn_ = -1;
     std::int32_t structureLine_ = -1;
     int structureEntry_ = WordTypeTable::NoEntry;

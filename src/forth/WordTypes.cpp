@@ -7,6 +7,7 @@
 #include "platform/SettingsFolder.h"
 #include "platform/WholeFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
@@ -359,7 +360,98 @@ void SaveWordTypes(const WordTypeGrid& grid, const std::string& path, bool byteO
 
 WordTypesFiles FindWordTypesFiles(const std::string& settingsCopy, const std::string& programFolder) {
     std::error_code ec;
-    if (fs::exists(settingsCopy, ec)) return {settingsCopy, settingsCopy};
     auto shipped = FindShippedFile(programFolder, SettingsFiles::WordTypes);
-    return {shipped ? *shipped : settingsCopy, settingsCopy};
+    const std::string own = shipped ? *shipped : std::string();
+    if (fs::exists(settingsCopy, ec)) return {settingsCopy, settingsCopy, own};
+    return {shipped ? *shipped : settingsCopy, settingsCopy, own};
+}
+
+namespace {
+
+constexpr int BeginsColumn = 1, EndsColumn = 2;
+
+// A "Begins" cell's words, upper-cased, as the lookups take them.
+std::vector<std::string> MarkerWords(const std::string& cell) {
+    std::vector<std::string> words;
+    std::istringstream in(cell);
+    for (std::string w; in >> w;)
+        words.push_back(UpperAscii(w));
+    return words;
+}
+
+bool Holds(const std::vector<std::string>& words, const std::string& word) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+} // namespace
+
+std::vector<int> AddShippedDefaults(WordTypeGrid& grid, const WordTypeGrid& shipped) {
+    std::vector<int> defaulted;
+    if (grid.ColCount() < 5 || shipped.ColCount() < 5) return defaulted;
+    auto blank = [&grid](int r) {
+        return r >= grid.RowCount() || TrimBlanks(grid.Cell(BeginsColumn, r)).empty();
+    };
+    auto take = [&grid, &shipped, &defaulted, &blank](int r, int from, const std::string& begins) {
+        if (r >= grid.RowCount()) {
+            const int had = grid.RowCount();
+            grid.SetRowCount(r + 1);
+            for (int n = had; n <= r; ++n) // a row without a Type would end the table there
+                grid.SetCell(0, n, std::to_string(n));
+        }
+        if (blank(r)) {
+            for (int c = EndsColumn; c <= 4; ++c)
+                grid.SetCell(c, r, shipped.Cell(c, from));
+            grid.SetCell(BeginsColumn, r, begins);
+        } else {
+            grid.SetCell(BeginsColumn, r, grid.Cell(BeginsColumn, r) + " " + begins);
+        }
+        if (std::find(defaulted.begin(), defaulted.end(), r) == defaulted.end()) defaulted.push_back(r);
+    };
+    const int lastRow = std::min(LastCommentEntry, shipped.RowCount() - 1);
+    for (int n = 1; n <= lastRow; ++n) {
+        const std::string& shippedBegins = shipped.Cell(BeginsColumn, n);
+        std::vector<std::string> known;
+        for (int r = 1; r <= LastCommentEntry && r < grid.RowCount(); ++r)
+            for (std::string& w : MarkerWords(grid.Cell(BeginsColumn, r)))
+                known.push_back(std::move(w));
+        std::string missing;
+        std::istringstream in(shippedBegins);
+        for (std::string w; in >> w;)
+            if (!Holds(known, UpperAscii(w))) missing += (missing.empty() ? "" : " ") + w;
+        if (missing.empty()) continue;
+        const std::vector<std::string> shippedWords = MarkerWords(shippedBegins);
+        const std::vector<std::string> own =
+            n < grid.RowCount() ? MarkerWords(grid.Cell(BeginsColumn, n)) : std::vector<std::string>{};
+        const bool olderState =
+            !own.empty() && grid.Cell(EndsColumn, n) == shipped.Cell(EndsColumn, n) &&
+            std::all_of(own.begin(), own.end(), [&](const std::string& w) { return Holds(shippedWords, w); });
+        if (own.empty() || olderState) {
+            take(n, n, missing);
+            continue;
+        }
+        const int first = n <= LastKeywordEntry ? 1 : FirstCommentEntry;
+        const int last = n <= LastKeywordEntry ? LastKeywordEntry : LastCommentEntry;
+        for (int r = first; r <= last; ++r)
+            if (blank(r)) {
+                take(r, n, missing);
+                break;
+            }
+    }
+    std::sort(defaulted.begin(), defaulted.end());
+    return defaulted;
+}
+
+WordTypesLoad LoadWordTypesWithDefaults(WordTypeGrid& grid, WordTypeTable& table, const WordTypesFiles& files,
+                                        std::vector<int>* defaulted) {
+    WordTypesLoad load = LoadWordTypes(grid, table, files.load);
+    if (!load.ok || files.shipped.empty() || files.shipped == files.load) return load;
+    WordTypeGrid shipped;
+    WordTypeTable unused;
+    if (!LoadWordTypes(shipped, unused, files.shipped).ok) return load;
+    std::vector<int> rows = AddShippedDefaults(grid, shipped);
+    if (rows.empty()) return load;
+    WordTypeGrid read;
+    LoadWordTypesText(read, table, WordTypesText(grid));
+    if (defaulted) *defaulted = std::move(rows);
+    return load;
 }

@@ -169,9 +169,27 @@ public:
 void SaveWordTypes(const WordTypeGrid& grid, const std::string& path, bool byteOrderMark = false);
 
 // Where the word types are read from and saved to: the settings folder's copy when it exists,
-// else the copy shipped with the program; saving always goes to the settings folder.
+// else the copy shipped with the program; saving always goes to the settings folder. `shipped`
+// is the program's own copy (empty when there is none).
 struct WordTypesFiles {
     std::string load;
     std::string save;
+    std::string shipped = {};
 };
 WordTypesFiles FindWordTypesFiles(const std::string& settingsCopy, const std::string& programFolder);
+
+// A user's own file, saved by a program that shipped fewer definers, lacks the words shipped
+// since: the shipped rows are its defaults, and the user's rows win. Each shipped word (of rows 1
+// to 30) that no row of the grid holds goes, with its row's Ends, Style and Colour, into the
+// grid's row of the same number when that row is blank, or added to it when that row is an older
+// state of the same row (its words all the shipped row's, the same Ends), else into the first
+// blank row of the same kind (keyword or comment); a grid with fewer rows grows. So a word the
+// user wants no definer can stay out: a row of its own with an empty Ends keeps it a mere style.
+// Gives the rows that took defaults, in order.
+std::vector<int> AddShippedDefaults(WordTypeGrid& grid, const WordTypeGrid& shipped);
+
+// The word types as the program uses them: files.load, and when that is the user's own copy and
+// loads whole, the shipped file's rows it lacks as defaults (AddShippedDefaults), in the grid
+// and the table. Nothing is written. `defaulted`, when given, receives the rows that took them.
+WordTypesLoad LoadWordTypesWithDefaults(WordTypeGrid& grid, WordTypeTable& table, const WordTypesFiles& files,
+                                        std::vector<int>* defaulted = nullptr);

@@ -43,6 +43,7 @@
 #include <poll.h>
 #include <sstream>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -197,8 +198,10 @@ private:
     ConsolePane pane_;
 };
 
-// Where the library list came from and what it names, said once before it loads.
-std::string LibraryListText(const std::string& settingsFile, const std::vector<RememberedLoad>& loads) {
+// Where the library list came from and what it names that is there, said once before it loads;
+// `gone` entries are named on lines of their own.
+std::string LibraryListText(const std::string& settingsFile, const std::vector<RememberedLoad>& loads,
+                            std::size_t gone) {
     const auto folders = std::count_if(loads.begin(), loads.end(), [](const RememberedLoad& l) {
         return l.kind == RememberedLoad::Kind::Folder;
     });
@@ -208,7 +211,7 @@ std::string LibraryListText(const std::string& settingsFile, const std::vector<R
     };
     std::string named = files > 0 ? some(files, "file", "files") : std::string();
     if (folders > 0) named += (named.empty() ? "" : " and ") + some(folders, "folder", "folders");
-    if (named.empty()) named = "nothing it understood";
+    if (named.empty()) named = gone > 0 ? "nothing that is still there" : "nothing it understood";
     return "the library list of " + FileNameText(settingsFile) + ": " + named +
            " (--no-library-list leaves it out)";
 }
@@ -291,6 +294,7 @@ int Run(const SendCommandLine& cl) {
     StoredTransferSettings transfer(ReadTransferSettings(loadIni(folder + SettingsFiles::Transfer)));
     if (cl.replyTimeoutMs) transfer.values.ReplyTimeout = std::to_string(*cl.replyTimeoutMs);
     SessionLog log;
+    log.SetLimit(ReadTermOptions(mainIni).LogLimit);
     if (cl.logFile) {
         std::string problem;
         if (!log.Open(*cl.logFile, &problem)) throw Failure{SendExit::Usage, problem};
@@ -299,10 +303,10 @@ int Run(const SendCommandLine& cl) {
     WordTypeTable wordTypes;
     const std::string programFolder =
         QDir(QCoreApplication::applicationDirPath()).absolutePath().toStdString() + "/";
-    const std::string wordTypesPath =
-        FindWordTypesFiles(folder + SettingsFiles::WordTypes, programFolder).load;
-    const WordTypesLoad wordTypesRead = LoadWordTypes(grid, wordTypes, wordTypesPath);
-    if (!wordTypesRead.ok && !wordTypesRead.missing) Warn(wordTypesRead.Message(wordTypesPath));
+    const WordTypesFiles wordTypesFiles =
+        FindWordTypesFiles(folder + SettingsFiles::WordTypes, programFolder);
+    const WordTypesLoad wordTypesRead = LoadWordTypesWithDefaults(grid, wordTypes, wordTypesFiles);
+    if (!wordTypesRead.ok && !wordTypesRead.missing) Warn(wordTypesRead.Message(wordTypesFiles.load));
 
     // Every file must be there before anything goes to the board.
     std::vector<std::string> files;
@@ -369,8 +373,13 @@ int Run(const SendCommandLine& cl) {
     // Only for a log: the local time looks at the system's time zone file each time it is asked.
     auto timeOfDay = [] { return static_cast<std::int64_t>(QTime::currentTime().msecsSinceStartOfDay()); };
     BoardWatch watch(cl.expectNo);
+    // A log that stops by itself (its size limit, a full disk) is told once; the send goes on.
+    const auto logged = [&] {
+        if (const std::string why = log.TakeStopReason(); !why.empty()) Warn(why);
+    };
     com.sent = [&](const std::string& text) {
         if (log.IsOpen()) log.Sent(text, timeOfDay());
+        logged();
         watch.Sent(text);
     };
     // The board's text on standard output as it comes, reading like the terminal: the handshake
@@ -385,6 +394,7 @@ int Run(const SendCommandLine& cl) {
     bool afterCr = false;
     com.show = [&](const std::string& text) {
         if (log.IsOpen()) log.Received(text, timeOfDay());
+        logged();
         if (!cl.quiet) {
             std::string out;
             for (char c : WithoutHandshake(text, ack, enq)) {
@@ -437,7 +447,7 @@ int Run(const SendCommandLine& cl) {
             keepSid();
             std::cout.flush();
             std::cerr.flush();
-            serial.Close();
+            serial.CloseWithoutWaiting();
             std::_Exit(SendExit::Interrupted + byte);
         }
         interrupted = true;
@@ -451,10 +461,18 @@ int Run(const SendCommandLine& cl) {
     // be read is named and passed over, since the command line did not ask for it.
     if (!cl.simple && !cl.noLibraryList) {
         std::vector<std::string> passedOver;
-        const std::vector<RememberedLoad> loads = ReadRememberedLoads(mainIni, &passedOver);
-        if (!loads.empty() || !passedOver.empty()) Warn(LibraryListText(mainPath, loads));
+        const std::vector<RememberedLoad> listed = ReadRememberedLoads(mainIni, &passedOver);
+        // Counted as the window loads them: a file written twice once, one that is gone not.
+        std::vector<RememberedLoad> loads, gone;
+        for (const RememberedLoad& load : DistinctLoads(listed, folder))
+            (RememberedGone(load, folder) ? gone : loads).push_back(load);
+        if (!listed.empty() || !passedOver.empty()) Warn(LibraryListText(mainPath, loads, gone.size()));
+        for (const RememberedLoad& load : gone)
+            Warn("library gone, passed over: " + FileNameText(RememberedPlace(load, folder)));
         listLoaded = !loads.empty();
+        std::unordered_set<std::string> named; // a file a remembered folder holds too loads once
         const LibraryLoad at = ctx;
+        IndexFullOnce boxes(at.dialogs); // a full index told once, not at each further file
         const auto unreadable = [](const std::string& path, const std::string& reason) {
             Warn("library file unreadable, skipped: " + FileNameText(path) + ": " + reason);
         };
@@ -462,12 +480,12 @@ int Run(const SendCommandLine& cl) {
             // A folder of a hundred files would tell of each: one line says what it gave.
             const bool summed = load.kind == RememberedLoad::Kind::Folder && !cl.verbose;
             QuietLoadHost quiet(host, summed);
-            const LibraryLoad listed{library, wordTypes,  quiet, at.stopRequested, at.dialogs, at.endLoad,
-                                     {},      unreadable, false};
+            const LibraryLoad one{library, wordTypes,  quiet, at.stopRequested, boxes, at.endLoad,
+                                  {},      unreadable, false};
             host.currentFile.clear();
             const std::size_t filesBefore = library.LoadedLibraries.size();
-            for (const std::string& path : RememberedFiles(listed, load, folder))
-                LoadLibraryPath(listed, path, 0);
+            for (const std::string& path : RememberedFiles(one, load, folder, &named))
+                LoadLibraryPath(one, path, 0);
             // The pane ends a line when the next begins: the last one is out before our own lines.
             host.pane.Flush();
             if (!summed) continue;
@@ -532,9 +550,7 @@ int Run(const SendCommandLine& cl) {
     host.pane.Flush();
 
     if (!keepSid() && status == SendExit::Sent) status = SendExit::Usage;
-    // The last writes may still sit in the port's queue; closing would drop them.
-    serial.WaitWritten(2000);
-    serial.Close();
+    serial.Close(); // the last writes may still sit in the port's queue
     return status;
 }
 

@@ -61,6 +61,24 @@ std::string LibraryKey(const std::string& path) {
     return path + "+" + text;
 }
 
+void IndexFullOnce::ShowMessage(const std::string& text) {
+    if (text != IndexFullMessage) {
+        boxes_.ShowMessage(text);
+        return;
+    }
+    if (told_) return;
+    told_ = true;
+    if (pane_)
+        MessageLog(std::string("\r") + IndexFullMessage + "\r", Styles::Bold, Colours::Red, *pane_);
+    else
+        boxes_.ShowMessage(text);
+}
+
+LibraryLoad WithBoxes(const LibraryLoad& load, Dialogs& boxes) {
+    return LibraryLoad{load.library, load.wordTypes,     load.host,       load.stopRequested, boxes,
+                       load.endLoad, load.directiveFile, load.readFailed, load.settleEach};
+}
+
 void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text) {
     const std::string path = ResolveLibraryPath(ctx, text);
     LoadLibraryPath(ctx, path, SidOption(text));
@@ -68,10 +86,16 @@ void LoadLibraryFile(const LibraryLoad& ctx, const std::string& text) {
 }
 
 std::vector<std::string> RememberedFiles(const LibraryLoad& ctx, const RememberedLoad& load,
-                                         const std::string& settingsFolder) {
+                                         const std::string& settingsFolder,
+                                         std::unordered_set<std::string>* named) {
     const std::string text = "\"" + RememberedPlace(load, settingsFolder) + "\"";
-    if (load.kind == RememberedLoad::Kind::File) return {ResolveLibraryPath(ctx, text)};
-    return LibraryDirFiles(ctx, text);
+    std::vector<std::string> files = load.kind == RememberedLoad::Kind::File
+                                         ? std::vector<std::string>{ResolveLibraryPath(ctx, text)}
+                                         : LibraryDirFiles(ctx, text);
+    if (named)
+        std::erase_if(
+            files, [named](const std::string& file) { return !named->insert(LibraryFileName(file)).second; });
+    return files;
 }
 
 void SettleLibrary(const LibraryLoad& ctx) {

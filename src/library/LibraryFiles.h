@@ -4,10 +4,12 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "library/LibraryHost.h"
 #include "library/RememberedLoads.h"
+#include "platform/Dialogs.h"
 
 // A library file that exists but cannot be read (unreadable, no regular file, too large, binary,
 // a line too long). The load, and the command or send that asked for it, stop.
@@ -15,6 +17,24 @@ class LibraryReadError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A load's boxes that tell of a full index once, however many definers and files of the load
+// meet it: in a box, or with a pane in the message pane, for the load at start, which nobody
+// asked for just then and whose window is not yet the user's. Every other box passes through.
+class IndexFullOnce : public Dialogs {
+public:
+    explicit IndexFullOnce(Dialogs& boxes, RichPane* pane = nullptr) : boxes_(boxes), pane_(pane) {}
+    void ShowMessage(const std::string& text) override;
+    bool AskYesNo(const std::string& text) override { return boxes_.AskYesNo(text); }
+
+private:
+    Dialogs& boxes_;
+    RichPane* pane_;
+    bool told_ = false;
+};
+
+// The load with `boxes` in place of its own.
+LibraryLoad WithBoxes(const LibraryLoad& load, Dialogs& boxes);
 
 // text: directive form, the quoted path and optionally "sid=N". Loads and indexes the file
 // unless it is loaded already and unchanged; logs why not otherwise. Throws LibraryReadError
@@ -53,9 +73,12 @@ std::vector<std::string> LibraryDirFiles(const LibraryLoad& ctx, const std::stri
 
 // The files a load the library list keeps names (a file, or a folder with its mask), in the
 // order they are loaded, as its buttons loaded them; a relative entry is read beside the
-// settings file (RememberedPlace).
+// settings file (RememberedPlace). With `named`, the files an earlier load of the same start
+// named already (a file that a remembered folder holds too) are left out, and those given are
+// added to it.
 std::vector<std::string> RememberedFiles(const LibraryLoad& ctx, const RememberedLoad& load,
-                                         const std::string& settingsFolder);
+                                         const std::string& settingsFolder,
+                                         std::unordered_set<std::string>* named = nullptr);
 
 // Reads the library again when a file loaded taught defining words that files loaded before it
 // may use (Library::ReindexWanted); the loads call it once they are done.

@@ -1,10 +1,13 @@
 #include "library/RememberedLoads.h"
 
 #include "forth/SourceFile.h"
+#include "library/LibraryFiles.h"
+#include "platform/AsciiText.h"
 #include "platform/IniFile.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <unordered_set>
 
 namespace {
 
@@ -46,14 +49,20 @@ std::vector<RememberedLoad> ReadRememberedLoads(const IniFile& ini, std::vector<
 
 void WriteRememberedLoads(IniFile& ini, const std::vector<RememberedLoad>& loads) {
     const std::int32_t before = EntryCount(ini);
-    ini.WriteInteger(Section, "Count", static_cast<std::int64_t>(loads.size()));
+    const auto kept = static_cast<std::int64_t>(std::count_if(loads.begin(), loads.end(), Rememberable));
+    ini.WriteInteger(Section, "Count", kept);
     std::int32_t i = 0;
     for (const RememberedLoad& load : loads)
-        ini.WriteString(Section, "Load" + std::to_string(++i),
-                        (load.kind == RememberedLoad::Kind::File ? FileTag : FolderTag) + load.path);
+        if (Rememberable(load))
+            ini.WriteString(Section, "Load" + std::to_string(++i),
+                            (load.kind == RememberedLoad::Kind::File ? FileTag : FolderTag) + load.path);
     for (++i; i <= before; ++i)
         if (ini.Find(Section, "Load" + std::to_string(i)))
             ini.WriteString(Section, "Load" + std::to_string(i), "");
+}
+
+bool Rememberable(const RememberedLoad& load) {
+    return load.path.find_first_of("\r\n") == std::string::npos;
 }
 
 std::string RememberedPlace(const RememberedLoad& load, const std::string& settingsFolder) {
@@ -73,6 +82,30 @@ bool RememberedGone(const RememberedLoad& load, const std::string& settingsFolde
     return !IsFileThere(place);
 }
 
-void Remember(std::vector<RememberedLoad>& loads, RememberedLoad load) {
-    if (std::find(loads.begin(), loads.end(), load) == loads.end()) loads.push_back(std::move(load));
+std::string RememberedIdentity(const RememberedLoad& load, const std::string& settingsFolder) {
+    const std::string place = RememberedPlace(load, settingsFolder);
+    if (load.kind == RememberedLoad::Kind::File) return "file " + LibraryFileName(place);
+    const std::string mask = NameOf(place);
+    const std::size_t dot = mask.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : LowerAscii(mask.substr(dot));
+    const std::string folder = FolderOf(place);
+    return "folder " + LibraryFileName(folder.empty() ? "." : folder) + "/" + (mask.empty() ? "" : "*") +
+           extension;
+}
+
+void Remember(std::vector<RememberedLoad>& loads, RememberedLoad load, const std::string& settingsFolder) {
+    const std::string identity = RememberedIdentity(load, settingsFolder);
+    const bool known = std::any_of(loads.begin(), loads.end(), [&](const RememberedLoad& l) {
+        return RememberedIdentity(l, settingsFolder) == identity;
+    });
+    if (!known) loads.push_back(std::move(load));
+}
+
+std::vector<RememberedLoad> DistinctLoads(const std::vector<RememberedLoad>& loads,
+                                          const std::string& settingsFolder) {
+    std::vector<RememberedLoad> distinct;
+    std::unordered_set<std::string> seen;
+    for (const RememberedLoad& load : loads)
+        if (seen.insert(RememberedIdentity(load, settingsFolder)).second) distinct.push_back(load);
+    return distinct;
 }

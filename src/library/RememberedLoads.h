@@ -20,8 +20,12 @@ struct RememberedLoad {
 // that the user can be told (an emptied entry is no entry and is not reported).
 std::vector<RememberedLoad> ReadRememberedLoads(const IniFile& ini,
                                                 std::vector<std::string>* passedOver = nullptr);
-// Replaces the section's entries; keys of a longer list written before are emptied.
+// Replaces the section's entries; keys of a longer list written before are emptied. A load that
+// is not Rememberable is left out.
 void WriteRememberedLoads(IniFile& ini, const std::vector<RememberedLoad>& loads);
+
+// Whether a load can be kept on a settings line: its name holds no line break.
+bool Rememberable(const RememberedLoad& load);
 
 // Where a remembered load points: the path as written when it is absolute (the list window
 // writes every path so), else beside the settings file that holds the list (`settingsFolder`,
@@ -30,5 +34,15 @@ std::string RememberedPlace(const RememberedLoad& load, const std::string& setti
 // A remembered file that is no file, or a folder whose folder is not there.
 bool RememberedGone(const RememberedLoad& load, const std::string& settingsFolder);
 
-// Adds a load unless the same one is remembered already.
-void Remember(std::vector<RememberedLoad>& loads, RememberedLoad load);
+// What a remembered load stands for, however it is written (relative, absolute, through a link
+// or ".."): a file by the one name the library knows it by, a folder by its folder's name and the
+// extension of its mask, the only part of the mask that counts.
+std::string RememberedIdentity(const RememberedLoad& load, const std::string& settingsFolder);
+
+// Adds a load unless the same file or folder is remembered already, under whatever spelling.
+void Remember(std::vector<RememberedLoad>& loads, RememberedLoad load, const std::string& settingsFolder);
+
+// The loads once each, in order: a later entry for a file or folder an earlier one names is
+// dropped, the earlier kept as written.
+std::vector<RememberedLoad> DistinctLoads(const std::vector<RememberedLoad>& loads,
+                                          const std::string& settingsFolder);

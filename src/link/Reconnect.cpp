@@ -11,8 +11,8 @@ void Reconnect::SetEnabled(bool on) {
     if (!on) Stop();
 }
 
-bool Reconnect::PortLost() {
-    gaveUp_ = enabled_ && clock_.NowMs() - backAt_ < SettleMs;
+bool Reconnect::PortLost(bool taken) {
+    gaveUp_ = enabled_ && !taken && clock_.NowMs() - backAt_ < SettleMs;
     if (enabled_ && !gaveUp_) timer_->SetEnabled(true);
     return Trying();
 }

@@ -22,8 +22,9 @@ public:
 
     // The open port went away: starts trying, when enabled and unless the port went away again
     // within SettleMs of coming back (a server that takes the connection and closes it, as
-    // ser2net does when its device is missing, would be brought back for ever). Whether it tries.
-    bool PortLost();
+    // ser2net does when its device is missing, would be brought back for ever). A port another
+    // of our programs took is waited for however soon that was. Whether it tries.
+    bool PortLost(bool taken = false);
     static constexpr int SettleMs = 3000;
     // The last loss was one of those.
     bool GaveUp() const { return gaveUp_; }

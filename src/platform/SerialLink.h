@@ -65,6 +65,9 @@ public:
         return Opening::Open;
     }
     virtual void Close() = 0; // nothing when closed; an open underway is abandoned
+    // Whether another of our programs has the port last opened now (a network port a server
+    // gives to whoever connects last): taking it back would take it from that program.
+    virtual bool HeldElsewhere() { return false; }
 
     // Stored; applied at once to an open port (SerialError when the device refuses).
     virtual void SetBaudRate(int rate) = 0;

@@ -22,15 +22,17 @@ PortControl::PortControl(SerialLink& link, Dialogs& dialogs, Clock& clock, RichP
 }
 
 void PortControl::Shut() {
+    // The close may wait for what is queued, and hear the board meanwhile; only a notice of
+    // what it had to drop is still wanted.
+    link_.OnRxChar(nullptr);
+    link_.OnTxEmpty(nullptr);
+    link_.OnDeviceLost(nullptr);
+    link_.OnOpenProgress(nullptr);
     try {
         link_.Close();
     } catch (...) {
     }
-    link_.OnRxChar(nullptr);
-    link_.OnTxEmpty(nullptr);
-    link_.OnDeviceLost(nullptr);
     link_.OnNotice(nullptr);
-    link_.OnOpenProgress(nullptr);
     connectTimer_->SetEnabled(false);
     connecting_ = false;
 }
@@ -100,7 +102,9 @@ bool PortControl::ConnectPressed() {
         return false;
     }
     if (link_.IsOpen()) {
+        const std::string was = PortDescription();
         link_.Close();
+        Say("Disconnected from " + was);
         return false;
     }
     if (link_.PortNumber() == 0) {
@@ -195,13 +199,28 @@ void PortControl::ChooseEntry(int entry) {
         link_.SetPortNumber(number);
         return;
     }
+    const std::string was = PortDescription();
     link_.Close();
     OpenChanged(false);
     link_.SetPortNumber(number);
     if (number == 0) {
+        Say("Disconnected from " + was + ": no port chosen");
         dialogs_.ShowMessage("No port selected: the port is closed");
     } else {
+        Say("Disconnected from " + was + ": " + PortDescription() + " chosen");
+        OpenInPlace("could not be opened");
+    }
+}
+
+// The open of a port in place of one that was open: when it fails, the pane says that the link
+// has ended and why, as the box does for the moment.
+void PortControl::OpenInPlace(const std::string& failed) {
+    try {
         BeginOpen(false);
+    } catch (const std::exception& e) {
+        MessageLog("\r" + PortDescription() + " " + failed + ": " + e.what() + "; no port is open",
+                   Styles::None, Colours::Red, messages_);
+        throw;
     }
 }
 
@@ -253,7 +272,7 @@ bool PortControl::Reopen() {
     }
     OpenChanged(false);
     link_.Close();
-    BeginOpen(false);
+    OpenInPlace("could not be opened again with the new line settings");
     return true;
 }
 
@@ -301,6 +320,8 @@ void PortControl::SendBreak(const std::function<void()>& before) {
 // answers a new connection at once, the old one only at its next retransmission, which may be
 // half a minute away.
 bool PortControl::TryLostPort() {
+    // Opened now, it would be taken from that program; it is looked at again at the next try.
+    if (link_.HeldElsewhere()) return false;
     const bool late = reopenSince_ >= 0 && clock_.NowMs() - reopenSince_ >= ConnectTimeoutMs;
     try {
         if (link_.OpenStep(late) == SerialLink::Opening::Open) {
@@ -331,11 +352,15 @@ void PortControl::SetReconnect(bool on) {
 void PortControl::DeviceLost(const std::string& port, const std::string& error) {
     OpenChanged(false);
     lostPort_ = port;
-    const bool trying = reconnect_->PortLost();
-    const std::string message = DeviceLostMessage(port, error);
+    const bool taken = link_.HeldElsewhere();
+    const bool trying = reconnect_->PortLost(taken);
+    const std::string message = taken ? port + " was taken by another program; the port has been closed."
+                                      : DeviceLostMessage(port, error);
     // The pane keeps it after the box is gone.
     MessageLog("\r" + message, Styles::None, Colours::Red, messages_);
-    if (trying)
+    if (trying && taken)
+        Say("It is opened again once that program lets it go");
+    else if (trying)
         Say("Trying to open it again every second");
     else if (reconnect_->GaveUp())
         Say("It went away again as soon as it was back: no more tries (press connect to try again)");

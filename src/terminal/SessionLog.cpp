@@ -3,20 +3,51 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 SessionLog::~SessionLog() {
     Close();
 }
 
+namespace {
+// Room kept below the limit for the line that says the log stopped.
+constexpr std::uint64_t NoticeRoom = 96;
+} // namespace
+
 bool SessionLog::Open(const std::string& path, std::string* problem) {
     Close();
+    stopReason_.clear();
+    const auto fail = [&](const std::string& why) {
+        if (problem) *problem = "Cannot write the session log " + path + ": " + why;
+        return false;
+    };
     std::error_code ec;
     std::filesystem::path p(path);
     if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
+#ifdef _WIN32
     file_ = std::fopen(path.c_str(), "ab");
+    if (!file_) return fail(std::strerror(errno));
+#else
+    // Not blocking: a FIFO that nobody reads would hold the program in the open for good.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) return fail(errno == ENXIO ? "nothing reads from it" : std::strerror(errno));
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file_ = ::fdopen(fd, "ab");
     if (!file_) {
-        if (problem) *problem = "Cannot write the session log " + path + ": " + std::strerror(errno);
-        return false;
+        const int e = errno;
+        ::close(fd);
+        return fail(std::strerror(e));
+    }
+#endif
+    const auto size = std::filesystem::is_regular_file(p, ec) ? std::filesystem::file_size(p, ec) : 0;
+    size_ = ec ? 0 : size;
+    if (size_ + NoticeRoom > limit_) {
+        std::fclose(file_);
+        file_ = nullptr;
+        return fail("it has reached its size limit of " + SizeText(limit_));
     }
     path_ = path;
     received_ = Direction('<');
@@ -25,10 +56,9 @@ bool SessionLog::Open(const std::string& path, std::string* problem) {
 }
 
 void SessionLog::Close() {
-    if (!file_) return;
     for (Direction* d : {&sent_, &received_})
-        if (d->inLine) WriteLine(*d);
-    std::fclose(file_);
+        if (file_ && d->inLine) WriteLine(*d);
+    if (file_) std::fclose(file_);
     file_ = nullptr;
 }
 
@@ -64,10 +94,11 @@ void SessionLog::Feed(Direction& d, const std::string& bytes, std::int64_t msOfD
         if (ch == '\r' || lf) {
             d.afterCr = ch == '\r';
             WriteLine(d);
-            continue;
+        } else {
+            AppendShown(d.line, static_cast<unsigned char>(ch));
+            if (d.line.size() >= LongestLine) WriteLine(d);
         }
-        AppendShown(d.line, static_cast<unsigned char>(ch));
-        if (d.line.size() >= LongestLine) WriteLine(d);
+        if (!file_) return; // stopped
     }
 }
 
@@ -78,10 +109,40 @@ void SessionLog::WriteLine(Direction& d) {
     if (!d.line.empty()) out += ' ';
     out += d.line;
     out += '\n';
-    std::fwrite(out.data(), 1, out.size(), file_);
-    std::fflush(file_);
     d.line.clear();
     d.inLine = false;
+    if (size_ + out.size() + NoticeRoom > limit_) {
+        // The event form, so that a reader of the log sees why it ends here.
+        if (Write(TimeOfDay(d.startedMs) + " > <session log stopped: size limit of " + SizeText(limit_) +
+                  " reached>\n"))
+            Stop("Session log stopped: " + path_ + " has reached its size limit of " + SizeText(limit_));
+        return;
+    }
+    Write(out);
+}
+
+bool SessionLog::Write(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), file_) == text.size() && std::fflush(file_) == 0) {
+        size_ += text.size();
+        return true;
+    }
+    const int e = errno;
+    Stop("Session log stopped: cannot write " + path_ + ": " + std::strerror(e));
+    return false;
+}
+
+void SessionLog::Stop(const std::string& reason) {
+    std::fclose(file_);
+    file_ = nullptr;
+    stopReason_ = reason;
+    received_ = Direction('<');
+    sent_ = Direction('>');
+}
+
+std::string SessionLog::SizeText(std::uint64_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MB";
+    if (bytes >= 1024 && bytes % 1024 == 0) return std::to_string(bytes >> 10) + " kB";
+    return std::to_string(bytes) + " bytes";
 }
 
 std::string SessionLog::TimeOfDay(std::int64_t msOfDay) {

@@ -8,6 +8,7 @@ SessionLogSwitch::SessionLogSwitch(RichPane& messages, TermOptions& options,
 
 bool SessionLogSwitch::Open(const std::string& path) {
     std::string problem;
+    log_.SetLimit(options_.LogLimit);
     if (log_.Open(path, &problem))
         MessageLog("\rSession log: " + FileNameText(path), Styles::None, Colours::Teal, messages_);
     else
@@ -37,13 +38,27 @@ void SessionLogSwitch::SwitchOff() {
 }
 
 void SessionLogSwitch::Received(const std::string& text) {
-    if (log_.IsOpen()) log_.Received(text, timeOfDay_());
+    if (!log_.IsOpen()) return;
+    log_.Received(text, timeOfDay_());
+    TellIfStopped();
 }
 
 void SessionLogSwitch::Sent(const std::string& bytes) {
-    if (log_.IsOpen()) log_.Sent(bytes, timeOfDay_());
+    if (!log_.IsOpen()) return;
+    log_.Sent(bytes, timeOfDay_());
+    TellIfStopped();
 }
 
 void SessionLogSwitch::Event(const std::string& what) {
-    if (log_.IsOpen()) log_.Event(what, timeOfDay_());
+    if (!log_.IsOpen()) return;
+    log_.Event(what, timeOfDay_());
+    TellIfStopped();
+}
+
+void SessionLogSwitch::TellIfStopped() {
+    if (log_.IsOpen()) return;
+    const std::string why = log_.TakeStopReason();
+    if (why.empty()) return;
+    MessageLog("\r" + why, Styles::Bold, Colours::Red, messages_);
+    if (stopped) stopped();
 }

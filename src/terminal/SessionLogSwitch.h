@@ -10,8 +10,9 @@
 
 // The session log as the terminal's "Log session to file..." switches it: a new file of the
 // default name each run unless the user chose a file of their own, what it opened or could not
-// open told in the message pane, and the options (LogSession, LogFile) kept as they are to be
-// written. Everything sent, received and done on the line goes in while it is open.
+// open told in the message pane, and the options (LogSession, LogFile, LogLimit) kept as they
+// are to be written. Everything sent, received and done on the line goes in while it is open; a
+// log that stops by itself (its size limit, a full disk) is told once.
 class SessionLogSwitch {
 public:
     using Picker = std::function<std::optional<std::string>(const std::string& suggested)>;
@@ -33,7 +34,12 @@ public:
     void Sent(const std::string& bytes);
     void Event(const std::string& what);
 
+    // The log stopped by itself, after the message pane was told why.
+    std::function<void()> stopped;
+
 private:
+    void TellIfStopped();
+
     RichPane& messages_;
     TermOptions& options_;
     std::function<std::int64_t()> timeOfDay_;

@@ -4,6 +4,11 @@
 
 #include <algorithm>
 
+namespace {
+constexpr int LogLimitMBDefault = static_cast<int>(SessionLog::DefaultLimit >> 20);
+constexpr int LogLimitMBMax = 1 << 20; // a terabyte
+} // namespace
+
 TermOptions ReadTermOptions(const IniFile& ini) {
     TermOptions o;
     o.PortName = ini.ReadString("Comms", "PortName", o.PortName);
@@ -16,6 +21,9 @@ TermOptions ReadTermOptions(const IniFile& ini) {
     o.Timestamps = ini.ReadBool("Term", "Timestamps", o.Timestamps);
     o.LogSession = ini.ReadBool("Term", "LogSession", o.LogSession);
     o.LogFile = ini.ReadString("Term", "LogFile", o.LogFile);
+    o.LogLimit = static_cast<std::uint64_t>(
+                     std::clamp(ini.ReadInteger("Term", "LogLimitMB", LogLimitMBDefault), 1, LogLimitMBMax))
+                 << 20;
     return o;
 }
 
@@ -28,4 +36,5 @@ void WriteTermOptions(IniFile& ini, const TermOptions& o) {
     ini.WriteBool("Term", "Timestamps", o.Timestamps);
     ini.WriteBool("Term", "LogSession", o.LogSession);
     ini.WriteString("Term", "LogFile", o.LogFile);
+    ini.WriteInteger("Term", "LogLimitMB", static_cast<int>(std::max<std::uint64_t>(1, o.LogLimit >> 20)));
 }

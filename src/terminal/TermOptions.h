@@ -1,13 +1,15 @@
 #pragma once
 #include "terminal/Scrollback.h"
+#include "terminal/SessionLog.h"
 
+#include <cstdint>
 #include <string>
 
 class IniFile;
 
 // The terminal window's own entries in "KelpoTED.ini", beside the fixed table of entries:
 // [Comms] PortName, PortDevice; [Window] FontSize, MessagesHeight; [Term] ScrollbackLines,
-// Timestamps, LogSession, LogFile.
+// Timestamps, LogSession, LogFile, LogLimitMB.
 struct TermOptions {
     // The port by what it is, not where it stands in the list: PortName wins, then PortDevice,
     // then the list position of the fixed entry Port.
@@ -20,6 +22,7 @@ struct TermOptions {
     bool Timestamps = false;
     bool LogSession = false;
     std::string LogFile; // empty: a new file of the default name in logs/ each run
+    std::uint64_t LogLimit = SessionLog::DefaultLimit; // bytes; stored in MB
 
     bool operator==(const TermOptions&) const = default;
 };

@@ -57,7 +57,8 @@ Task<bool> DoDirective(SendContext& ctx, SessionCore& io, const std::string& lin
 Task<bool> LoadLibraryDirInSteps(SendContext& ctx, SessionCore& io, std::string text,
                                  std::function<bool()> stop) {
     const std::int32_t sid = SidOption(text);
-    const LibraryLoad load = ctx;
+    IndexFullOnce boxes(ctx.com.Boxes());
+    const LibraryLoad load = WithBoxes(ctx, boxes);
     LoadPace pace(ctx.clock);
     const bool whole =
         co_await LoadFilesInSteps(load, io, LibraryDirFiles(load, text), sid, std::move(stop), pace);

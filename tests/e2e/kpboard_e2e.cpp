@@ -395,6 +395,40 @@ TEST(Kpboard, KeyQuerySeesBytesThatCameDuringTheLine) {
     EXPECT_EQ(board.Reply(), "key? . key . -1 90 \x06\r\n");
 }
 
+// A ^C stops what runs as a board's Forth does, wherever the line is: in an endless loop, in a
+// key that waits, or before a delayed line began; at the prompt it drops what was typed. Bytes
+// that came before it wait for the next line; the Forth goes on as after any refused line.
+TEST(Kpboard, ControlCInterruptsTheRunningLine) {
+    struct Case {
+        std::vector<std::string> options;
+        std::string run;    // written, then a ^C once its echo is back
+        std::string queued; // written just before the ^C
+        std::string reply;  // what follows the echo
+    } cases[] = {
+        {{}, ": spin begin again ; spin", "7 .\r", "User interrupt spin\x05\r\n"},
+        {{}, "key .", "", "User interrupt key\x05\r\n"},
+        {{"--delay", "600"}, "1 .", "7 .\r", "User interrupt \x05\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.run);
+        BoardRun board(c.options);
+        board.Write(c.run + "\r");
+        EXPECT_EQ(board.ReadThrough(c.run + " "), c.run + " ");
+        board.Write(c.queued + "\x03");
+        EXPECT_EQ(board.Reply(), c.reply);
+        if (!c.queued.empty()) {
+            EXPECT_EQ(board.Reply(), "7 . 7 \x06\r\n"); // in its turn
+        }
+        EXPECT_EQ(board.Send("depth ."), "depth . 0 \x06\r\n");
+    }
+    BoardRun board;
+    board.Write("12");
+    EXPECT_EQ(board.ReadThrough("12"), "12");
+    EXPECT_EQ(board.Send("\x03"
+                         "3 ."),
+              "3 . 3 \x06\r\n");
+}
+
 long RssKilobytes(pid_t pid) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
     for (std::string line; std::getline(status, line);)

@@ -41,17 +41,17 @@ TEST(Kpsend, FileWithLibraryWordsIsSentAndRuns) {
 // The files and folders the window's library list keeps are the library here too, unless the
 // command line leaves them out: the list is named once, a folder told in one line unless
 // --verbose, and a relative entry read beside the settings file, wherever kpsend runs; an entry
-// that is gone is named and the run goes on.
+// that is gone is named once, not counted, and the run goes on; a file listed twice is one.
 TEST(Kpsend, TheLibraryTheWindowKeepsIsLoadedFirst) {
     TempFolder dir;
     BoardProcess board({"--no-stdin"});
     const std::string single = dir.Write("lib/single.fth", ": seven 7 ;\r\n");
     const std::string eight = dir.Write("lib/more/eight.fs", ": eight 8 ;\r\n");
     dir.Write("lib/more/zero.fs", ": zero 0 ;\r\n");
-    const std::string ini =
-        dir.Write("settings/KelpoTED.ini", "[Library]\r\nCount=3\r\nLoad1=file " + single +
-                                               "\r\nLoad2=folder ../lib/more/*.fs\r\nLoad3=file " +
-                                               dir.Path("lib/gone.fth") + "\r\n");
+    const std::string ini = dir.Write("settings/KelpoTED.ini",
+                                      "[Library]\r\nCount=4\r\nLoad1=file " + single +
+                                          "\r\nLoad2=folder ../lib/more/*.fs\r\nLoad3=file " +
+                                          dir.Path("lib/gone.fth") + "\r\nLoad4=file ../lib/single.fth\r\n");
     const std::string file = dir.Write("app.fth", "seven eight + zero + .\r\n");
     SendRun r =
         Kpsend(dir, {"--port", board.Path(), "--settings", dir.Path("settings"), "--no-library-list", file});
@@ -67,20 +67,19 @@ TEST(Kpsend, TheLibraryTheWindowKeepsIsLoadedFirst) {
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_NE(r.out.find("15 "), std::string::npos) << r.out;
         const std::string list = "kpsend: the library list of " + ini +
-                                 ": 2 files and 1 folder (--no-library-list leaves it out)\n";
+                                 ": 1 file and 1 folder (--no-library-list leaves it out)\n";
         EXPECT_EQ(r.err.find(list), 0u) << r.err;
-        EXPECT_NE(r.err.find("Library File not found !! " + dir.Path("lib/gone.fth")), std::string::npos)
-            << r.err;
+        const std::string gone = "kpsend: library gone, passed over: " + dir.Path("lib/gone.fth") + "\n";
+        EXPECT_EQ(r.err.find(gone), list.size()) << r.err;
+        EXPECT_EQ(r.err.find("gone.fth", list.size() + gone.size()), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("already loaded"), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("Loading library " + single), std::string::npos) << r.err;
         const bool perFile = r.err.find("Loading library " + eight) != std::string::npos;
         const bool summed = r.err.find("kpsend: library folder " + dir.Path("lib/more/*.fs") +
                                        ": 2 files loaded\n") != std::string::npos;
         EXPECT_EQ(perFile, verbose) << r.err;
-        // The last entry, gone, is named before the line that sums the library up.
-        const std::size_t gone = r.err.find("Library File not found !! " + dir.Path("lib/gone.fth"));
-        const std::size_t summary = r.err.find("kpsend: the library: 3 files, 3 entries in the index\n");
-        EXPECT_NE(summary, std::string::npos) << r.err;
-        EXPECT_LT(gone, summary) << r.err;
+        EXPECT_NE(r.err.find("kpsend: the library: 3 files, 3 entries in the index\n"), std::string::npos)
+            << r.err;
         EXPECT_EQ(summed, !verbose) << r.err;
     }
 }
@@ -165,6 +164,15 @@ TEST(Kpsend, TheBoardsTextGoesToStandardOutputAndTheTranscriptToTheLog) {
     SendRun quiet = Kpsend(dir, {"--quiet", "--port", board.Path(), "--settings", dir.Dir(), file});
     EXPECT_EQ(quiet.status, 0) << quiet.err;
     EXPECT_EQ(quiet.out, "");
+
+    // A log that cannot be written (a full disk) is told once; the send goes on to its end.
+    SendRun full = Kpsend(dir, {"--port", board.Path(), "--settings", dir.Dir(), "--log", "/dev/full", file});
+    EXPECT_EQ(full.status, 0) << full.err;
+    EXPECT_NE(full.out.find("five . 5 \n"), std::string::npos) << full.out;
+    const std::string told = "Session log stopped: cannot write /dev/full";
+    const std::size_t at = full.err.find(told);
+    EXPECT_NE(at, std::string::npos) << full.err;
+    EXPECT_EQ(full.err.find(told, at + 1), std::string::npos) << full.err;
 }
 
 // A CI job fails on the board's own verdict, naming the line it answered, and sends no more.

@@ -39,7 +39,9 @@ protected:
     }
     TfrmLibList& list() { return *program->frmLibList; }
     TfrmLibMan& manager() { return *program->frmLibMan; }
-    std::string Messages() { return term().rtMessages->toPlainText().toStdString(); }
+    // Through the pane's writer: messages a send holds back for its pace are in it, as the user
+    // sees them soon after.
+    std::string Messages() { return term().Messages().Text(); }
 
     std::string library;
 };
@@ -66,7 +68,9 @@ TEST_F(LibraryOverPty, AddBrowseAndSendAWordTwice) {
     manager().btnSendClick();
     ASSERT_TRUE(WaitFor([&] { return Count(ReadBytes(record), ": sq dup * ;\r") == 1; }))
         << ReadBytes(record);
-    EXPECT_NE(Messages().find("Processing Word"), std::string::npos);
+    // The message pane is paced: its text may come a tick after the line went out.
+    EXPECT_TRUE(WaitFor([&] { return Messages().find("Processing Word") != std::string::npos; }, 2000))
+        << Messages();
     ASSERT_TRUE(WaitFor([&] { return !term().Sends().Running(); }));
     manager().btnSendClick(); // the first run sent it all: reloaded from the library
     ASSERT_TRUE(WaitFor([&] { return Count(ReadBytes(record), ": sq dup * ;\r") == 2; }))

@@ -54,20 +54,28 @@ void OpenWhenFree(QtSerialLink& link, std::string& got) {
     }
 }
 
+// A listening socket on a free port of 127.0.0.1; `at` tells where.
+int LoopbackListener(int backlog, sockaddr_in& at) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    at = {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(listener, backlog) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+        ADD_FAILURE() << "no listener";
+    return listener;
+}
+
 // A host that does not answer: a listener whose backlog is full, so that the kernel drops a new
 // connection's SYN and the connecting side waits, as for a host that is down.
 class SilentListener {
 public:
     SilentListener() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof at;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(listener_, 0) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
-            ADD_FAILURE() << "no listener";
+        listener_ = LoopbackListener(0, at);
         port_ = ntohs(at.sin_port);
+        const socklen_t size = sizeof at;
         for (int& fd : fillers_) {
             fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
             (void)connect(fd, reinterpret_cast<sockaddr*>(&at), size);
@@ -85,6 +93,66 @@ private:
     int listener_ = -1;
     int fillers_[3] = {-1, -1, -1};
     int port_ = 0;
+};
+
+// The far end of a network port, as ser2net is with a board that prints all the while: it
+// reads everything, talks every millisecond, and once our side has ended says its last words
+// and looks whether the connection was closed in order or reset.
+class ChattyPeer {
+public:
+    ChattyPeer() {
+        sockaddr_in at{};
+        listener_ = LoopbackListener(1, at);
+        port_ = ntohs(at.sin_port);
+        thread_ = std::thread([this] { Serve(); });
+    }
+    ~ChattyPeer() {
+        Ended();
+        close(listener_);
+    }
+    std::string Url(const char* scheme) const {
+        return std::string(scheme) + "://127.0.0.1:" + std::to_string(port_);
+    }
+    // Waits for the connection's end.
+    void Ended() {
+        if (thread_.joinable()) thread_.join();
+    }
+    std::size_t received = 0;
+    bool sawEnd = false, sawReset = false;
+
+private:
+    void Serve() {
+        const int c = accept(listener_, nullptr, nullptr);
+        if (c < 0) return;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        char buf[65536];
+        auto failed = [&](ssize_t n) {
+            if (n < 0 && (errno == ECONNRESET || errno == EPIPE)) sawReset = true;
+            return n < 0 && errno != EAGAIN && errno != EINTR;
+        };
+        while (!sawEnd && !sawReset && std::chrono::steady_clock::now() < deadline) {
+            const ssize_t n = recv(c, buf, sizeof buf, MSG_DONTWAIT);
+            if (n > 0) {
+                received += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n == 0) sawEnd = true;
+            if (failed(n) || failed(send(c, "ok\r\n", 4, MSG_NOSIGNAL | MSG_DONTWAIT))) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (sawEnd) {
+            // What the board printed last, as the peer sees our end.
+            send(c, "bye\r\n", 5, MSG_NOSIGNAL);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            sawReset =
+                failed(send(c, "bye\r\n", 5, MSG_NOSIGNAL)) || failed(recv(c, buf, sizeof buf, MSG_DONTWAIT));
+        }
+        close(c);
+    }
+
+    int listener_ = -1;
+    int port_ = 0;
+    std::thread thread_;
 };
 
 // A resolver that never answers, as one whose server is down: the system's takes ten seconds
@@ -152,6 +220,33 @@ TEST_F(RemoteBoard, TheLineSettingsChosenInTheWindowReachTheRemotePort) {
     WaitFor([] { return false; }, 2500);
     EXPECT_EQ(Count(Log(), "did not confirm"), 1) << Log();
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
+}
+
+// The board served over RFC 2217 by kpboard itself, whose reset hangs on DTR: the window's Reset
+// pulses DTR and the board starts afresh (a word defined before is gone), and its Break
+// interrupts a word that runs for ever.
+TEST_F(RemoteBoard, ResetAndBreakReachABoardServedOverRfc2217) {
+    BoardProcess served({"--listen", "0", "--reset-on-dtr"});
+    MapTo(served.Url());
+    term().RefreshPors1Click();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    serial.WriteText(": sq dup * ;\r7 sq .\r");
+    ASSERT_TRUE(WaitFor([&] { return Pane().find("7 sq . 49 ") != std::string::npos; })) << Pane();
+    term().Reset1Click();
+    EXPECT_NE(Log().find("DTR pulsed 500 ms on COM99"), std::string::npos) << Log();
+    ASSERT_TRUE(WaitFor([&] { return Pane().find("\nkpboard ") != std::string::npos; }))
+        << Pane();
+    serial.WriteText("7 sq .\r");
+    EXPECT_TRUE(WaitFor([&] { return Pane().find("Undefined word sq") != std::string::npos; })) << Pane();
+
+    serial.WriteText(": spin begin again ; spin\r");
+    ASSERT_TRUE(WaitFor([&] { return Pane().find("; spin ") != std::string::npos; })) << Pane();
+    term().SendBreak1Click();
+    EXPECT_NE(Log().find("Break sent for 250 ms on COM99"), std::string::npos) << Log();
+    EXPECT_TRUE(WaitFor([&] { return Pane().find("User interrupt spin") != std::string::npos; })) << Pane();
+    // Both lines confirmed: no notice that one is missing.
+    WaitFor([] { return false; }, 2200);
+    EXPECT_EQ(Log().find("did not confirm"), std::string::npos) << Log();
 }
 
 // A line setting changed while a send runs on a network port: an RFC 2217 port takes it
@@ -250,14 +345,8 @@ TEST_F(RemoteBoard, ANameOfSeveralAddressesOpensTheOneThatAnswers) {
 // wait for what is queued gives up rather than wait as long as it was allowed, the connection
 // still standing, and the close does not wait for it either.
 TEST_F(RemoteBoard, WhatAPeerThatStoppedReadingLeavesQueuedIsNotWaitedFor) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), size), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    const int listener = LoopbackListener(1, at);
     QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
     link.UseDevice("socket://127.0.0.1:" + std::to_string(ntohs(at.sin_port)));
     ASSERT_NO_THROW(link.Open());
@@ -275,6 +364,63 @@ TEST_F(RemoteBoard, WhatAPeerThatStoppedReadingLeavesQueuedIsNotWaitedFor) {
     link.Close();
     EXPECT_FALSE(link.IsOpen());
     close(listener);
+}
+
+// A burst, then the close, while the board talks: all of it reaches the peer, and the peer
+// sees the connection end in order, not reset, though it still spoke after our end.
+TEST_F(RemoteBoard, AClosedConnectionDeliversWhatWasQueuedAndEndsWithoutAReset) {
+    for (const char* scheme : {"socket", "rfc2217"}) {
+        SCOPED_TRACE(scheme);
+        ChattyPeer peer;
+        QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
+        link.UseDevice(peer.Url(scheme));
+        ASSERT_NO_THROW(link.Open());
+        std::vector<std::string> notices;
+        link.OnNotice([&](const std::string& text) { notices.push_back(text); });
+        const std::string chunk(60000, 'x');
+        for (int i = 0; i < 20; ++i) {
+            link.WriteText(chunk);
+            WaitFor([&] { return false; }, 5);
+        }
+        const std::size_t sent = 20 * chunk.size();
+        link.Close();
+        EXPECT_FALSE(link.IsOpen());
+        peer.Ended();
+        // RFC 2217 adds its negotiation.
+        EXPECT_GE(peer.received, sent);
+        EXPECT_LT(peer.received, sent + 200);
+        EXPECT_TRUE(peer.sawEnd);
+        EXPECT_FALSE(peer.sawReset);
+    }
+}
+
+// The same through ser2net to the board: a burst the network has not taken yet at the close
+// reaches the board whole.
+TEST_F(RemoteBoard, ABurstClosedAtOnceReachesTheBoardThroughTheServer) {
+    std::string line = "// " + std::string(96, 'x') + "\r";
+    std::string burst;
+    for (int i = 0; i < 600; ++i)
+        burst += line;
+    std::size_t sent = 0;
+    for (const std::string& url : {server->SocketUrl(), server->Rfc2217Url()}) {
+        SCOPED_TRACE(url);
+        QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
+        link.UseDevice(url);
+        std::string got;
+        link.OnRxChar([&] { got += link.ReadText(); });
+        ASSERT_NO_THROW(OpenWhenFree(link, got));
+        ASSERT_TRUE(link.IsOpen());
+        std::vector<std::string> notices;
+        link.OnNotice([&](const std::string& text) { notices.push_back(text); });
+        for (int i = 0; i < 4; ++i)
+            link.WriteText(burst);
+        sent += 4 * burst.size();
+        link.Close();
+        EXPECT_TRUE(notices.empty()) << notices.front();
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(record).size() >= sent; }, 10000))
+            << ReadBytes(record).size() << " of " << sent;
+        WaitFor([] { return false; }, 300); // ser2net frees the device
+    }
 }
 
 TEST_F(RemoteBoard, RefusedUnknownAndDroppedNameTheUrlAsADeviceWould) {
@@ -371,7 +517,11 @@ TEST_F(RemoteBoard, AServerThatTakesTheConnectionAndClosesItIsNotTriedForEver) {
     w.cboPort->setCurrentIndex(w.cboPort->findText("COM99"));
     emit w.cboPort->activated(w.cboPort->currentIndex());
     w.spdConnect->click();
-    ASSERT_TRUE(WaitFor([&] { return Log().find("no more tries") != std::string::npos; }, 10000)) << Log();
+    // The box follows the pane's line once the serial port's own signal is over.
+    ASSERT_TRUE(WaitFor(
+        [&] { return Log().find("no more tries") != std::string::npos && dialogs.messages.size() >= 2; },
+        10000))
+        << Log();
     EXPECT_EQ(Count(Log(), "went away; the port has been closed."), 2) << Log();
     EXPECT_EQ(Count(Log(), "is back"), 1) << Log();
     // The first box went with the port's return; the second stays for the user.
@@ -405,6 +555,38 @@ TEST_F(RemoteBoard, ABoardGoneBehindTheServerIsTriedOnceAndThenLeftAlone) {
     EXPECT_EQ(Count(Log(), "is back"), 1) << Log();
     EXPECT_FALSE(serial.IsOpen());
     EXPECT_FALSE(term().spdConnect->isChecked());
+}
+
+// ser2net gives the port to whoever connects last (kickolduser): kpsend takes it from the window,
+// and the window waits for kpsend to let go rather than take it back a second later, which
+// would end kpsend's run.
+TEST_F(RemoteBoard, TheWindowWaitsForKpsendThatTookItsPortAndThenComesBack) {
+    const std::string dir = home.path().toStdString() + "/";
+    std::ofstream file(dir + "slow.fth", std::ios::binary);
+    for (int i = 0; i < 40; ++i)
+        file << "40 ms\r\n"; // a send of about two seconds
+    file.close();
+    for (const std::string& url : {server->SocketUrl(), server->Rfc2217Url()}) {
+        SCOPED_TRACE(url);
+        MapTo(url);
+        term().RefreshPors1Click();
+        if (!term().actReconnect->isChecked()) term().actReconnect->trigger(); // the tests' settings: off
+        ASSERT_NO_FATAL_FAILURE(Connect());
+        QProcess kpsend;
+        kpsend.start(KPSEND_PATH, {"--settings", QString::fromStdString(dir), "--port",
+                                   QString::fromStdString(url), QString::fromStdString(dir + "slow.fth")});
+        ASSERT_TRUE(WaitFor([&] { return kpsend.state() == QProcess::NotRunning; }, 30000));
+        EXPECT_EQ(kpsend.exitCode(), 0) << kpsend.readAllStandardError().toStdString() << Log();
+        EXPECT_NE(Log().find("was taken by another program"), std::string::npos) << Log();
+        ASSERT_TRUE(WaitFor([&] { return Count(Log(), " is back") == 1; }, 5000)) << Log();
+        EXPECT_TRUE(serial.IsOpen());
+        serial.WriteText("2 3 + .\r");
+        EXPECT_TRUE(WaitFor([&] { return Pane().find("2 3 + . 5 ") != std::string::npos; })) << Pane();
+        term().spdConnect->click();
+        term().rtMessages->clear();
+        dialogs.messages.clear();
+        WaitFor([] { return false; }, 300); // ser2net frees the device
+    }
 }
 
 TEST_F(RemoteBoard, AServerThatComesBackIsReconnectedWithTheLineSettings) {

@@ -7,17 +7,21 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
 
-// The board's end of a raw pty, which reads only when told to.
+// The board's end of a raw pty, which reads only when told to. It holds the terminal open
+// itself, as a board's side does, so what the host wrote stays readable after the host closed.
 struct QuietBoard {
     int master = -1;
+    int hold = -1;
     std::string slave;
     QuietBoard() {
         master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -29,8 +33,12 @@ struct QuietBoard {
         cfmakeraw(&raw);
         tcsetattr(master, TCSANOW, &raw);
         slave = ptsname(master);
+        hold = open(slave.c_str(), O_RDWR | O_NOCTTY);
     }
-    ~QuietBoard() { close(master); }
+    ~QuietBoard() {
+        close(hold);
+        close(master);
+    }
     // Reads while the event loop runs, until `want` bytes have come or nothing more comes.
     std::string ReadAll(std::size_t want) {
         std::string got;
@@ -98,6 +106,50 @@ TEST_F(SerialLinkOverPty, WhatTheDeviceCannotTakeYetFollowsInOrder) {
     EXPECT_TRUE(got == all) << "the bytes came out of order";
     AwaitTxEmpty();
     EXPECT_GE(txEmpty, 1);
+}
+
+// A burst larger than the device's buffer, then the close (a paste and the window closed): a
+// board that reads gets all of it; for one that stopped reading the close gives up and says
+// what it dropped.
+TEST_F(SerialLinkOverPty, WhatIsQueuedAtTheCloseReachesABoardThatReadsAndIsToldWhenDropped) {
+    for (const bool boardReads : {true, false}) {
+        SCOPED_TRACE(boardReads ? "the board reads" : "the board reads nothing");
+        if (!link.IsOpen()) link.Open();
+        std::vector<std::string> notices;
+        link.OnNotice([&](const std::string& text) { notices.push_back(text); });
+        const std::string burst = Pattern(60000, 3) + "end\r";
+        link.WriteText(burst);
+        std::string got;
+        std::thread reader;
+        if (boardReads)
+            reader = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(100)); // busy for a moment
+                char buf[4096];
+                for (int idle = 0; got.size() < burst.size() && idle < 2000;) {
+                    const ssize_t n = read(board.master, buf, sizeof buf);
+                    if (n > 0) {
+                        got.append(buf, static_cast<std::size_t>(n));
+                        idle = 0;
+                    } else {
+                        ++idle;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                }
+            });
+        link.Close();
+        EXPECT_FALSE(link.IsOpen());
+        if (boardReads) {
+            reader.join();
+            EXPECT_EQ(got.size(), burst.size());
+            EXPECT_TRUE(got == burst) << "the bytes came out of order";
+            EXPECT_TRUE(notices.empty()) << notices.front();
+        } else {
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_NE(notices[0].find("bytes not sent yet were dropped at the close"), std::string::npos)
+                << notices[0];
+            tcflush(board.master, TCIOFLUSH);
+        }
+    }
 }
 
 } // namespace

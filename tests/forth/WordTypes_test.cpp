@@ -538,6 +538,94 @@ TEST_F(WordTypesOnDisk, TheSettingsCopyWinsOverTheShippedOne) {
     EXPECT_EQ(FindWordTypesFiles(copy, program.string() + "/").load, copy);
 }
 
+// A user's own file from a program that shipped fewer word types: the shipped rows it lacks are
+// used, the user's rows win, and the file stays as it is until the user saves.
+TEST_F(WordTypesOnDisk, AnOlderOwnFileTakesTheShippedRowsItLacks) {
+    const std::string shippedPath = std::string(KELPO_SOURCE_DIR) + "/data/KPwordTypes.txt";
+    WordTypeGrid shipped;
+    WordTypeTable table;
+    ASSERT_TRUE(LoadWordTypes(shipped, table, shippedPath));
+    struct Row {
+        int row;
+        const char* begins;
+        const char* ends;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> own;      // the user's file: the shipped one with these rows
+        std::vector<Row> expected; // Begins and Ends of these rows then
+        std::vector<int> defaulted;
+    } cases[] = {
+        {"a file from before the newer words",
+         {{2, "variable", "#13"},
+          {7, "2constant", "#13"},
+          {15, "", ""},
+          {16, "synonym", "#13"},
+          {17, "", ""},
+          {21, "\\", "#13"}},
+         {{2, "variable fvariable", "#13"},
+          {7, "2constant end-struct", "#13"},
+          {15, "+field field: cfield: ffield: 2field: field", "#13"},
+          {16, "synonym alias", "#13"},
+          {17, "user", "#13"},
+          {21, "\\ \\G \\c", "#13"}},
+         {2, 7, 15, 16, 17, 21}},
+        {"the user's rows win",
+         {{15, "my-definer", "#13"}, {16, "alias", ""}},
+         {{15, "my-definer", "#13"},
+          {16, "alias", ""},
+          {18, "+field field: cfield: ffield: 2field: field", "#13"},
+          {19, "synonym", "#13"}},
+         {18, 19}},
+        {"a file that has them all", {}, {{15, "+field field: cfield: ffield: 2field: field", "#13"}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WordTypeGrid own = shipped;
+        for (const Row& r : c.own) {
+            own.SetCell(1, r.row, r.begins);
+            own.SetCell(2, r.row, r.ends);
+        }
+        const std::string ownPath = (dir / "KPwordTypes.txt").string();
+        std::ofstream(ownPath, std::ios::binary) << WordTypesText(own);
+        const std::string before = Read(ownPath);
+
+        WordTypeGrid grid;
+        std::vector<int> defaulted;
+        ASSERT_TRUE(LoadWordTypesWithDefaults(grid, table, {ownPath, ownPath, shippedPath}, &defaulted));
+        EXPECT_EQ(defaulted, c.defaulted);
+        for (const Row& r : c.expected) {
+            EXPECT_EQ(grid.Cell(1, r.row), r.begins) << r.row;
+            EXPECT_EQ(grid.Cell(2, r.row), r.ends) << r.row;
+            EXPECT_EQ(grid.Cell(0, r.row), std::to_string(r.row)) << r.row;
+            EXPECT_EQ(table.Entry(r.row).beginMarker, r.begins) << r.row;
+        }
+        auto field = table.FindKeyword("field:");
+        ASSERT_TRUE(field);
+        EXPECT_EQ(field->endMarker, "#13");
+        EXPECT_EQ(Read(ownPath), before); // nothing written
+    }
+
+    // A file of fewer rows grows to the shipped row it takes; one that does not load whole
+    // takes nothing.
+    WordTypeGrid shortGrid(5, 10);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 5; ++c)
+            shortGrid.SetCell(c, r, shipped.Cell(c, r));
+    std::vector<int> rows = AddShippedDefaults(shortGrid, shipped);
+    EXPECT_EQ(shortGrid.RowCount(), 24);
+    EXPECT_EQ(shortGrid.Cell(0, 18), "18");
+    EXPECT_EQ(shortGrid.Cell(1, 23), ".(");
+    EXPECT_EQ(rows.front(), 10);
+    const std::string broken = (dir / "broken.txt").string();
+    std::ofstream(broken, std::ios::binary) << "5\r\n30\r\nType\r\n1\r\nx\r\n";
+    WordTypeGrid partial;
+    std::vector<int> none;
+    EXPECT_FALSE(LoadWordTypesWithDefaults(partial, table, {broken, broken, shippedPath}, &none));
+    EXPECT_TRUE(none.empty());
+    EXPECT_FALSE(table.FindKeyword("field:"));
+}
+
 TEST(WordTypesShipped, TheShippedFileKnowsForth) {
     WordTypeGrid grid = FreshGrid();
     WordTypeTable table;
@@ -559,6 +647,7 @@ TEST(WordTypesShipped, TheShippedFileKnowsForth) {
                     {"2value", "#13"},    {"fvariable", "#13"},
                     {"fconstant", "#13"}, {"fvalue", "#13"},
                     {"user", "#13"},      {"begin-structure", "end-structure"},
+                    {"field", "#13"},     {"end-struct", "#13"},
                     {"immediate", ""}}; // a word shown in its style that defines nothing
     for (const Case& k : keywords) {
         auto e = table.FindKeyword(k.word);

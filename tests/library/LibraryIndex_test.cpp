@@ -40,6 +40,16 @@ struct LibraryIndexTest : ::testing::Test, SendFixture {
                       std::vector<std::string>(from, from + static_cast<std::ptrdiff_t>(f.count)));
         }
     }
+    // With the shipped word types, a fixture's lines added as the library file `as`; its lines,
+    // none when it cannot be read.
+    std::vector<std::string> AddShippedFixture(const std::string& name, const std::string& as) {
+        WordTypeGrid grid;
+        EXPECT_TRUE(LoadWordTypes(grid, wordTypes, KELPO_SOURCE_DIR "/data/KPwordTypes.txt"));
+        SourceRead fixture = ReadSourceFile(KELPO_SOURCE_DIR "/tests/library/fixtures/" + name);
+        EXPECT_TRUE(fixture.ok) << fixture.error;
+        AddFile(as, fixture.lines);
+        return fixture.lines;
+    }
     std::vector<std::string> Names() const {
         std::vector<std::string> n;
         for (const TLibIndex& e : library.LibraryIndex)
@@ -208,11 +218,8 @@ TEST_F(LibraryIndexTest, AnEmptyEndMarkerRunsToTheLastLine) {
 // Against the shipped word types: what a library of real Forth defines, and nothing that only
 // looks like a definer inside a string, a comment or a colon definition.
 TEST_F(LibraryIndexTest, TheShippedWordTypesIndexWhatForthDefines) {
-    WordTypeGrid grid;
-    ASSERT_TRUE(LoadWordTypes(grid, wordTypes, KELPO_SOURCE_DIR "/data/KPwordTypes.txt"));
-    SourceRead fixture = ReadSourceFile(KELPO_SOURCE_DIR "/tests/library/fixtures/definers.fth");
-    ASSERT_TRUE(fixture.ok) << fixture.error;
-    AddFile("/lib/definers.fth", fixture.lines);
+    const std::vector<std::string> lines = AddShippedFixture("definers.fth", "/lib/definers.fth");
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Names(), (std::vector<std::string>{"X-LOOP-VAR-NOT-FOUND",
                                                  "SHOW-COLON",
                                                  "MAKE-BUFFER",
@@ -247,24 +254,21 @@ TEST_F(LibraryIndexTest, TheShippedWordTypesIndexWhatForthDefines) {
                                                  "ODD-SYNTAX",
                                                  "AFTER-ODD"})); // column 0 ends what was left open
 
-    ExpectFetches(fixture.lines, {{"multi-line", 13, 4},
-                                  {"pad16", 23, 1},
-                                  {"twin", 24, 1},
-                                  {"point", 25, 6},
-                                  {"p.flag", 25, 6},
-                                  {"p.bytes", 25, 6},
-                                  {"loose-field", 31, 1}});
+    ExpectFetches(lines, {{"multi-line", 13, 4},
+                          {"pad16", 23, 1},
+                          {"twin", 24, 1},
+                          {"point", 25, 6},
+                          {"p.flag", 25, 6},
+                          {"p.bytes", 25, 6},
+                          {"loose-field", 31, 1}});
 }
 
 // Defining words a library makes itself (create ... does>, a colon definition around a definer,
 // the struct words): the words they make are indexed, and nothing where a made word does not
 // take a new name.
 TEST_F(LibraryIndexTest, WordsOfDefiningWordsTheLibraryMakesAreIndexed) {
-    WordTypeGrid grid;
-    ASSERT_TRUE(LoadWordTypes(grid, wordTypes, KELPO_SOURCE_DIR "/data/KPwordTypes.txt"));
-    SourceRead fixture = ReadSourceFile(KELPO_SOURCE_DIR "/tests/library/fixtures/made-definers.fth");
-    ASSERT_TRUE(fixture.ok) << fixture.error;
-    AddFile("/lib/made.fth", fixture.lines);
+    const std::vector<std::string> lines = AddShippedFixture("made-definers.fth", "/lib/made.fth");
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(Names(), (std::vector<std::string>{
                            "MOVE:",      "COUNTER:",       "NAMED-BUFFER", "TABLED",          "LIST-MAKER",
                            "STEP-RIGHT", "STEP-LEFT",      "HITS",         "LISTS",           "NAMES",
@@ -273,14 +277,32 @@ TEST_F(LibraryIndexTest, WordsOfDefiningWordsTheLibraryMakesAreIndexed) {
                            "STEP-FOUR",  "NOT-A-STRUCTURE"}));
     EXPECT_FALSE(library.ReindexWanted); // the only file: nothing before it to read again
 
-    ExpectFetches(fixture.lines, {{"step-left", 7, 1},
-                                  {"hits", 8, 1},
-                                  {"pt.x", 21, 4},
-                                  {"point%", 21, 4},
-                                  {"pt.colour", 25, 4},
-                                  {"coloured-point%", 25, 4},
-                                  {"step-four", 31, 1},
-                                  {"not-a-structure", 32, 1}});
+    ExpectFetches(lines, {{"step-left", 7, 1},
+                          {"hits", 8, 1},
+                          {"pt.x", 21, 4},
+                          {"point%", 21, 4},
+                          {"pt.colour", 25, 4},
+                          {"coloured-point%", 25, 4},
+                          {"step-four", 31, 1},
+                          {"not-a-structure", 32, 1}});
+}
+
+// Structures built with the struct words the board's Forth has itself (struct ... end-struct,
+// a run of field: lines from 0 ended by constant): every field is indexed and fetches its whole
+// structure, as a field line alone would leave the board without the offsets it takes.
+TEST_F(LibraryIndexTest, FieldsOfTheForthsOwnStructWordsFetchTheirStructure) {
+    const std::vector<std::string> lines = AddShippedFixture("struct-words.fth", "/lib/structs.fth");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(Names(), (std::vector<std::string>{"NODE-NEXT", "NODE-TAG", "NODE-PAIR", "NODE%",
+                                                 "TAGGED-VALUE", "TAGGED%", "PT-X", "PT-FLAG", "PT-D", "/PT",
+                                                 "ONE-X", "ONE-Y", "/ONE", "AFTER-STRUCTURES"}));
+    ExpectFetches(lines, {{"node-tag", 2, 5},
+                          {"node%", 2, 5},
+                          {"tagged-value", 8, 3},
+                          {"pt-flag", 12, 5},
+                          {"/pt", 12, 5},
+                          {"one-y", 18, 1},
+                          {"after-structures", 19, 1}});
 }
 
 // A folder is loaded in name order, so a file may use defining words of a file loaded after

@@ -1,5 +1,6 @@
 #include "library/RememberedLoads.h"
 #include "platform/IniFile.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,56 @@ TEST(RememberedLoads, EntriesRunOnPastTheCountAndTheRestIsReported) {
 
 TEST(RememberedLoads, AFileOrFolderIsRememberedOnce) {
     std::vector<RememberedLoad> loads;
-    Remember(loads, {Kind::File, "/a.fth"});
-    Remember(loads, {Kind::Folder, "/a.fth"});
-    Remember(loads, {Kind::File, "/a.fth"});
+    Remember(loads, {Kind::File, "/a.fth"}, "/");
+    Remember(loads, {Kind::Folder, "/a.fth"}, "/");
+    Remember(loads, {Kind::File, "/a.fth"}, "/");
     EXPECT_EQ(loads.size(), 2u);
+}
+
+// One file or folder, however the list spells it, is one entry: the first as written stays.
+TEST(RememberedLoads, TheSameFileOrFolderSpelledAnotherWayIsOneEntry) {
+    TempFolder dir;
+    const std::string settings = dir.Dir() + "settings/";
+    std::filesystem::create_directories(settings);
+    const std::string core = dir.Write("lib/core.fth", ": core ;\r\n");
+    dir.Write("lib/other.fth", ": other ;\r\n");
+    std::filesystem::create_symlink(core, dir.Path("link.fth"));
+    std::filesystem::create_directory_symlink(dir.Path("lib"), dir.Path("shelf"));
+    struct Case {
+        RememberedLoad first, second;
+        bool same;
+    } cases[] = {
+        {{Kind::File, "../lib/core.fth"}, {Kind::File, core}, true},
+        {{Kind::File, core}, {Kind::File, dir.Path("link.fth")}, true},
+        {{Kind::File, core}, {Kind::File, dir.Path("lib/../lib//core.fth")}, true},
+        {{Kind::File, core}, {Kind::File, dir.Path("lib/other.fth")}, false},
+        {{Kind::File, core}, {Kind::Folder, core}, false},
+        {{Kind::Folder, dir.Path("lib/*.fth")}, {Kind::Folder, "../shelf/lib*.FTH"}, true},
+        {{Kind::Folder, dir.Path("lib/*.fth")}, {Kind::Folder, dir.Path("lib/*.fs")}, false},
+        {{Kind::Folder, dir.Path("lib/*.fth")}, {Kind::Folder, dir.Path("lib/*")}, false},
+        {{Kind::File, "../gone.fth"}, {Kind::File, dir.Path("gone.fth")}, true}, // gone: by its path
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first.path + " / " + c.second.path);
+        std::vector<RememberedLoad> loads{c.first};
+        Remember(loads, c.second, settings);
+        EXPECT_EQ(loads.size(), c.same ? 1u : 2u);
+        EXPECT_EQ(loads.front(), c.first);
+        EXPECT_EQ(DistinctLoads({c.first, c.second, c.first}, settings), loads);
+    }
+}
+
+// A name with a line break cannot stand on a settings line: written, it would end its entry
+// early and leave the rest as a line of its own. It is left out; the others are kept.
+TEST(RememberedLoads, ANameWithALineBreakIsNotWritten) {
+    IniFile ini;
+    WriteRememberedLoads(ini, {{Kind::File, "/a.fth"},
+                               {Kind::File, "/odd\nname.fth"},
+                               {Kind::Folder, "/odd\rlib/*.fth"},
+                               {Kind::File, "/c.fth"}});
+    EXPECT_EQ(ReadRememberedLoads(ini),
+              (std::vector<RememberedLoad>{{Kind::File, "/a.fth"}, {Kind::File, "/c.fth"}}));
+    EXPECT_EQ(ini.Serialise().find("name.fth"), std::string::npos);
+    EXPECT_FALSE(Rememberable({Kind::File, "/odd\nname.fth"}));
+    EXPECT_TRUE(Rememberable({Kind::File, "/odd name.fth"}));
 }

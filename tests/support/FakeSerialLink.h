@@ -27,6 +27,7 @@ public:
         if (open) ++closeCount;
         open = false;
     }
+    bool HeldElsewhere() override { return heldElsewhere; }
     // With slowConnect, as a network port: Underway until Connection() says how it ended.
     Opening OpenStep(bool giveUp = false) override;
     // The connection being made is there (error empty) or failed with error; the progress event
@@ -80,6 +81,7 @@ public:
     std::optional<std::string> connection; // how the one being made ended ("" made)
     std::string timedOut = "Cannot open the port: Socket operation timed out";
     bool txEmptyEvents = true;
+    bool heldElsewhere = false; // another program of ours has the port now
     LineChange lineChange = LineChange::Reopen;
     // A write that would not fit the output queue is refused, as a real port's is.
     std::optional<std::size_t> queueLimit;

@@ -32,6 +32,12 @@ struct PortControlTest : ::testing::Test {
         port->back = [this] { ++backs; };
         port->RefreshList();
     }
+    // A fresh port object on a closed link that opens.
+    void Restart() {
+        port.reset();
+        SetUp();
+        link.openError.reset();
+    }
     // Chooses an entry by name and connects.
     void Connect(const std::string& name) {
         for (std::size_t i = 0; i < port->Listed().size(); ++i)
@@ -226,6 +232,88 @@ TEST_F(PortControlTest, ALostPortIsToldAndBroughtBackWhenItReturns) {
     EXPECT_TRUE(port->Reconnecting());
     port->ChooseEntry(2);
     EXPECT_FALSE(port->Reconnecting());
+}
+
+// Every way an open link ends leaves one line in the message pane that names the port and says
+// why; a board that keeps dropping out is not told of at every drop.
+TEST_F(PortControlTest, TheEndOfALinkIsOneLineThatNamesThePortAndWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(PortControlTest&)> end;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"disconnect", [](PortControlTest& t) { t.port->ConnectPressed(); },
+         "\r\nDisconnected from COM2 (/dev/ttyS1)"},
+        {"another port", [](PortControlTest& t) { t.port->ChooseEntry(3); },
+         "\r\nDisconnected from COM2 (/dev/ttyS1): COM99 (/dev/pts/4) chosen"},
+        {"no port", [](PortControlTest& t) { t.port->ChooseEntry(0); },
+         "\r\nDisconnected from COM2 (/dev/ttyS1): no port chosen"},
+        {"another port that does not open",
+         [](PortControlTest& t) {
+             t.link.openError = "Cannot open COM99";
+             EXPECT_THROW(t.port->ChooseEntry(3), SerialError);
+         },
+         "\r\nDisconnected from COM2 (/dev/ttyS1): COM99 (/dev/pts/4) chosen"
+         "\r\nCOM99 (/dev/pts/4) could not be opened: Cannot open COM99; no port is open"},
+        {"a line setting and the port does not open again",
+         [](PortControlTest& t) {
+             t.link.openError = "Cannot open COM2";
+             EXPECT_THROW(t.port->Reopen(), SerialError);
+         },
+         "\r\nCOM2 (/dev/ttyS1) could not be opened again with the new line settings: Cannot open COM2; no "
+         "port is open"},
+    };
+    for (const Case& c : cases) {
+        Restart();
+        Connect("COM2");
+        const std::size_t before = pane.Text().size();
+        c.end(*this);
+        EXPECT_EQ(pane.Text().substr(before), c.told) << c.name;
+    }
+
+    // A board that drops out again as soon as it is back: four lines, then no more tries.
+    Restart();
+    Connect("COM2");
+    const std::size_t before = pane.Text().size();
+    for (int second = 0; second < 10; ++second) {
+        if (link.open) link.LoseDevice("COM2 (/dev/ttyS1)");
+        clock.RunUntil(clock.NowMs() + 1000);
+    }
+    EXPECT_EQ(pane.Text().substr(before),
+              "\r\nCOM2 (/dev/ttyS1) went away; the port has been closed."
+              "\r\nTrying to open it again every second"
+              "\r\nCOM2 (/dev/ttyS1) is back"
+              "\r\nCOM2 (/dev/ttyS1) went away; the port has been closed."
+              "\r\nIt went away again as soon as it was back: no more tries (press "
+              "connect to try again)");
+}
+
+// A server that gives the port to whoever connects last took it from us for another of our
+// programs: nothing is opened while that one has it, however long, and the port is back at the
+// first try after it let go; taken again at once, it is waited for again.
+TEST_F(PortControlTest, APortAnotherOfOurProgramsTookIsWaitedForNotTakenBack) {
+    Connect("COM10");
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        const int attempts = link.openAttempts;
+        link.heldElsewhere = true;
+        link.LoseDevice("COM10 (socket://lab-pi:4000)", "The remote host closed the connection");
+        ASSERT_EQ(lost.size(), static_cast<std::size_t>(round));
+        EXPECT_EQ(lost.back(),
+                  "COM10 (socket://lab-pi:4000) was taken by another program; the port has been closed.");
+        EXPECT_TRUE(port->Reconnecting());
+        clock.RunUntil(clock.NowMs() + 60000);
+        EXPECT_EQ(link.openAttempts, attempts);
+        EXPECT_FALSE(link.open);
+        link.heldElsewhere = false;
+        clock.RunUntil(clock.NowMs() + Reconnect::IntervalMs);
+        EXPECT_TRUE(link.open);
+        EXPECT_EQ(backs, round);
+    }
+    const std::string text = pane.Text(), wait = "It is opened again once that program lets it go";
+    EXPECT_NE(text.find(wait), text.rfind(wait)) << text; // said at both losses
+    EXPECT_EQ(pane.Text().find("no more tries"), std::string::npos);
 }
 
 TEST_F(PortControlTest, TheResetPulsesDtrTheOtherWayAndTellsWhatItDid) {

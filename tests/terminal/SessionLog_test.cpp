@@ -8,7 +8,12 @@
 #include "support/FileBytes.h"
 #include "support/TempFolder.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 namespace {
 constexpr std::int64_t T0 = ((12 * 60 + 3) * 60 + 7) * 1000 + 250; // 12:03:07.250
@@ -70,6 +75,66 @@ TEST(SessionLog, ABoardThatNeverEndsALineIsWrittenInPiecesAndAnUnwritableFileIsN
     EXPECT_FALSE(bad.Open(dir.Path("s.log/inside"), &problem));
     EXPECT_NE(problem.find("s.log/inside"), std::string::npos) << problem;
     bad.Received("ignored\r", T0); // a closed log takes nothing, and nothing breaks
+}
+
+// A board flooding the line for days must not fill the disk: the file ends at its limit with a
+// line that says why, and the owner is told once.
+TEST(SessionLog, StopsAtItsSizeLimitSayingSoInTheFileAndOnce) {
+    TempFolder dir;
+    const std::string path = dir.Path("s.log");
+    SessionLog log;
+    log.SetLimit(400);
+    ASSERT_TRUE(log.Open(path));
+    EXPECT_EQ(log.TakeStopReason(), "");
+    for (int i = 0; i < 40 && log.IsOpen(); ++i)
+        log.Received("line " + std::to_string(i) + "\r\n", T0);
+    EXPECT_FALSE(log.IsOpen());
+    const std::string written = ReadBytes(path);
+    EXPECT_LE(written.size(), 400u);
+    EXPECT_TRUE(written.starts_with("12:03:07.250 < line 0\n12:03:07.250 < line 1\n")) << written;
+    EXPECT_TRUE(
+        written.ends_with("\n12:03:07.250 > <session log stopped: size limit of 400 bytes reached>\n"))
+        << written;
+    const std::string why = log.TakeStopReason();
+    EXPECT_NE(why.find(path), std::string::npos) << why;
+    EXPECT_NE(why.find("size limit of 400 bytes"), std::string::npos) << why;
+    EXPECT_EQ(log.TakeStopReason(), "");
+    log.Received("more\r", T0);
+    EXPECT_EQ(ReadBytes(path), written);
+
+    // A file at its limit already is refused at the open; a higher limit appends to it.
+    std::string problem;
+    EXPECT_FALSE(log.Open(path, &problem));
+    EXPECT_NE(problem.find("has reached its size limit of 400 bytes"), std::string::npos) << problem;
+    log.SetLimit(1u << 20);
+    ASSERT_TRUE(log.Open(path));
+    log.Sent("go\r", T0);
+    EXPECT_EQ(ReadBytes(path), written + "12:03:07.250 > go\n");
+    EXPECT_EQ(SessionLog::SizeText(100ull << 20), "100 MB");
+    EXPECT_EQ(SessionLog::SizeText(3 << 10), "3 kB");
+}
+
+TEST(SessionLog, AFullDiskAndAFifoNobodyReadsAreToldNotHungOn) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no /dev/full or FIFO here";
+#else
+    SessionLog log;
+    ASSERT_TRUE(log.Open("/dev/full")); // every write fails as on a full disk
+    log.Received("lost\r", T0);
+    EXPECT_FALSE(log.IsOpen());
+    const std::string why = log.TakeStopReason();
+    EXPECT_NE(why.find("cannot write /dev/full: " + std::string(std::strerror(ENOSPC))), std::string::npos)
+        << why;
+    EXPECT_EQ(log.TakeStopReason(), "");
+    log.Event("BREAK", T0); // closed: nothing happens
+
+    TempFolder dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string problem;
+    EXPECT_FALSE(log.Open(fifo, &problem));
+    EXPECT_NE(problem.find("nothing reads from it"), std::string::npos) << problem;
+#endif
 }
 
 TEST(LineStamper, EveryLineGetsTheTimeItBeganOnce) {
@@ -157,6 +222,7 @@ TEST(TermOptions, ReadBackAsWrittenWithRangesKept) {
     o.Timestamps = true;
     o.LogSession = true;
     o.LogFile = "/home/me/board.log";
+    o.LogLimit = 2048ull << 20;
     IniFile ini = IniFile::Parse("[Window]\r\nFont=Courier\r\n");
     WriteTermOptions(ini, o);
     o.FontStored = true;
@@ -166,4 +232,6 @@ TEST(TermOptions, ReadBackAsWrittenWithRangesKept) {
         ReadTermOptions(IniFile::Parse("[Term]\r\nScrollbackLines=5\r\n[Window]\r\nFontSize=900\r\n"));
     EXPECT_EQ(odd.ScrollbackLines, ScrollbackMin);
     EXPECT_EQ(odd.FontSize, 72);
+    EXPECT_EQ(odd.LogLimit, SessionLog::DefaultLimit);
+    EXPECT_EQ(ReadTermOptions(IniFile::Parse("[Term]\r\nLogLimitMB=0\r\n")).LogLimit, 1u << 20);
 }

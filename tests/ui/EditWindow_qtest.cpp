@@ -1,5 +1,6 @@
 #include "editor/TextFile.h"
 #include "editor/ui/EditWindow.h"
+#include "editor/ui/SourceText.h"
 #include "editor/ui/ErrorLinks.h"
 #include "platform/MessageLog.h"
 #include "platform/SettingsFolder.h"
@@ -946,6 +947,39 @@ private slots:
             e.rtEdit->undo();
         QVERIFY(e.Save1Click());
         QCOMPARE(ReadBytes(path), bytes);
+    }
+
+    // A long line pasted (a hex dump from elsewhere) is held as pieces too: laid out whole it
+    // would hold the window for seconds at the paste and at every key after it.
+    void aLongLinePastedIsHeldAsPieces() {
+        EditorFixture f;
+        TfrmEdit& e = f.e;
+        ShowEditor(e);
+        const std::string path = f.Open("paste.fth", ": short ;\r\nhex\r\n");
+        QVERIFY(!path.empty());
+        std::string dump;
+        for (int i = 0; dump.size() < 200000; ++i)
+            dump += QString::number(i * 7919, 16).toStdString();
+        PutCaret(e.rtEdit, 1, 3);
+        QGuiApplication::clipboard()->setText(QString::fromStdString(" " + dump + "\r\nnext"));
+        e.rtEdit->paste();
+        const QTextDocument& doc = *e.rtEdit->document();
+        QVERIFY(doc.blockCount() > 40);
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+            QVERIFY(b.length() <= SourceText::PieceLength + 8);
+        QCOMPARE(e.LinesAsBytes(), (std::vector<std::string>{": short ;", "hex " + dump, "next", ""}));
+        QVERIFY2(e.staBar->currentMessage().contains("Line 2 is longer than 100000 characters"),
+                 qPrintable(e.staBar->currentMessage()));
+        QVERIFY(e.Save1Click());
+        QCOMPARE(ReadBytes(path), ": short ;\r\nhex " + dump + "\r\nnext\r\n");
+        e.rtEdit->undo(); // the paste goes whole, its pieces with it
+        QCOMPARE(e.LinesAsBytes(), (std::vector<std::string>{": short ;", "hex", ""}));
+        QCOMPARE(doc.blockCount(), 3);
+        // A text of short lines goes in as it is.
+        PutCaret(e.rtEdit, 1, 3);
+        QGuiApplication::clipboard()->setText(" dup\n: x ;");
+        e.rtEdit->paste();
+        QCOMPARE(e.LinesAsBytes(), (std::vector<std::string>{": short ;", "hex dup", ": x ;", ""}));
     }
 
     // Find: any case, Enter for the next match and Shift+Enter for the one before, round the end

@@ -67,7 +67,9 @@ struct ListUnderTest {
     TfrmLibList& list = *t.program->frmLibList;
     std::vector<std::string> folderStarts;
     std::vector<std::string> filters;
-    ListUnderTest(std::optional<std::string> file, std::optional<std::string> folder) {
+    ListUnderTest(std::optional<std::string> file, std::optional<std::string> folder,
+                  const std::vector<std::pair<std::string, std::string>>& settingsFiles = {})
+        : t({}, settingsFiles) {
         list.dlgOpen = [this, file](const std::string& filter) {
             filters.push_back(filter);
             return file;
@@ -372,6 +374,73 @@ private slots:
         QVERIFY(t.dialogs.messages.empty());
     }
 
+    // A file the list names twice (through a link, with "..", or in a folder it names too) loads
+    // once at start without an "already loaded", stays one entry as first written, and adding it
+    // again under another name adds none.
+    void aFileRememberedUnderTwoNamesIsOneEntry() {
+        TempFolder dir;
+        const std::string core = dir.Write("lib/core.fth", ": core 1 ;\r\n");
+        dir.Write("lib/more.fth", ": more 1 ;\r\n");
+        std::filesystem::create_symlink(core, dir.Path("link.fth"));
+        const std::string settings = "[Library]\r\nCount=5\r\nLoad1=file " + core + "\r\nLoad2=file " +
+                                     dir.Path("link.fth") + "\r\nLoad3=folder " + dir.Path("lib/*.fth") +
+                                     "\r\nLoad4=file " + dir.Path("lib/../lib/core.fth") +
+                                     "\r\nLoad5=folder " + dir.Path("lib/m*.fth") + "\r\n";
+        std::string after;
+        {
+            ListUnderTest u(dir.Path("link.fth"), dir.Path("lib"), {{"KelpoTED.ini", settings}});
+            TestProgram& t = u.t;
+            t.term().show();
+            t.term().FormActivate();
+            t.Settle();
+            QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(2));
+            QCOMPARE(Count(Messages(t), "already loaded"), 0);
+            const std::vector<RememberedLoad> once{{RememberedLoad::Kind::File, core},
+                                                   {RememberedLoad::Kind::Folder, dir.Path("lib/*.fth")}};
+            QCOMPARE(u.list.Remembered, once);
+            u.list.btnFileClick();
+            u.list.btnDirClick();
+            t.Settle();
+            QCOMPARE(u.list.Remembered, once);
+            t.term().close();
+            after = ReadBytes(t.bench.SettingsPath("KelpoTED.ini"));
+        }
+        QCOMPARE(ReadRememberedLoads(IniFile::Parse(after)),
+                 (std::vector<RememberedLoad>{{RememberedLoad::Kind::File, core},
+                                              {RememberedLoad::Kind::Folder, dir.Path("lib/*.fth")}}));
+    }
+
+#ifndef _WIN32
+    // A name with a line break loads, but cannot be kept on a settings line: the user is told,
+    // and the settings keep the other entries whole.
+    void aFileWhoseNameHoldsALineBreakLoadsButIsNotKept() {
+        TempFolder dir;
+        const std::string odd = dir.Write("odd\nname.fth", ": odd 1 ;\r\n");
+        const std::string plain = dir.Write("plain.fth", ": plain 1 ;\r\n");
+        std::string after;
+        {
+            ListUnderTest u(odd, std::nullopt);
+            u.t.term().show();
+            u.t.term().FormActivate();
+            u.list.btnFileClick();
+            u.list.dlgOpen = [&](const std::string&) { return std::optional<std::string>(plain); };
+            u.list.btnFileClick();
+            u.t.Settle();
+            QCOMPARE(u.t.bench.library.LoadedLibraries.size(), std::size_t(2));
+            QCOMPARE(
+                Count(Messages(u.t), "Library not kept for the next start, its name holds a line break: "),
+                1);
+            QCOMPARE(u.list.Remembered, (std::vector<RememberedLoad>{{ RememberedLoad::Kind::File, plain }}));
+            u.t.term().close();
+            after = ReadBytes(u.t.bench.SettingsPath("KelpoTED.ini"));
+        }
+        QVERIFY(after.find("name.fth") == std::string::npos);
+        QCOMPARE(ReadRememberedLoads(IniFile::Parse(after)), (std::vector<RememberedLoad>{
+                                                                 { RememberedLoad::Kind::File,
+                                                                   plain }}));
+    }
+#endif
+
     // The remembered library loads at start in steps: the window is back in its event loop
     // before the library is whole, a send started meanwhile is refused with the message, and at
     // the end the list and the manager show it all. A relative entry is read beside the
@@ -606,6 +675,61 @@ private slots:
         QCOMPARE(u.t.bench.library.IndexCount(), IndexCapacity);
         QCOMPARE(u.t.program->frmLibMan->Manager().WordList().Count(), std::size_t(IndexCapacity));
         QVERIFY(!u.t.dialogs.messages.empty()); // the index-full box, from the indexer
+    }
+
+    // The index filled by the start's load is told once in the message pane, with no box over a
+    // window the user has not begun with; a load the user starts tells it in one box, however
+    // many of its files meet the full index.
+    void aFullIndexIsToldOncePerLoad() {
+        TempFolder dir;
+        std::string fills;
+        for (int i = 0; i < IndexCapacity; ++i)
+            fills += "variable x\r\n";
+        dir.Write("lib/a.fth", fills);
+        dir.Write("lib/b.fth", "variable b1 variable b2\r\n");
+        dir.Write("lib/c.fth", "variable c\r\n");
+        ListUnderTest u(std::nullopt, dir.Path("lib"),
+                        {{"KelpoTED.ini", "[Library]\r\nCount=2\r\nLoad1=folder " + dir.Path("lib/*.fth") +
+                                              "\r\nLoad2=file " + dir.Path("lib/c.fth") + "\r\n"}});
+        TestProgram& t = u.t;
+        t.term().show();
+        t.term().FormActivate();
+        t.Settle();
+        QCOMPARE(t.bench.library.IndexCount(), IndexCapacity);
+        QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(3));
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{});
+        QCOMPARE(Count(Messages(t), "Sorry maximum number of index entries reached"), 1);
+
+        u.list.ToolButton2Click();
+        u.list.btnDirClick();
+        t.Settle();
+        QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(3));
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{IndexFullMessage});
+        QCOMPARE(Count(Messages(t), "Sorry maximum number of index entries reached"), 1);
+    }
+
+    // The start's load meets a library text that cannot take a file: no send runs to be ended
+    // and no port is open, so nothing goes to the board; the file is named and the rest loads.
+    void aFileTheStartsLoadCannotFitIsToldOfAndNothingIsSent() {
+        TempFolder dir;
+        dir.Write("lib/a.fth", ": a 1 ;\r\n");
+        dir.Write("lib/b.fth", ": bigger-than-what-is-left 1 ;\r\n");
+        dir.Write("lib/c.fth", ": c 1 ;\r\n");
+        TestProgram t(
+            {}, {{"KelpoTED.ini", "[Library]\r\nCount=1\r\nLoad1=folder " + dir.Path("lib/*.fth") + "\r\n"}});
+        t.bench.library.TextLimit = 20;
+        t.term().show();
+        t.term().FormActivate();
+        t.Settle();
+        QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(2));
+        const std::string shown = Messages(t);
+        QCOMPARE(Count(shown, "Cant open library file   " + dir.Path("lib/b.fth")), 1);
+        QCOMPARE(Count(shown, "the library is full"), 1);
+        QCOMPARE(Count(shown, "Port is not open"), 0);
+        QCOMPARE(Count(shown, "Processing"), 0);
+        QCOMPARE(t.serial.written, std::string());
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{});
+        QCOMPARE(t.program->frmLibList->Remembered.size(), std::size_t(1));
     }
 
     void largeFolder() {

@@ -13,7 +13,9 @@
 
 #include <QTest>
 #include <QWidget>
+#include <QWindow>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -162,6 +164,61 @@ private slots:
         QCOMPARE(again.libMan.pos(), s.libMan.pos());
         QVERIFY(again.libMan.isVisible()); // shown beside the terminal window
         QVERIFY(!again.editor.isVisible());
+    }
+
+    // An X11 window manager frames a window only after it is mapped, so the windows are placed
+    // again once their frames are known; a change the program made in between stands.
+    void placedAgainOnceFramedKeepingWhatWasChangedMeanwhile() {
+        const QSize frame(2, 25);
+        const QSize client = QSize(375, 512) - frame; // the default outer size, less the frame
+        const QPoint corner(506, 287);
+        struct Case {
+            const char* name;
+            std::function<void(QWidget&)> change;
+            QSize size;
+            QPoint pos;
+        } cases[] = {
+            {"as placed", [](QWidget&) {}, client, corner},
+            {"resized", [](QWidget& w) { w.resize(700, 500); }, QSize(700, 500), corner},
+            {"moved", [](QWidget& w) { w.move(40, 50); }, client, QPoint(40, 50)},
+            // The manager takes the window over with the geometry it was mapped with and says so
+            // after the program's resize.
+            {"resized, then reported as it was",
+             [](QWidget& w) {
+                 const QRect mapped = w.geometry();
+                 w.resize(700, 500);
+                 w.windowHandle()->setGeometry(mapped);
+                 QCoreApplication::processEvents();
+                 QCOMPARE(w.size(), mapped.size());
+             },
+             QSize(700, 500), corner},
+        };
+        for (const Case& c : cases) {
+            Settings s;
+            QSize known(0, 0); // none until the manager has framed the window
+            s.file.framesLate = true;
+            s.file.frameOf = [&known](const QWidget*) { return known; };
+            s.term.show(); // as the program shows it before the file is read
+            s.file.getSettings();
+            c.change(s.term);
+            known = frame;
+            s.file.FrameMaybeKnown(&s.term);
+            QCoreApplication::processEvents();
+            QVERIFY2(s.term.size() == c.size, c.name);
+            QVERIFY2(s.term.pos() == c.pos, c.name);
+        }
+
+        // Never framed (no window manager): what the program made of a window is written.
+        Settings s;
+        s.file.framesLate = true;
+        s.file.frameOf = [](const QWidget*) { return QSize(0, 0); };
+        s.file.getSettings();
+        s.libMan.resize(500, 400);
+        s.file.WriteSettings();
+        const MainSettingsValues back = ReadMainSettings(IniFile::Load(s.Path()));
+        QCOMPARE(back.Term, MainSettingsValues{}.Term); // as placed: the stored place
+        QCOMPARE(back.LibMan,
+                 (WindowPlace{500, 400, MainSettingsValues{}.LibMan.left, MainSettingsValues{}.LibMan.top}));
     }
 
     void aFileThatCannotBeWrittenIsSaid() {

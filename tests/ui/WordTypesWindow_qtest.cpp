@@ -113,6 +113,33 @@ private slots:
         QVERIFY(dialogs.questions.empty());
     }
 
+    // The user's own file lacks a row the program ships: the grid shows it in use and says so,
+    // closing asks nothing, and only a Save writes it into the file.
+    void anOlderOwnFileShowsTheShippedRowsItLacksAndSaveWritesThem() {
+        const std::string shippedPath = KELPO_SOURCE_DIR "/data/KPwordTypes.txt";
+        WordTypeGrid own;
+        WordTypeTable table;
+        QVERIFY(LoadWordTypes(own, table, shippedPath));
+        own.SetCell(1, 16, "synonym");
+        const std::string path = Path("KPwordTypes.txt");
+        std::ofstream(path, std::ios::binary) << WordTypesText(own);
+        FakeDialogs dialogs;
+        TfrmWordTypes w(table, {path, path, shippedPath}, dialogs);
+        QCOMPARE(w.stgWordTypes->item(15, 1)->text(), QString("synonym alias"));
+        QVERIFY(table.FindKeyword("alias"));
+        QVERIFY(w.statusBar()->currentMessage().startsWith("Row 16: shipped word types that"));
+        QCOMPARE(w.stgWordTypes->item(15, 1)->toolTip(), w.statusBar()->currentMessage());
+        QCOMPARE(ReadBytes(path), WordTypesText(own));
+        w.show();
+        w.close();
+        QVERIFY(dialogs.questions.empty());
+        w.ToolButton2Click();
+        WordTypeGrid saved;
+        QVERIFY(LoadWordTypes(saved, table, path));
+        QCOMPARE(saved.Cell(1, 16), std::string("synonym alias"));
+        QVERIFY(w.stgWordTypes->item(15, 1)->toolTip().isEmpty());
+    }
+
     void typingThenClosingAsksAndYesSavesTheFileOnly() {
         FakeDialogs dialogs;
         WordTypeTable table;

@@ -1,5 +1,7 @@
 #include "Board.h"
 
+#include "NetworkHost.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -12,6 +14,7 @@ namespace {
 
 constexpr char Ack = '\x06';
 constexpr char Enq = '\x05';
+constexpr char CtrlC = '\x03';
 constexpr auto ForthStartTimeout = std::chrono::seconds(10);
 
 // The send directive follows its text with a line of one ACK, which the host does not wait
@@ -53,7 +56,7 @@ Board::Board(const BoardOptions& options, Pty& pty, ForthProcess& forth, int rec
 }
 
 void Board::Run(int stopFd, int stdinFd) {
-    enum { Stop, Stdin, Master, Output, Control, Count };
+    enum { Stop, Stdin, Master, Output, Control, Lines, Count };
     for (;;) {
         TakeInput();
         ServeKey();
@@ -67,6 +70,7 @@ void Board::Run(int stopFd, int stdinFd) {
                        static_cast<short>((hostRoom ? POLLIN : 0) | (toHost_.Empty() ? 0 : POLLOUT)), 0};
         fds[Output] = {outputRoom ? forth_.OutputFd() : -1, POLLIN, 0};
         fds[Control] = {forth_.ControlFd(), POLLIN, 0};
+        fds[Lines] = {linesFd_, POLLIN, 0};
 
         int timeout = -1;
         if (phase_ == Phase::Waiting) {
@@ -87,6 +91,7 @@ void Board::Run(int stopFd, int stdinFd) {
             // EIO: a terminal whose job went to the background; it is not ours to watch then.
             if (n < 0 && errno != EINTR && errno != EAGAIN) stdinFd = -1;
         }
+        if (fds[Lines].revents) TakeLineEvents();
         if (fds[Master].revents & POLLIN) ReadHost();
         if (fds[Master].revents & POLLOUT) WriteHost();
         if (phase_ == Phase::Waiting && std::chrono::steady_clock::now() >= lineDue_) StartLine();
@@ -109,7 +114,54 @@ void Board::ReadHost() {
         if (n <= 0) return;
         // Recorded straight away and unbuffered, so a test can read the file while we run.
         if (recordFd_ >= 0) WriteAll(recordFd_, buffer, static_cast<std::size_t>(n));
-        if (!silent_) fromHost_.Append(std::string_view(buffer, static_cast<std::size_t>(n)));
+        if (silent_) continue;
+        // A ^C acts as it comes, as a board's receive interrupt sees it, ahead of what waits.
+        std::string_view got(buffer, static_cast<std::size_t>(n));
+        for (std::size_t at; (at = got.find(CtrlC)) != std::string_view::npos;) {
+            fromHost_.Append(got.substr(0, at));
+            got.remove_prefix(at + 1);
+            Interrupt();
+        }
+        fromHost_.Append(got);
+    }
+}
+
+void Board::TakeLineEvents() {
+    char events[64];
+    const ssize_t n = read(linesFd_, events, sizeof events);
+    for (ssize_t i = 0; i < n; ++i) {
+        if (events[i] == NetworkHost::BreakOn && !silent_) Interrupt();
+        if (events[i] == NetworkHost::DtrAsserted && options_.resetOnDtr) Reset();
+    }
+}
+
+// As a board whose reset line was pulled: what it held is gone, and its Forth starts afresh
+// and says so. A line it was running gets no answer.
+void Board::Reset() {
+    fromHost_.Clear();
+    toHost_.Clear();
+    input_.TakeLine();
+    echo_.clear();
+    keyWanted_ = false;
+    outputAfterCr_ = false;
+    forth_.Stop();
+    forth_.Start(ForthStartTimeout);
+    phase_ = Phase::Reading;
+    toHost_.Append("\r\nkpboard " KELPO_VERSION "\r\n");
+}
+
+void Board::Interrupt() {
+    switch (phase_) {
+    case Phase::Interpreting:
+        keyWanted_ = false; // a key it waits in ends too: the host's next bytes are the next line's
+        forth_.Interrupt();
+        break;
+    case Phase::Waiting:
+        Answer(ForthReply{false, "User interrupt", ""}); // before it began
+        break;
+    case Phase::Reading:
+        input_.TakeLine(); // what was typed of the line is dropped
+        break;
     }
 }
 
@@ -180,6 +232,9 @@ bool Board::TakeEvents() {
         case ForthEvent::Kind::KeyQuery:
             forth_.SendByte(!silent_ && HostByteWaiting() ? 1 : 0);
             break;
+        case ForthEvent::Kind::Restarted: // interrupted in its reply
+            if (phase_ == Phase::Interpreting) Answer(ForthReply{false, "User interrupt", ""});
+            break;
         }
     }
     ServeKey();
@@ -216,6 +271,7 @@ void Board::Answer(const ForthReply& reply) {
     }
     toHost_.Append("\r\n");
     outputAfterCr_ = false;
+    keyWanted_ = false; // an interrupted key waits no more
     phase_ = Phase::Reading;
     ++linesAnswered_;
     if (options_.silentAfter && linesAnswered_ >= *options_.silentAfter) {

@@ -31,6 +31,12 @@ constexpr char WordSeparator = '\x1f';
 // (echo, backspace, CR or LF ends it): gforth's own line editor moves a terminal's cursor and
 // writes a history file. xkey is set too, as the UTF-8 one reads the old key.
 //
+// A ^C from the host is a SIGINT, which gforth turns into a throw of -28 wherever it is. The
+// board sends it only while a line runs, inside the line's catch; one that comes just as the
+// line ends finds the loop waiting for the next line (taken and ignored there) or, in the moment
+// between, in the reply: then the loop starts again and says R, which tells the board the
+// line ended interrupted.
+//
 // After an error, as gforth's QUIT does: back to interpreting with [ (state
 // off would not do in 0.7.3), stacks emptied, hold area and dictionary pointer reset. A half-made
 // definition is left unrevealed and so is gone.
@@ -64,12 +70,16 @@ s" /dev/fd/3" w/o open-file throw value board-ctl
   32 0 do ['] false i bindkey loop
   ['] (bs) 8 bindkey ['] (ret) 10 bindkey ['] (ret) 13 bindkey ;
 board-keys
+: board-read ( -- u flag )
+  begin board-line LINE-SIZE stdin ['] read-line catch dup -28 = while drop 2drop drop repeat
+  throw throw ;
 : board-loop ( -- )
   [char] R board-emit board-end
-  begin board-line LINE-SIZE stdin read-line throw while
+  begin board-read while
     board-line swap ['] evaluate catch board-reply
   repeat drop bye ;
-board-loop
+: board-serve ( -- ) begin ['] board-loop catch drop again ;
+board-serve
 )FORTH";
 
 std::string MakeBootProgram(std::size_t lineCapacity) {
@@ -241,6 +251,10 @@ void ForthProcess::SendLine(std::string_view line) {
     WriteAll(in_, data.data(), data.size());
 }
 
+void ForthProcess::Interrupt() {
+    if (pid_ > 0) kill(pid_, SIGINT);
+}
+
 void ForthProcess::SendByte(char byte) {
     WriteAll(in_, &byte, 1); // gforth waits in key-file
 }
@@ -293,6 +307,9 @@ bool ForthProcess::ReadEvents(std::vector<ForthEvent>& events) {
             break;
         case 'A':
             break;
+        case 'R':
+            event.kind = ForthEvent::Kind::Restarted;
+            break;
         case 'E': {
             event.reply.accepted = false;
             std::size_t sep = r.find(WordSeparator);
@@ -300,7 +317,7 @@ bool ForthProcess::ReadEvents(std::vector<ForthEvent>& events) {
             if (sep != std::string::npos) event.reply.word = r.substr(sep + 1);
             break;
         }
-        default: // the loop's R, or nothing we know
+        default: // nothing we know
             continue;
         }
         events.push_back(std::move(event));

@@ -14,9 +14,10 @@ struct ForthReply {
 };
 
 // What the Forth says on its control pipe: a line is done, or a running line wants the host's
-// next byte (key) or to know whether there is one (key?). The last two wait for SendByte.
+// next byte (key) or to know whether there is one (key?); the last two wait for SendByte. Or
+// its loop started again after an interrupt that came between lines.
 struct ForthEvent {
-    enum class Kind { Reply, KeyWanted, KeyQuery } kind = Kind::Reply;
+    enum class Kind { Reply, KeyWanted, KeyQuery, Restarted } kind = Kind::Reply;
     ForthReply reply;
 };
 
@@ -41,6 +42,8 @@ public:
 
     // The line must hold no LF and at most lineCapacity bytes.
     void SendLine(std::string_view line);
+    // As a ^C does on a board: the running line ends with gforth's "User interrupt".
+    void Interrupt();
     // The answer to KeyWanted (the byte) or KeyQuery (non-zero: a byte is there).
     void SendByte(char byte);
 

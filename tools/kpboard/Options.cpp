@@ -45,6 +45,11 @@ BoardOptions ParseOptions(const std::vector<std::string>& args) {
             if (options.recordPath.empty()) throw std::invalid_argument("--record needs a file name");
         } else if (name == "--gforth") {
             options.gforth = value();
+        } else if (name == "--listen") {
+            options.listenPort = static_cast<int>(ParseCount(name, value(), 65535));
+        } else if (name == "--reset-on-dtr") {
+            noValue();
+            options.resetOnDtr = true;
         } else if (name == "--no-stdin") {
             noValue();
             options.watchStdin = false;
@@ -75,6 +80,9 @@ std::string UsageText() {
            "without the Forth. A line of a lone ACK (the host's acknowledge line) gets no answer.\n"
            "ACK and ENQ received are never echoed. SID is a variable, so \"3 SID !\" works.\n"
            "key, key? and accept in a running line read the host's next bytes (key without echo).\n"
+           "A ^C (3) interrupts the running line as it arrives, as a board's Forth does: the line\n"
+           "is answered with \"User interrupt\" and ENQ. At the prompt a ^C drops what was typed\n"
+           "of the line. A ^C is never echoed, nor put in a line or given to key.\n"
            "\n"
            "Buffers block, they never drop: the board holds at most 64 KiB from the host and 64 KiB\n"
            "for it. Past that it stops reading, so the host's writes wait in the terminal and a Forth\n"
@@ -89,6 +97,14 @@ std::string UsageText() {
            "  --silent-after N    answer N lines, then read and discard everything (no echo, no reply)\n"
            "  --record FILE       append every byte received from the host to FILE as it arrives\n"
            "  --gforth PATH       the Forth to run (default: gforth, looked up on PATH)\n"
+           "  --listen PORT       serve the board on 127.0.0.1:PORT as well, as ser2net's RFC 2217\n"
+           "                      port does (0: a free port); the second line printed is its URL.\n"
+           "                      A newer connection takes the board from an older one. Only\n"
+           "                      connections of the user who started the board are taken. Use\n"
+           "                      it or the terminal, not both at once\n"
+           "  --reset-on-dtr      on the network port, DTR asserted resets the board, as on boards\n"
+           "                      whose reset line hangs on DTR: the Forth starts afresh and the\n"
+           "                      board says \"kpboard VERSION\". A BREAK interrupts as a ^C does\n"
            "  --no-stdin          keep running when standard input ends; without it the board ends at\n"
            "                      the end of a pipe or terminal on standard input\n"
            "  --help              show this text\n"

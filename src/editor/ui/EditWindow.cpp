@@ -78,6 +78,8 @@ TfrmEdit::TfrmEdit(const WordTypeTable& table, const std::array<std::string, Def
     rtEdit->setFocus(); // keys typed in a window just shown go to the text
     text_ = std::make_unique<SourceText>(*rtEdit);
     pane->textBetween = [this](int from, int to) { return text_->TextBetween(from, to); };
+    pane->textToInsert = [this](const QString& text) { return text_->PiecesToInsert(text); };
+    pane->inserted = [this] { TellLongLine(); };
     colours_ = new ColourLayer(*rtEdit, table_, isLibraryWord);
     colours_->shownPlain = [this](const QTextBlock& b) { return text_->ShownPlain(b); };
 
@@ -383,17 +385,22 @@ bool TfrmEdit::OpenFile(const std::string& path) {
     Remember(path);
     rtEdit->moveCursor(QTextCursor::Start);
     UpdateTitle();
-    if (const int longLine = text_->FirstLongLine(); longLine > 0) {
-        staBar->showMessage(QString("Line %1 is longer than %2 characters: shown without colouring")
-                                .arg(longLine)
-                                .arg(SourceText::LongLine));
-    } else {
+    if (!TellLongLine()) {
         staBar->showMessage(QString("%1 lines, %2")
                                 .arg(content.breaks.size() + (content.lines.back().empty() ? 0 : 1))
                                 .arg(text_->Format().utf8 ? "UTF-8" : "Latin-1"),
                             5000);
     }
     return true;
+}
+
+bool TfrmEdit::TellLongLine() {
+    const int longLine = text_->FirstLongLine();
+    if (longLine > 0)
+        staBar->showMessage(QString("Line %1 is longer than %2 characters: shown without colouring")
+                                .arg(longLine)
+                                .arg(SourceText::LongLine));
+    return longLine > 0;
 }
 
 void TfrmEdit::Open1Click() {

@@ -131,6 +131,8 @@ private:
     void SetFile(const std::string& path);
     void UpdateTitle();
     void UpdateCaret();
+    // Says so in the status bar when a line is shown without colouring; true when one is.
+    bool TellLongLine();
     std::string StartFolder() const;
     static QString ToQtName(const std::string& name);
 

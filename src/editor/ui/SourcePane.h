@@ -14,6 +14,10 @@ public:
     SourceLayout& Layout() const { return *layout_; }
 
     std::function<QString(int from, int to)> textBetween;
+    // What a paste or a drop of this text puts in, when not the text itself (null).
+    std::function<QString(const QString& text)> textToInsert;
+    // After a paste or a drop.
+    std::function<void()> inserted;
 
 protected:
     QMimeData* createMimeDataFromSelection() const override {
@@ -22,6 +26,19 @@ protected:
         auto* mime = new QMimeData;
         mime->setText(textBetween(c.selectionStart(), c.selectionEnd()));
         return mime;
+    }
+
+    void insertFromMimeData(const QMimeData* source) override {
+        const QString own = textToInsert && source->hasText() ? textToInsert(source->text()) : QString();
+        if (own.isNull()) {
+            QPlainTextEdit::insertFromMimeData(source);
+        } else {
+            QTextCursor c = textCursor();
+            c.insertText(own);
+            setTextCursor(c);
+            ensureCursorVisible();
+        }
+        if (inserted) inserted();
     }
 
 private:

@@ -126,25 +126,8 @@ void SourceText::Show(const TextFileLines& content) {
     } else {
         for (std::size_t i = 0; i < content.lines.size(); ++i) {
             const QString line = decode(content.lines[i]);
-            qsizetype at = 0;
-            if (line.size() > LongLine) {
-                while (line.size() - at > PieceLength) {
-                    // The pane starts a new row with each piece: after a space it looks like any wrap.
-                    qsizetype n = PieceLength;
-                    if (const qsizetype space = line.lastIndexOf(u' ', at + n - 1); space >= at + n - 500)
-                        n = space + 1 - at;
-                    else if (line[at + n - 1].isHighSurrogate())
-                        ++n; // a character stays whole
-                    all += QStringView(line).mid(at, n);
-                    all += QChar(marker_);
-                    all += u'\n';
-                    states.push_back(-1);
-                    at += n;
-                }
-            }
-            const QStringView tail = QStringView(line).mid(at);
+            const QStringView tail = AppendInPieces(all, line, &states);
             if (i < content.breaks.size()) states.push_back(PackLineEnd(content.breaks[i], tail));
-            all += tail;
             if (i + 1 < content.lines.size()) all += u'\n';
         }
     }
@@ -160,6 +143,52 @@ void SourceText::Show(const TextFileLines& content) {
     }
     doc.clearUndoRedoStacks();
     doc.setModified(false);
+}
+
+QStringView SourceText::AppendInPieces(QString& all, QStringView line, std::vector<int>* states) const {
+    qsizetype at = 0;
+    if (line.size() > LongLine) {
+        while (line.size() - at > PieceLength) {
+            // The pane starts a new row with each piece: after a space it looks like any wrap.
+            qsizetype n = PieceLength;
+            if (const qsizetype space = line.lastIndexOf(u' ', at + n - 1); space >= at + n - 500)
+                n = space + 1 - at;
+            else if (line[at + n - 1].isHighSurrogate())
+                ++n; // a character stays whole
+            all += line.mid(at, n);
+            all += QChar(marker_);
+            all += u'\n';
+            if (states) states->push_back(-1);
+            at += n;
+        }
+    }
+    const QStringView tail = line.mid(at);
+    all += tail;
+    return tail;
+}
+
+QString SourceText::PiecesToInsert(const QString& pasted) {
+    QString text = pasted;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    const auto lines = QStringView(text).split(u'\n');
+    if (std::none_of(lines.begin(), lines.end(), [](QStringView l) { return l.size() > LongLine; }))
+        return {};
+    if (!marker_) {
+        const QString held = pane_.document()->toPlainText();
+        for (char16_t m : MarkerChoices)
+            if (!text.contains(QChar(m)) && !held.contains(QChar(m))) {
+                marker_ = m;
+                break;
+            }
+    }
+    if (!marker_ || text.contains(QChar(marker_))) return {}; // whole, and slow
+    QString out;
+    out.reserve(text.size() + text.size() / PieceLength * 2 + 2);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        AppendInPieces(out, lines[i], nullptr);
+        if (i + 1 < lines.size()) out += u'\n';
+    }
+    return out;
 }
 
 void SourceText::Clear() {

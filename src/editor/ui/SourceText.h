@@ -66,6 +66,9 @@ public:
     // The next match of `what` (any case) after the cursor, or before it, found in the lines as
     // the file holds them: a match may span the place where two pieces meet. Null when none.
     QTextCursor Find(const QString& what, const QTextCursor& from, bool backwards) const;
+    // The text a paste or a drop puts in: a line longer than LongLine in pieces, as a read one
+    // is, since laying it out whole would take seconds; null when the text goes in as it is.
+    QString PiecesToInsert(const QString& pasted);
     // Backspace at a piece's start and Delete at a piece's end move the caret so that the key
     // takes the character next to it; true when it moved.
     bool StepOverMarker(int key);
@@ -76,6 +79,8 @@ public:
 
 private:
     std::vector<std::string> LinesAs(bool utf8) const;
+    // Appends the line, in pieces when it is long (each -1 in `states`); its last piece.
+    QStringView AppendInPieces(QString& all, QStringView line, std::vector<int>* states) const;
     bool EndsInMarker(const QTextBlock& block) const;
     // Keeps the caret off the place between a marker and its break.
     void KeepCaretOffMarkers();

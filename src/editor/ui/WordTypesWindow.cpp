@@ -232,9 +232,23 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
     WordTypeGrid grid;
     PutHeadingAndNumbers(grid);
     WriteWordTypesHelp(*help_);
-    load_ = LoadWordTypes(grid, table, files_.load);
+    std::vector<int>& defaulted = defaulted_;
+    load_ = LoadWordTypesWithDefaults(grid, table, files_, &defaulted);
     ShowGrid(grid);
     if (!load_.ok) dialogs_.ShowMessage(load_.Message(files_.load));
+    if (!defaulted.empty()) {
+        // Shown as used, and written only by a Save, as the user's own rows are.
+        std::string rows;
+        for (int r : defaulted)
+            rows += (rows.empty() ? "" : ", ") + std::to_string(r);
+        const std::string note = "Row" + std::string(defaulted.size() > 1 ? "s " : " ") + rows +
+                                 ": shipped word types that " + FileNameText(files_.load) +
+                                 " lacks, in use; Save writes them there";
+        statusBar()->showMessage(ToQt(note));
+        for (int r : defaulted)
+            for (int c = 0; c < stgWordTypes->columnCount(); ++c)
+                if (QTableWidgetItem* item = stgWordTypes->item(r - 1, c)) item->setToolTip(ToQt(note));
+    }
     WordTypesChanged = false;
 }
 
@@ -333,6 +347,10 @@ bool TfrmWordTypes::Save() {
         WordTypeGrid read;
         LoadWordTypesText(read, table_, WordTypesText(grid));
         statusBar()->showMessage(ToQt("Saved " + FileNameText(files_.save)));
+        for (int r : defaulted_) // the file has them now
+            for (int c = 0; c < stgWordTypes->columnCount(); ++c)
+                if (QTableWidgetItem* item = stgWordTypes->item(r - 1, c)) item->setToolTip({});
+        defaulted_.clear();
         if (onTableChanged) onTableChanged();
     }
     return saved;

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QTableWidget;
@@ -67,6 +68,7 @@ private:
     WordTypeTable& table_;
     WordTypesFiles files_;
     WordTypesLoad load_;
+    std::vector<int> defaulted_; // rows shown from the shipped file, not yet in the user's
     bool columnsFitted_ = false;
     Dialogs& dialogs_;
     std::unique_ptr<QtRichPane> help_;

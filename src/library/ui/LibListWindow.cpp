@@ -3,6 +3,7 @@
 
 #include "library/LibraryFiles.h"
 #include "library/LibraryIndex.h"
+#include "link/ComPort.h"
 #include "platform/CommandGuard.h"
 #include "platform/IniFile.h"
 #include "platform/MessageLog.h"
@@ -27,6 +28,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 namespace {
 
@@ -61,7 +63,8 @@ Task<std::optional<SendResult>> ButtonLoad(SendContext& ctx, SessionCore& io, bo
     try {
         if (!folder) {
             // A file of megabytes is indexed in steps too; once begun, it is loaded whole.
-            const LibraryLoad load = ctx;
+            IndexFullOnce boxes(ctx.com.Boxes());
+            const LibraryLoad load = WithBoxes(ctx, boxes);
             LoadPace pace(ctx.clock);
             std::vector<std::string> one{ResolveLibraryPath(load, text)};
             co_await LoadFilesInSteps(load, io, std::move(one), SidOption(text), {}, pace);
@@ -83,9 +86,19 @@ Task<std::optional<SendResult>> RestoreInSteps(SendContext& ctx, SessionCore& io
                                                std::vector<RememberedLoad> loads, std::string settingsFolder,
                                                std::shared_ptr<std::vector<RememberedLoad>> forgotten) {
     SendResult result;
-    LibraryLoad at = ctx;
+    IndexFullOnce boxes(ctx.com.Boxes(), &ctx.host.Messages());
+    LibraryLoad at = WithBoxes(ctx, boxes);
     at.settleEach = false;
+    // No send runs to be ended, and no port is open yet for its end string: a file the
+    // library's text cannot take is told of, and the load goes on with what still fits.
+    at.endLoad = [&ctx](const std::string& reason, const std::string& failure) {
+        MessageLog("\r" + reason, Styles::Bold, Colours::Red, ctx.host.Messages());
+        MessageLog("\r" + failure, Styles::None, Colours::WindowText, ctx.host.Messages());
+    };
     LoadPace pace(ctx.clock);
+    // A file that a remembered folder holds too is loaded once, without a word.
+    std::unordered_set<std::string> named;
+    std::unordered_set<std::string>* overlap = loads.size() > 1 ? &named : nullptr;
     for (const RememberedLoad& load : loads) {
         const bool file = load.kind == RememberedLoad::Kind::File;
         at.readFailed = [&ctx, &load, file, forgotten](const std::string& path, const std::string& reason) {
@@ -95,7 +108,7 @@ Task<std::optional<SendResult>> RestoreInSteps(SendContext& ctx, SessionCore& io
             MessageLog(FileNameText(path) + ": " + reason, Styles::None, Colours::WindowText,
                        ctx.host.Messages());
         };
-        if (!co_await LoadFilesInSteps(at, io, RememberedFiles(at, load, settingsFolder), 0,
+        if (!co_await LoadFilesInSteps(at, io, RememberedFiles(at, load, settingsFolder, overlap), 0,
                                        LoadStopped(ctx, io), pace)) {
             TellCancelled(ctx, io, result);
             break;
@@ -264,7 +277,7 @@ void TfrmLibList::btnFileClick() {
         auto remember = [this, name = LibraryFileName(*path)] {
             const std::vector<std::string>& paths = library_.LibraryPaths;
             if (std::find(paths.begin(), paths.end(), name) != paths.end())
-                Remember(Remembered, {RememberedLoad::Kind::File, name});
+                RememberLoad({RememberedLoad::Kind::File, name});
         };
         // As a folder does: during a send it goes between two of its lines, the send waiting.
         if (peers_.runLoad) {
@@ -291,7 +304,7 @@ void TfrmLibList::btnDirClick() {
         const std::string mask = PathFromQt(txtMask->text());
         const std::string pattern = d + (mask.empty() ? std::string("*") : mask);
         LastLibDir = "\"" + pattern + "\"";
-        Remember(Remembered, {RememberedLoad::Kind::Folder, pattern});
+        RememberLoad({RememberedLoad::Kind::Folder, pattern});
         // A folder of thousands of files goes in steps, the windows usable in between. During a
         // send it goes between two of its lines, the send waiting, so that its next line finds
         // the words.
@@ -300,6 +313,18 @@ void TfrmLibList::btnDirClick() {
         else
             Load([&](SendContext& ctx) { LoadLibraryDir(ctx, LastLibDir); });
     });
+}
+
+void TfrmLibList::RememberLoad(RememberedLoad load) {
+    if (Rememberable(load)) {
+        Remember(Remembered, std::move(load), settingsFolder_);
+        return;
+    }
+    if (peers_.withContext)
+        peers_.withContext([&](SendContext& ctx) {
+            MessageLog(NotRememberedMessage, Styles::Bold, Colours::Red, ctx.host.Messages());
+            MessageLog(FileNameText(load.path), Styles::None, Colours::WindowText, ctx.host.Messages());
+        });
 }
 
 void TfrmLibList::ToolButton2Click() {
@@ -331,6 +356,7 @@ void TfrmLibList::WriteSettings(IniFile& ini) const {
 void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads, const std::string& settingsFolder,
                           const std::vector<std::string>& passedOver) {
     Remembered.clear();
+    settingsFolder_ = settingsFolder;
     if (!peers_.withContext || !peers_.runLoad) return;
     auto log = [this](const char* what, const std::string& text) {
         peers_.withContext([&](SendContext& ctx) {
@@ -340,14 +366,15 @@ void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads, const std::s
     };
     for (const std::string& entry : passedOver)
         log(RememberedNotUnderstoodMessage, entry);
+    // A file written twice (by hand, relative and absolute) is one file: its first entry stays.
     std::vector<RememberedLoad> present;
-    for (const RememberedLoad& load : loads) {
+    for (const RememberedLoad& load : DistinctLoads(loads, settingsFolder)) {
         if (RememberedGone(load, settingsFolder)) {
             log(RememberedGoneMessage, FileNameText(RememberedPlace(load, settingsFolder)));
             continue;
         }
         present.push_back(load);
-        Remember(Remembered, load);
+        Remembered.push_back(load);
     }
     if (present.empty()) return;
     // In steps, as the folder button loads: the window shows and answers while the library

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #ifndef _WIN32
+#include <cerrno>
+#include <poll.h>
 #include <sys/socket.h>
 #endif
 
@@ -149,17 +151,31 @@ void QtNetworkPort::Connected() {
     if (open_ && socket_.bytesAvailable() > 0) QTimer::singleShot(0, this, [this] { OnReadyRead(); });
 }
 
-void QtNetworkPort::Close() {
+void QtNetworkPort::Close(int peerEndMs) {
     if (!open_) return;
     open_ = false;
     confirmTimer_.stop();
     socket_.flush();
 #ifndef _WIN32
-    // A socket closed with unread input is reset rather than closed, and a reset may cost the
-    // peer the last bytes it has not passed on yet. What the board said last is read away.
+    const int fd = static_cast<int>(socket_.socketDescriptor());
     char scratch[4096];
-    while (::recv(static_cast<int>(socket_.socketDescriptor()), scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
+    if (peerEndMs > 0 && socket_.bytesToWrite() == 0 && fd >= 0 && ::shutdown(fd, SHUT_WR) == 0) {
+        QElapsedTimer t;
+        t.start();
+        for (qint64 left; (left = peerEndMs - t.elapsed()) > 0;) {
+            pollfd p{fd, POLLIN, 0};
+            const int n = ::poll(&p, 1, static_cast<int>(left));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            const ssize_t got = ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EINTR && errno != EAGAIN)) break; // ended, or reset
+        }
     }
+    // Without the peer's end: what it said last is read away at least.
+    while (fd >= 0 && ::recv(fd, scratch, sizeof scratch, MSG_DONTWAIT) > 0) {
+    }
+#else
+    (void)peerEndMs;
 #endif
     socket_.abort();
     telnet_.reset();
@@ -178,6 +194,12 @@ void QtNetworkPort::SetDtr(bool asserted) {
     if (!open_ || !telnet_) return;
     telnet_->SetDtr(asserted, Now());
     SendOutput();
+}
+
+bool QtNetworkPort::SetBreak(bool on) {
+    if (!open_ || !telnet_ || !telnet_->SetBreak(on)) return false;
+    SendOutput();
+    return true;
 }
 
 void QtNetworkPort::Write(const std::string& data) {

@@ -33,15 +33,19 @@ public:
     // Nothing more is told of this connection; it is closed.
     void Abandon();
     void Connected(); // once Progress says so: the port is open from here on
-    // At once: what the network takes now still goes, the rest is dropped. Nothing waits for a
-    // peer that stopped reading or is gone.
-    void Close();
+    // What the network takes now still goes, the rest is dropped. With peerEndMs, once all of it
+    // went, the connection is ended from our side and what the peer still sends is read away
+    // until it ends its side too, at most peerEndMs: a socket closed while data still comes in
+    // is reset, and a reset may cost the peer the last bytes it had not passed on yet. Without,
+    // or for a peer that stopped reading, nothing is waited for.
+    void Close(int peerEndMs = 0);
     bool IsOpen() const { return open_; }
 
     // Line settings go to an RFC 2217 server; a raw socket has none.
     bool CarriesLineSettings() const { return url_.kind == PortUrl::Kind::Rfc2217; }
     void SetLine(int baud, int dataBits, int stopBits);
     void SetDtr(bool asserted);
+    bool SetBreak(bool on); // false where there is no way to say it (a raw port)
     bool HasDtr() const { return open_ && telnet_ != nullptr; } // an RFC 2217 server drives it
 
     void Write(const std::string& data);

@@ -102,6 +102,7 @@ SerialLink::Opening QtSerialLink::StepNetwork(const std::string& name, const std
     if (!connecting_) {
         std::optional<PortUrl> url = ParsePortUrl(device);
         if (!url) throw SerialError("Cannot open " + PortLabel(name, device) + ": not a HOST:PORT address");
+        Claim(*url);
         connecting_ = MakeNetworkPort(*url, device);
         connectingDevice_ = device;
         connecting_->StartConnecting();
@@ -126,9 +127,34 @@ SerialLink::Opening QtSerialLink::StepNetwork(const std::string& name, const std
 
 // Gone when the events next run: this may be heard from inside the connection's own signal.
 void QtSerialLink::StopConnecting() {
-    if (!connecting_) return;
-    connecting_->Abandon();
-    connecting_.release()->deleteLater();
+    if (connecting_) {
+        connecting_->Abandon();
+        connecting_.release()->deleteLater();
+    }
+    LetGoUnlessUsed();
+}
+
+namespace {
+std::string HostAndPort(const PortUrl& url) {
+    return url.host + ":" + std::to_string(url.port);
+}
+} // namespace
+
+// Taken before the connection is made: the server drops the one it had as it takes ours, and
+// whoever it dropped looks right then.
+void QtSerialLink::Claim(const PortUrl& url) {
+    claim_.reset();
+    claim_ = std::make_unique<PortClaim>(HostAndPort(url));
+}
+
+void QtSerialLink::LetGoUnlessUsed() {
+    if (!connecting_ && !(net_ && net_->IsOpen())) claim_.reset();
+}
+
+bool QtSerialLink::HeldElsewhere() {
+    if (claim_) return false; // ours, for the connection being made or open
+    const std::optional<PortUrl> url = ParsePortUrl(openDevice_);
+    return url && PortClaim::Held(HostAndPort(*url));
 }
 
 void QtSerialLink::Open() {
@@ -149,6 +175,7 @@ void QtSerialLink::Open() {
 void QtSerialLink::OpenLocal(const std::string& name, const std::string& device) {
     if (device.empty()) throw SerialError(name + " does not exist");
     if (net_) net_.release()->deleteLater();
+    LetGoUnlessUsed();
 
     port_.setPortName(QString::fromStdString(device));
     openDevice_ = device;
@@ -205,6 +232,7 @@ void QtSerialLink::Adopt(std::unique_ptr<QtNetworkPort> net, const std::string& 
         ApplyLineSettings();
     } catch (...) {
         net_->Close();
+        LetGoUnlessUsed();
         throw;
     }
     net_->SetDtr(false);
@@ -222,14 +250,35 @@ bool QtSerialLink::WaitWritten(int ms) {
 }
 
 // No pause after closing: on Linux close() itself waits for the output to drain and a reopen
-// at once works, for a pty as for USB and on-board UARTs.
+// at once works, for a pty as for USB and on-board UARTs. What it drains is the system's
+// buffer only; the port's own goes with it, so that is pushed out first.
 void QtSerialLink::Close() {
     StopConnecting();
+    if (!IsOpen()) return;
+    const bool drained = WaitWritten(CloseDrainMs);
+    if (!IsOpen()) return; // lost meanwhile, and told so
+    const qint64 left = net_ ? net_->BytesToWrite() : port_.bytesToWrite();
+    const std::string name = OpenPortName();
+    Shut(drained);
+    if (!drained && left > 0)
+        RaiseNotice(name + ": " + std::to_string(left) +
+                    " bytes not sent yet were dropped at the close: the board stopped taking them");
+}
+
+void QtSerialLink::CloseWithoutWaiting() {
+    StopConnecting();
+    if (IsOpen()) Shut(false);
+}
+
+void QtSerialLink::Shut(bool drained) {
     if (net_) {
-        net_->Close();
+        net_->Close(drained ? WriteStallMs : 0);
+        LetGoUnlessUsed();
         return;
     }
-    if (!port_.isOpen()) return;
+    // The system's buffer is given up too: its close would wait for a device that takes
+    // nothing (a USB board that hangs) for half a minute.
+    if (!drained) port_.clear(QSerialPort::Output);
     port_.close();
 }
 
@@ -271,6 +320,12 @@ bool QtSerialLink::HasDtr() const {
 }
 
 bool QtSerialLink::SendBreak(int ms) {
+    if (net_) {
+        if (!net_->SetBreak(true)) return false;
+        clock_.SleepMs(ms);
+        net_->SetBreak(false);
+        return true;
+    }
     if (!port_.isOpen()) return false;
 #ifndef _WIN32
     // A pseudo-terminal takes the break request and does nothing: the other side never sees it.
@@ -367,5 +422,6 @@ void QtSerialLink::OnError(QSerialPort::SerialPortError error) {
 
 void QtSerialLink::Lost(const std::string& error) {
     lost_ = true;
+    LetGoUnlessUsed();
     RaiseDeviceLost(OpenPortName(), error);
 }

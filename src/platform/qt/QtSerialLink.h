@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/Clock.h"
 #include "platform/SerialLink.h"
+#include "platform/qt/PortClaim.h"
 #include "platform/qt/QtNetworkPort.h"
 
 #include <QObject>
@@ -24,7 +25,13 @@ public:
     void SetPortNumber(int number) override;
     void Open() override;
     Opening OpenStep(bool giveUp = false) override;
+    // What is still queued goes first, waited for as WaitWritten(CloseDrainMs) waits; what did
+    // not leave by then is dropped, and a notice says how much.
     void Close() override;
+    bool HeldElsewhere() override;
+    static constexpr int CloseDrainMs = 2000;
+    // Drops what is queued: for a program that has to end now.
+    void CloseWithoutWaiting();
     void SetBaudRate(int rate) override;
     LineChange LineChangeNeeds() const override;
     void SetDataBits(int bits) override;
@@ -64,12 +71,16 @@ private:
     std::string OpenPortName() const;
     void StopConnecting();
     void Lost(const std::string& error);
+    void Shut(bool drained);
+    void Claim(const PortUrl& url);
+    void LetGoUnlessUsed();                             // the claim goes once no connection is made or open
     std::size_t WriteStraight(const std::string& text); // the bytes the device took at once
 
     Clock& clock_;
     PortList ports_;
     QSerialPort port_;
     std::unique_ptr<QtNetworkPort> net_; // set while the open port is a network one
+    std::unique_ptr<PortClaim> claim_;   // while a network port is being opened or is open
     std::set<std::string> told_;         // notices given about toldFor_, said once however often it opens
     std::string toldFor_;
     Resolver resolver_;

@@ -17,26 +17,6 @@
 
 namespace {
 
-// What the window manager's frame adds to a window's client area. It is known only once a
-// window has been on the screen; until then the terminal window's frame stands in for it, as
-// every window of the program is framed alike. Using the same figure for reading and writing
-// keeps a write-read round trip from drifting by a frame each run.
-QSize FrameExtra(const QWidget* w, QSize fallback) {
-    QSize extra = w->frameGeometry().size() - w->geometry().size();
-    return extra.isNull() ? fallback : extra;
-}
-
-void ApplyPlace(QWidget* w, const WindowPlace& place, QSize frame) {
-    QSize extra = FrameExtra(w, frame);
-    w->resize(place.width - extra.width(), place.height - extra.height());
-    w->move(place.left, place.top); // a window's position is that of its frame
-}
-
-WindowPlace PlaceOf(const QWidget* w, QSize frame) {
-    QSize outer = w->geometry().size() + FrameExtra(w, frame);
-    return {outer.width(), outer.height(), w->pos().x(), w->pos().y()};
-}
-
 // Shows a peer as the View commands do, but leaves the terminal window the active one: the
 // user's first keystrokes belong to the board.
 void ShowBeside(QWidget* w) {
@@ -69,6 +49,7 @@ MainSettingsFile::MainSettingsFile(const std::string& folder, bool& firstActivat
     : folder_(folder), firstActivation_(firstActivation), forth_(forth), dialogs_(dialogs), port_(port),
       term_(term) {
     availableScreens = DefaultAvailableScreens;
+    framesLate = QGuiApplication::platformName() == "xcb";
 }
 
 std::string MainSettingsFile::Path() const {
@@ -87,22 +68,41 @@ void MainSettingsFile::ApplyOnce() {
     RunCommand(dialogs_, [this] { getSettings(); });
 }
 
+// What the window manager's frame adds to a window's client area. It is known only once a
+// window has been on the screen; until then the terminal window's frame stands in for it, as
+// every window of the program is framed alike. Using the same figure for reading and writing
+// keeps a write-read round trip from drifting by a frame each run.
+QSize MainSettingsFile::FrameExtra(const QWidget* w, QSize fallback) const {
+    const QSize extra = frameOf ? frameOf(w) : w->frameGeometry().size() - w->geometry().size();
+    return extra.isNull() ? fallback : extra;
+}
+
+QRect MainSettingsFile::ApplyPlace(QWidget* w, const WindowPlace& place, QSize frame) const {
+    const QSize extra = FrameExtra(w, frame);
+    w->resize(place.width - extra.width(), place.height - extra.height());
+    w->move(place.left, place.top); // a window's position is that of its frame
+    return w->geometry();
+}
+
+WindowPlace MainSettingsFile::PlaceOf(const QWidget* w, QSize frame) const {
+    const QSize outer = w->geometry().size() + FrameExtra(w, frame);
+    return {outer.width(), outer.height(), w->pos().x(), w->pos().y()};
+}
+
 void MainSettingsFile::ApplyPlaces(const MainSettingsValues& v) {
     const std::vector<WindowPlace> screens =
         availableScreens ? availableScreens() : std::vector<WindowPlace>{};
     const QSize frame = FrameExtra(&term_, QSize(0, 0));
     placesAwaitFrame_.clear();
-    // Only an X11 window manager frames windows after they are mapped.
-    const bool awaitFrames = QGuiApplication::platformName() == "xcb";
     auto place = [&](QWidget* w, const WindowPlace& stored) {
         WindowPlace kept = KeepOnScreen(stored, screens);
-        ApplyPlace(w, kept, frame);
+        const QRect put = ApplyPlace(w, kept, frame);
         // Until an X11 window manager has framed a window its frame is unknown: its outer size
         // came out a frame too large, and a mapped one sits a frame off. It is placed again
         // once its frame is known.
-        if (awaitFrames && FrameExtra(w, QSize(0, 0)).isNull()) {
-            placesAwaitFrame_.push_back({w, kept});
-            if (w != &term_) w->installEventFilter(this);
+        if (framesLate && FrameExtra(w, QSize(0, 0)).isNull()) {
+            placesAwaitFrame_.push_back({w, kept, put, {}, {}});
+            w->installEventFilter(this);
         }
     };
     place(&term_, v.Term);
@@ -119,9 +119,23 @@ void MainSettingsFile::ApplyPlaces(const MainSettingsValues& v) {
 }
 
 bool MainSettingsFile::eventFilter(QObject* watched, QEvent* event) {
-    if (!placesAwaitFrame_.empty() && watched->isWidgetType() &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
-        FrameMaybeKnown(static_cast<QWidget*>(watched));
+    if (placesAwaitFrame_.empty() || !watched->isWidgetType()) return QObject::eventFilter(watched, event);
+    auto* w = static_cast<QWidget*>(watched);
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::Move || type == QEvent::Resize) && !event->spontaneous()) {
+        // The program's own resize or move (or a show that sends the pending ones). The manager
+        // may still answer the map with the geometry it took the window over with, undoing it:
+        // it is given again once the window is framed.
+        for (AwaitingFrame& entry : placesAwaitFrame_) {
+            if (entry.window != w) continue;
+            if (type == QEvent::Move)
+                entry.askedPos = w->pos() != entry.put.topLeft() ? std::optional(w->pos()) : std::nullopt;
+            else
+                entry.askedSize = w->size() != entry.put.size() ? std::optional(w->size()) : std::nullopt;
+        }
+    }
+    if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show || type == QEvent::Paint)
+        FrameMaybeKnown(w);
     return QObject::eventFilter(watched, event);
 }
 
@@ -131,16 +145,25 @@ void MainSettingsFile::FrameMaybeKnown(QWidget* w) {
     if (it == placesAwaitFrame_.end() || FrameExtra(w, QSize(0, 0)).isNull()) return;
     AwaitingFrame entry = *it;
     placesAwaitFrame_.erase(it);
-    QTimer::singleShot(0, w, [entry] {
-        if (entry.window) ApplyPlace(entry.window, entry.place, QSize(0, 0));
+    QTimer::singleShot(0, w, [this, entry] {
+        QWidget* placed = entry.window;
+        if (!placed) return;
+        const QSize extra = FrameExtra(placed, QSize(0, 0));
+        const QSize size = entry.askedSize.value_or(
+            QSize(entry.place.width - extra.width(), entry.place.height - extra.height()));
+        const QPoint corner = entry.askedPos.value_or(QPoint(entry.place.left, entry.place.top));
+        // The client's place, not the frame's: a move of the frame this early is taken by some
+        // managers for one of the client.
+        const QPoint client = placed->geometry().topLeft() - placed->frameGeometry().topLeft();
+        placed->setGeometry(QRect(corner + client, size));
     });
 }
 
-// A window never framed since it was placed (hidden all the run, or no window manager) still
-// stands where it was put: its geometry holds no frame to count back out.
+// A window never framed since it was placed (hidden all the run, or no window manager) and
+// still as placed stands where it was put: its geometry holds no frame to count back out.
 WindowPlace MainSettingsFile::PlaceToWrite(QWidget* w, QSize frame) const {
     for (const AwaitingFrame& entry : placesAwaitFrame_)
-        if (entry.window == w) return entry.place;
+        if (entry.window == w && w->geometry() == entry.put) return entry.place;
     return PlaceOf(w, frame);
 }
 

@@ -5,8 +5,10 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,11 @@ public:
 
     // The screens' available areas, the primary first, that stored places are kept on.
     std::function<std::vector<WindowPlace>()> availableScreens;
+    // Windows are framed only after they are mapped (an X11 window manager), so their frames
+    // are unknown when they are placed.
+    bool framesLate = false;
+    // The frame round a window, none while unknown; the window's own measure unless set.
+    std::function<QSize(const QWidget*)> frameOf;
 
     // The terminal window's side: shows what was read (the port entry is the list entry the
     // stored port stands for today), and tells what it shows for writing.
@@ -57,6 +64,10 @@ protected:
 
 private:
     void ApplyPlaces(const MainSettingsValues& v);
+    QSize FrameExtra(const QWidget* w, QSize fallback) const;
+    // Gives the window the place; the geometry it has afterwards.
+    QRect ApplyPlace(QWidget* w, const WindowPlace& place, QSize frame) const;
+    WindowPlace PlaceOf(const QWidget* w, QSize frame) const;
     WindowPlace PlaceToWrite(QWidget* window, QSize frame) const;
 
     std::string Path() const;
@@ -74,6 +85,10 @@ private:
     struct AwaitingFrame {
         QPointer<QWidget> window;
         WindowPlace place;
+        QRect put; // the window's geometry as placed
+        // What the program asked for since (a layout that needed more room, a command).
+        std::optional<QSize> askedSize;
+        std::optional<QPoint> askedPos;
     };
     std::vector<AwaitingFrame> placesAwaitFrame_;
 };

@@ -61,6 +61,10 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
     BuildPanes();
     BuildBottom();
     sessionLog_ = std::make_unique<SessionLogSwitch>(*messages_, options, [this] { return timeOfDay(); });
+    sessionLog_->stopped = [this] {
+        QSignalBlocker quiet(actLogSession);
+        actLogSession->setChecked(false);
+    };
 
     port_ = std::make_unique<PortControl>(services_.serial, services_.dialogs, services_.clock, *messages_);
     SendDisplay display;
@@ -101,7 +105,7 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
                                            services_.dialogs, *messages_, std::move(keys));
     SetScrollbackLines(options.ScrollbackLines);
     screen_->logOn = [this] { return sessionLog_->IsOpen(); };
-    screen_->holdView = [this] { return findBar->isVisible(); };
+    findBar->viewMoved = [this] { screen_->ViewMoved(); };
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
     SendFlushTimer = services_.clock.CreateTimer(SendFlushMs);
     for (TickTimer* timer : {TermFlushTimer.get(), SendFlushTimer.get()})
