@@ -69,7 +69,7 @@ void IndexFullOnce::ShowMessage(const std::string& text) {
     if (told_) return;
     told_ = true;
     if (pane_)
-        MessageLog(std::string("\r") + IndexFullMessage, Styles::Bold, Colours::Red, *pane_);
+        MessageLog(std::string("\r") + IndexFullMessage + "\r", Styles::Bold, Colours::Red, *pane_);
     else
         boxes_.ShowMessage(text);
 }

@@ -49,14 +49,20 @@ std::vector<RememberedLoad> ReadRememberedLoads(const IniFile& ini, std::vector<
 
 void WriteRememberedLoads(IniFile& ini, const std::vector<RememberedLoad>& loads) {
     const std::int32_t before = EntryCount(ini);
-    ini.WriteInteger(Section, "Count", static_cast<std::int64_t>(loads.size()));
+    const auto kept = static_cast<std::int64_t>(std::count_if(loads.begin(), loads.end(), Rememberable));
+    ini.WriteInteger(Section, "Count", kept);
     std::int32_t i = 0;
     for (const RememberedLoad& load : loads)
-        ini.WriteString(Section, "Load" + std::to_string(++i),
-                        (load.kind == RememberedLoad::Kind::File ? FileTag : FolderTag) + load.path);
+        if (Rememberable(load))
+            ini.WriteString(Section, "Load" + std::to_string(++i),
+                            (load.kind == RememberedLoad::Kind::File ? FileTag : FolderTag) + load.path);
     for (++i; i <= before; ++i)
         if (ini.Find(Section, "Load" + std::to_string(i)))
             ini.WriteString(Section, "Load" + std::to_string(i), "");
+}
+
+bool Rememberable(const RememberedLoad& load) {
+    return load.path.find_first_of("\r\n") == std::string::npos;
 }
 
 std::string RememberedPlace(const RememberedLoad& load, const std::string& settingsFolder) {

@@ -20,8 +20,12 @@ struct RememberedLoad {
 // that the user can be told (an emptied entry is no entry and is not reported).
 std::vector<RememberedLoad> ReadRememberedLoads(const IniFile& ini,
                                                 std::vector<std::string>* passedOver = nullptr);
-// Replaces the section's entries; keys of a longer list written before are emptied.
+// Replaces the section's entries; keys of a longer list written before are emptied. A load that
+// is not Rememberable is left out.
 void WriteRememberedLoads(IniFile& ini, const std::vector<RememberedLoad>& loads);
+
+// Whether a load can be kept on a settings line: its name holds no line break.
+bool Rememberable(const RememberedLoad& load);
 
 // Where a remembered load points: the path as written when it is absolute (the list window
 // writes every path so), else beside the settings file that holds the list (`settingsFolder`,

@@ -54,20 +54,28 @@ void OpenWhenFree(QtSerialLink& link, std::string& got) {
     }
 }
 
+// A listening socket on a free port of 127.0.0.1; `at` tells where.
+int LoopbackListener(int backlog, sockaddr_in& at) {
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    at = {};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(listener, backlog) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+        ADD_FAILURE() << "no listener";
+    return listener;
+}
+
 // A host that does not answer: a listener whose backlog is full, so that the kernel drops a new
 // connection's SYN and the connecting side waits, as for a host that is down.
 class SilentListener {
 public:
     SilentListener() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof at;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(listener_, 0) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
-            ADD_FAILURE() << "no listener";
+        listener_ = LoopbackListener(0, at);
         port_ = ntohs(at.sin_port);
+        const socklen_t size = sizeof at;
         for (int& fd : fillers_) {
             fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
             (void)connect(fd, reinterpret_cast<sockaddr*>(&at), size);
@@ -93,14 +101,8 @@ private:
 class ChattyPeer {
 public:
     ChattyPeer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in at{};
-        at.sin_family = AF_INET;
-        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof at;
-        if (bind(listener_, reinterpret_cast<sockaddr*>(&at), size) != 0 || listen(listener_, 1) != 0 ||
-            getsockname(listener_, reinterpret_cast<sockaddr*>(&at), &size) != 0)
-            ADD_FAILURE() << "no listener";
+        listener_ = LoopbackListener(1, at);
         port_ = ntohs(at.sin_port);
         thread_ = std::thread([this] { Serve(); });
     }
@@ -316,14 +318,8 @@ TEST_F(RemoteBoard, ANameOfSeveralAddressesOpensTheOneThatAnswers) {
 // wait for what is queued gives up rather than wait as long as it was allowed, the connection
 // still standing, and the close does not wait for it either.
 TEST_F(RemoteBoard, WhatAPeerThatStoppedReadingLeavesQueuedIsNotWaitedFor) {
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&at), size), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size), 0);
+    const int listener = LoopbackListener(1, at);
     QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
     link.UseDevice("socket://127.0.0.1:" + std::to_string(ntohs(at.sin_port)));
     ASSERT_NO_THROW(link.Open());
@@ -368,6 +364,35 @@ TEST_F(RemoteBoard, AClosedConnectionDeliversWhatWasQueuedAndEndsWithoutAReset) 
         EXPECT_LT(peer.received, sent + 200);
         EXPECT_TRUE(peer.sawEnd);
         EXPECT_FALSE(peer.sawReset);
+    }
+}
+
+// The same through ser2net to the board: a burst the network has not taken yet at the close
+// reaches the board whole.
+TEST_F(RemoteBoard, ABurstClosedAtOnceReachesTheBoardThroughTheServer) {
+    std::string line = "// " + std::string(96, 'x') + "\r";
+    std::string burst;
+    for (int i = 0; i < 600; ++i)
+        burst += line;
+    std::size_t sent = 0;
+    for (const std::string& url : {server->SocketUrl(), server->Rfc2217Url()}) {
+        SCOPED_TRACE(url);
+        QtSerialLink link(clock, [] { return std::vector<PortEntry>{}; });
+        link.UseDevice(url);
+        std::string got;
+        link.OnRxChar([&] { got += link.ReadText(); });
+        ASSERT_NO_THROW(OpenWhenFree(link, got));
+        ASSERT_TRUE(link.IsOpen());
+        std::vector<std::string> notices;
+        link.OnNotice([&](const std::string& text) { notices.push_back(text); });
+        for (int i = 0; i < 4; ++i)
+            link.WriteText(burst);
+        sent += 4 * burst.size();
+        link.Close();
+        EXPECT_TRUE(notices.empty()) << notices.front();
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(record).size() >= sent; }, 10000))
+            << ReadBytes(record).size() << " of " << sent;
+        WaitFor([] { return false; }, 300); // ser2net frees the device
     }
 }
 

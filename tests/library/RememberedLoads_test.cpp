@@ -86,3 +86,18 @@ TEST(RememberedLoads, TheSameFileOrFolderSpelledAnotherWayIsOneEntry) {
         EXPECT_EQ(DistinctLoads({c.first, c.second, c.first}, settings), loads);
     }
 }
+
+// A name with a line break cannot stand on a settings line: written, it would end its entry
+// early and leave the rest as a line of its own. It is left out; the others are kept.
+TEST(RememberedLoads, ANameWithALineBreakIsNotWritten) {
+    IniFile ini;
+    WriteRememberedLoads(ini, {{Kind::File, "/a.fth"},
+                               {Kind::File, "/odd\nname.fth"},
+                               {Kind::Folder, "/odd\rlib/*.fth"},
+                               {Kind::File, "/c.fth"}});
+    EXPECT_EQ(ReadRememberedLoads(ini),
+              (std::vector<RememberedLoad>{{Kind::File, "/a.fth"}, {Kind::File, "/c.fth"}}));
+    EXPECT_EQ(ini.Serialise().find("name.fth"), std::string::npos);
+    EXPECT_FALSE(Rememberable({Kind::File, "/odd\nname.fth"}));
+    EXPECT_TRUE(Rememberable({Kind::File, "/odd name.fth"}));
+}

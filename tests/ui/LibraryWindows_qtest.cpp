@@ -410,6 +410,37 @@ private slots:
                                               {RememberedLoad::Kind::Folder, dir.Path("lib/*.fth")}}));
     }
 
+#ifndef _WIN32
+    // A name with a line break loads, but cannot be kept on a settings line: the user is told,
+    // and the settings keep the other entries whole.
+    void aFileWhoseNameHoldsALineBreakLoadsButIsNotKept() {
+        TempFolder dir;
+        const std::string odd = dir.Write("odd\nname.fth", ": odd 1 ;\r\n");
+        const std::string plain = dir.Write("plain.fth", ": plain 1 ;\r\n");
+        std::string after;
+        {
+            ListUnderTest u(odd, std::nullopt);
+            u.t.term().show();
+            u.t.term().FormActivate();
+            u.list.btnFileClick();
+            u.list.dlgOpen = [&](const std::string&) { return std::optional<std::string>(plain); };
+            u.list.btnFileClick();
+            u.t.Settle();
+            QCOMPARE(u.t.bench.library.LoadedLibraries.size(), std::size_t(2));
+            QCOMPARE(
+                Count(Messages(u.t), "Library not kept for the next start, its name holds a line break: "),
+                1);
+            QCOMPARE(u.list.Remembered, (std::vector<RememberedLoad>{{ RememberedLoad::Kind::File, plain }}));
+            u.t.term().close();
+            after = ReadBytes(u.t.bench.SettingsPath("KelpoTED.ini"));
+        }
+        QVERIFY(after.find("name.fth") == std::string::npos);
+        QCOMPARE(ReadRememberedLoads(IniFile::Parse(after)), (std::vector<RememberedLoad>{
+                                                                 { RememberedLoad::Kind::File,
+                                                                   plain }}));
+    }
+#endif
+
     // The remembered library loads at start in steps: the window is back in its event loop
     // before the library is whole, a send started meanwhile is refused with the message, and at
     // the end the list and the manager show it all. A relative entry is read beside the
@@ -675,6 +706,30 @@ private slots:
         QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(3));
         QCOMPARE(t.dialogs.messages, std::vector<std::string>{IndexFullMessage});
         QCOMPARE(Count(Messages(t), "Sorry maximum number of index entries reached"), 1);
+    }
+
+    // The start's load meets a library text that cannot take a file: no send runs to be ended
+    // and no port is open, so nothing goes to the board; the file is named and the rest loads.
+    void aFileTheStartsLoadCannotFitIsToldOfAndNothingIsSent() {
+        TempFolder dir;
+        dir.Write("lib/a.fth", ": a 1 ;\r\n");
+        dir.Write("lib/b.fth", ": bigger-than-what-is-left 1 ;\r\n");
+        dir.Write("lib/c.fth", ": c 1 ;\r\n");
+        TestProgram t(
+            {}, {{"KelpoTED.ini", "[Library]\r\nCount=1\r\nLoad1=folder " + dir.Path("lib/*.fth") + "\r\n"}});
+        t.bench.library.TextLimit = 20;
+        t.term().show();
+        t.term().FormActivate();
+        t.Settle();
+        QCOMPARE(t.bench.library.LoadedLibraries.size(), std::size_t(2));
+        const std::string shown = Messages(t);
+        QCOMPARE(Count(shown, "Cant open library file   " + dir.Path("lib/b.fth")), 1);
+        QCOMPARE(Count(shown, "the library is full"), 1);
+        QCOMPARE(Count(shown, "Port is not open"), 0);
+        QCOMPARE(Count(shown, "Processing"), 0);
+        QCOMPARE(t.serial.written, std::string());
+        QCOMPARE(t.dialogs.messages, std::vector<std::string>{});
+        QCOMPARE(t.program->frmLibList->Remembered.size(), std::size_t(1));
     }
 
     void largeFolder() {

@@ -89,6 +89,12 @@ Task<std::optional<SendResult>> RestoreInSteps(SendContext& ctx, SessionCore& io
     IndexFullOnce boxes(ctx.com.Boxes(), &ctx.host.Messages());
     LibraryLoad at = WithBoxes(ctx, boxes);
     at.settleEach = false;
+    // No send runs to be ended, and no port is open yet for its end string: a file the
+    // library's text cannot take is told of, and the load goes on with what still fits.
+    at.endLoad = [&ctx](const std::string& reason, const std::string& failure) {
+        MessageLog("\r" + reason, Styles::Bold, Colours::Red, ctx.host.Messages());
+        MessageLog("\r" + failure, Styles::None, Colours::WindowText, ctx.host.Messages());
+    };
     LoadPace pace(ctx.clock);
     // A file that a remembered folder holds too is loaded once, without a word.
     std::unordered_set<std::string> named;
@@ -271,7 +277,7 @@ void TfrmLibList::btnFileClick() {
         auto remember = [this, name = LibraryFileName(*path)] {
             const std::vector<std::string>& paths = library_.LibraryPaths;
             if (std::find(paths.begin(), paths.end(), name) != paths.end())
-                Remember(Remembered, {RememberedLoad::Kind::File, name}, settingsFolder_);
+                RememberLoad({RememberedLoad::Kind::File, name});
         };
         // As a folder does: during a send it goes between two of its lines, the send waiting.
         if (peers_.runLoad) {
@@ -298,7 +304,7 @@ void TfrmLibList::btnDirClick() {
         const std::string mask = PathFromQt(txtMask->text());
         const std::string pattern = d + (mask.empty() ? std::string("*") : mask);
         LastLibDir = "\"" + pattern + "\"";
-        Remember(Remembered, {RememberedLoad::Kind::Folder, pattern}, settingsFolder_);
+        RememberLoad({RememberedLoad::Kind::Folder, pattern});
         // A folder of thousands of files goes in steps, the windows usable in between. During a
         // send it goes between two of its lines, the send waiting, so that its next line finds
         // the words.
@@ -307,6 +313,18 @@ void TfrmLibList::btnDirClick() {
         else
             Load([&](SendContext& ctx) { LoadLibraryDir(ctx, LastLibDir); });
     });
+}
+
+void TfrmLibList::RememberLoad(RememberedLoad load) {
+    if (Rememberable(load)) {
+        Remember(Remembered, std::move(load), settingsFolder_);
+        return;
+    }
+    if (peers_.withContext)
+        peers_.withContext([&](SendContext& ctx) {
+            MessageLog(NotRememberedMessage, Styles::Bold, Colours::Red, ctx.host.Messages());
+            MessageLog(FileNameText(load.path), Styles::None, Colours::WindowText, ctx.host.Messages());
+        });
 }
 
 void TfrmLibList::ToolButton2Click() {

@@ -25,6 +25,8 @@ inline const char* const RememberedUnreadableMessage = "\rLibrary unreadable, no
 inline const char* const UnreadableSkippedMessage = "\rLibrary file unreadable, skipped: ";
 inline const char* const LoadCancelledMessage = "\rLibrary load cancelled";
 inline const char* const RememberedNotUnderstoodMessage = "\rLibrary setting not understood, passed over: ";
+inline const char* const NotRememberedMessage =
+    "\rLibrary not kept for the next start, its name holds a line break: ";
 
 // frmLibList, "Current Library List": the loaded library files, one line each (the line's
 // position is the file's number), and the commands that load files or empty the library.
@@ -91,6 +93,8 @@ private:
     void LoadInSteps(bool folder, const std::string& text, std::function<void()> then);
     // A load in steps runs: the user is told, and true.
     bool RefusedWhileLoading();
+    // Remembers a button's load for the next start, or tells the user why it cannot.
+    void RememberLoad(RememberedLoad load);
 
     const Library& library_;
     const SendState& send_;
