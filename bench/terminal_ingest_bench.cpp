@@ -6,7 +6,8 @@
 //   nobreaks the same rate, one write per piece, no line end ever
 //   echo     typed keys echoed by the writer: key to wire, and key to the echo painted on screen,
 //            once with a quiet board and once while it sends lines
-//   bulk     as fast as the writer can pour: ingest rate, longest event-loop stall
+//   bulk     as fast as the writer can pour: the rate until the pane has shown all of it and
+//            painted, the time until the last byte was received, longest event-loop stall
 //   prefill  before the talking phases, this many lines poured into the pane, so that they run
 //            with a full scrollback that trims as it goes
 //   find     after the prefill, the find bar opened and the text typed into it key by key, then
@@ -447,18 +448,35 @@ int main(int argc, char** argv) {
     term.mmoTerm->viewport()->removeEventFilter(&watch);
     runFor(300);
 
-    // Bulk: as fast as the writer can pour.
+    // Bulk: as fast as the writer can pour, until the pane has shown the last of it: what comes
+    // faster than the pane shows waits for it, and the user sees the end only when it is painted.
     const long total = bulkMegabytes * 1000 * 1000;
     long before = received;
     qint64 longestStall = 0;
+    std::int64_t allReceived = 0, allShown = 0;
     QElapsedTimer sinceTick;
     sinceTick.start();
     QEventLoop bulkLoop;
+    struct ShownPaint : QObject {
+        std::function<void()> painted;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint && painted) painted();
+            return false;
+        }
+    } shownPaint;
+    shownPaint.painted = [&] {
+        if (allShown) bulkLoop.exit(0);
+    };
+    term.mmoTerm->viewport()->installEventFilter(&shownPaint);
     QTimer tick;
     tick.setInterval(5);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         longestStall = std::max(longestStall, sinceTick.restart());
-        if (received - before >= total) bulkLoop.exit(0);
+        if (!allReceived && received - before >= total) allReceived = NowNs();
+        if (allReceived && !allShown && !term.TermWaiting()) {
+            allShown = NowNs();
+            term.mmoTerm->viewport()->update(); // painted now, whether or not the last update was
+        }
     });
     QTimer guard;
     guard.setSingleShot(true);
@@ -472,18 +490,22 @@ int main(int argc, char** argv) {
     int rc = bulkLoop.exec();
     double seconds = double(NowNs() - t0) / 1e9;
     double busyCpu = (CpuSeconds() - cpu0) / seconds * 100.0;
+    const double receivedSeconds = allReceived ? double(allReceived - t0) / 1e9 : seconds;
     tick.stop();
+    term.mmoTerm->viewport()->removeEventFilter(&shownPaint);
     runFor(100);
 
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     // The rate depends on how soon the writer is scheduled again on a busy machine; the bytes per
     // second of the program's own CPU vary less from run to run.
-    std::printf(
-        "bulk                %ld of %ld bytes%s at %.2f MB/s, %.0f %% of a core (%.1f MB per CPU second), "
-        "longest loop stall %lld ms\n",
-        received - before, total, rc ? " (gave up)" : "", double(received - before) / 1e6 / seconds, busyCpu,
-        double(received - before) / 1e6 / (seconds * busyCpu / 100.0), static_cast<long long>(longestStall));
+    std::printf("bulk                %ld of %ld bytes%s shown at %.2f MB/s (all received after %.2f s, shown "
+                "and painted "
+                "after %.2f s), %.0f %% of a core (%.1f MB per CPU second), longest loop stall %lld ms\n",
+                received - before, total, rc ? " (gave up)" : "", double(received - before) / 1e6 / seconds,
+                receivedSeconds, seconds, busyCpu,
+                double(received - before) / 1e6 / (seconds * busyCpu / 100.0),
+                static_cast<long long>(longestStall));
     std::printf("pane characters     %d\n", term.mmoTerm->document()->characterCount() - 1);
     std::printf("peak memory         %.1f MB\n", static_cast<double>(u.ru_maxrss) / 1024.0);
 

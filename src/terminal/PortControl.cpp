@@ -102,7 +102,9 @@ bool PortControl::ConnectPressed() {
         return false;
     }
     if (link_.IsOpen()) {
+        const std::string was = PortDescription();
         link_.Close();
+        Say("Disconnected from " + was);
         return false;
     }
     if (link_.PortNumber() == 0) {
@@ -197,13 +199,28 @@ void PortControl::ChooseEntry(int entry) {
         link_.SetPortNumber(number);
         return;
     }
+    const std::string was = PortDescription();
     link_.Close();
     OpenChanged(false);
     link_.SetPortNumber(number);
     if (number == 0) {
+        Say("Disconnected from " + was + ": no port chosen");
         dialogs_.ShowMessage("No port selected: the port is closed");
     } else {
+        Say("Disconnected from " + was + ": " + PortDescription() + " chosen");
+        OpenInPlace("could not be opened");
+    }
+}
+
+// The open of a port in place of one that was open: when it fails, the pane says that the link
+// has ended and why, as the box does for the moment.
+void PortControl::OpenInPlace(const std::string& failed) {
+    try {
         BeginOpen(false);
+    } catch (const std::exception& e) {
+        MessageLog("\r" + PortDescription() + " " + failed + ": " + e.what() + "; no port is open",
+                   Styles::None, Colours::Red, messages_);
+        throw;
     }
 }
 
@@ -255,7 +272,7 @@ bool PortControl::Reopen() {
     }
     OpenChanged(false);
     link_.Close();
-    BeginOpen(false);
+    OpenInPlace("could not be opened again with the new line settings");
     return true;
 }
 

@@ -127,6 +127,7 @@ private:
     // An open that may take a while: done at once, or carried on by OpenProgressed.
     bool BeginOpen(bool isConnect);
     bool StepOpen(bool giveUp);
+    void OpenInPlace(const std::string& failed);
     void OpenProgressed(bool giveUp);
     void EndConnecting();
     void GiveUpConnecting();

@@ -39,7 +39,9 @@ protected:
     }
     TfrmLibList& list() { return *program->frmLibList; }
     TfrmLibMan& manager() { return *program->frmLibMan; }
-    std::string Messages() { return term().rtMessages->toPlainText().toStdString(); }
+    // Through the pane's writer: messages a send holds back for its pace are in it, as the user
+    // sees them soon after.
+    std::string Messages() { return term().Messages().Text(); }
 
     std::string library;
 };

@@ -490,7 +490,11 @@ TEST_F(RemoteBoard, AServerThatTakesTheConnectionAndClosesItIsNotTriedForEver) {
     w.cboPort->setCurrentIndex(w.cboPort->findText("COM99"));
     emit w.cboPort->activated(w.cboPort->currentIndex());
     w.spdConnect->click();
-    ASSERT_TRUE(WaitFor([&] { return Log().find("no more tries") != std::string::npos; }, 10000)) << Log();
+    // The box follows the pane's line once the serial port's own signal is over.
+    ASSERT_TRUE(WaitFor(
+        [&] { return Log().find("no more tries") != std::string::npos && dialogs.messages.size() >= 2; },
+        10000))
+        << Log();
     EXPECT_EQ(Count(Log(), "went away; the port has been closed."), 2) << Log();
     EXPECT_EQ(Count(Log(), "is back"), 1) << Log();
     // The first box went with the port's return; the second stays for the user.

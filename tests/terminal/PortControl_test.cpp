@@ -32,6 +32,12 @@ struct PortControlTest : ::testing::Test {
         port->back = [this] { ++backs; };
         port->RefreshList();
     }
+    // A fresh port object on a closed link that opens.
+    void Restart() {
+        port.reset();
+        SetUp();
+        link.openError.reset();
+    }
     // Chooses an entry by name and connects.
     void Connect(const std::string& name) {
         for (std::size_t i = 0; i < port->Listed().size(); ++i)
@@ -226,6 +232,61 @@ TEST_F(PortControlTest, ALostPortIsToldAndBroughtBackWhenItReturns) {
     EXPECT_TRUE(port->Reconnecting());
     port->ChooseEntry(2);
     EXPECT_FALSE(port->Reconnecting());
+}
+
+// Every way an open link ends leaves one line in the message pane that names the port and says
+// why; a board that keeps dropping out is not told of at every drop.
+TEST_F(PortControlTest, TheEndOfALinkIsOneLineThatNamesThePortAndWhy) {
+    struct Case {
+        const char* name;
+        std::function<void(PortControlTest&)> end;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"disconnect", [](PortControlTest& t) { t.port->ConnectPressed(); },
+         "\r\nDisconnected from COM2 (/dev/ttyS1)"},
+        {"another port", [](PortControlTest& t) { t.port->ChooseEntry(3); },
+         "\r\nDisconnected from COM2 (/dev/ttyS1): COM99 (/dev/pts/4) chosen"},
+        {"no port", [](PortControlTest& t) { t.port->ChooseEntry(0); },
+         "\r\nDisconnected from COM2 (/dev/ttyS1): no port chosen"},
+        {"another port that does not open",
+         [](PortControlTest& t) {
+             t.link.openError = "Cannot open COM99";
+             EXPECT_THROW(t.port->ChooseEntry(3), SerialError);
+         },
+         "\r\nDisconnected from COM2 (/dev/ttyS1): COM99 (/dev/pts/4) chosen"
+         "\r\nCOM99 (/dev/pts/4) could not be opened: Cannot open COM99; no port is open"},
+        {"a line setting and the port does not open again",
+         [](PortControlTest& t) {
+             t.link.openError = "Cannot open COM2";
+             EXPECT_THROW(t.port->Reopen(), SerialError);
+         },
+         "\r\nCOM2 (/dev/ttyS1) could not be opened again with the new line settings: Cannot open COM2; no "
+         "port is open"},
+    };
+    for (const Case& c : cases) {
+        Restart();
+        Connect("COM2");
+        const std::size_t before = pane.Text().size();
+        c.end(*this);
+        EXPECT_EQ(pane.Text().substr(before), c.told) << c.name;
+    }
+
+    // A board that drops out again as soon as it is back: four lines, then no more tries.
+    Restart();
+    Connect("COM2");
+    const std::size_t before = pane.Text().size();
+    for (int second = 0; second < 10; ++second) {
+        if (link.open) link.LoseDevice("COM2 (/dev/ttyS1)");
+        clock.RunUntil(clock.NowMs() + 1000);
+    }
+    EXPECT_EQ(pane.Text().substr(before),
+              "\r\nCOM2 (/dev/ttyS1) went away; the port has been closed."
+              "\r\nTrying to open it again every second"
+              "\r\nCOM2 (/dev/ttyS1) is back"
+              "\r\nCOM2 (/dev/ttyS1) went away; the port has been closed."
+              "\r\nIt went away again as soon as it was back: no more tries (press "
+              "connect to try again)");
 }
 
 // A server that gives the port to whoever connects last took it from us for another of our

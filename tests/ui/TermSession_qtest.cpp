@@ -419,6 +419,51 @@ private slots:
         QTRY_VERIFY(w.mmoTerm->hasFocus());
     }
 
+    // With the bar open the pane follows new output as it does with the bar closed, until a search
+    // takes the view away from the end; a text changed to one found nowhere leaves the view where
+    // the search put it, and scrolling back down follows again.
+    void theFindBarLeavesThePaneFollowingUntilASearchMovesTheView() {
+        TestProgram t(Ports());
+        TfrmTerm& w = t.term();
+        ConnectedWithScrollbackOf1000(t);
+        int next = 0;
+        auto arrive = [&](int lines) {
+            std::string text;
+            for (int i = 0; i < lines; ++i, ++next)
+                text += (next == 20 ? "marker " : "line ") + std::to_string(next) + "\r\n";
+            t.serial.Receive(text);
+            Deliver(t);
+        };
+        QScrollBar* bar = w.mmoTerm->verticalScrollBar();
+        auto topLine = [&] { return w.mmoTerm->cursorForPosition(QPoint(0, 0)).block().text(); };
+        auto showsTheEnd = [&] {
+            return w.mmoTerm->textCursor().atEnd() &&
+                   w.mmoTerm->viewport()->rect().contains(w.mmoTerm->cursorRect());
+        };
+        arrive(200);
+        QTest::keyClick(w.mmoTerm, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClicks(w.findBar->txtFind, "zq");
+        QCOMPARE(w.findBar->lblMatches->text(), QString("0 matches"));
+        arrive(50);
+        QVERIFY(showsTheEnd());
+
+        w.findBar->txtFind->selectAll();
+        QTest::keyClicks(w.findBar->txtFind, "mark"); // the line near the top
+        QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("mark"));
+        const QString shown = topLine();
+        arrive(50);
+        QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("mark"));
+        QCOMPARE(topLine(), shown);
+        QTest::keyClicks(w.findBar->txtFind, "x"); // found nowhere: no match shown, the view stays
+        QVERIFY(!w.mmoTerm->textCursor().hasSelection());
+        arrive(50);
+        QCOMPARE(topLine(), shown);
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        arrive(50);
+        QVERIFY(showsTheEnd());
+        QVERIFY(w.findBar->isVisible());
+    }
+
     // With a full scrollback the matches in view are marked wherever the search goes, and the
     // count follows the lines that come and go.
     void theFindBarOnAFullScrollbackMarksWhatIsInViewAndCountsAll() {

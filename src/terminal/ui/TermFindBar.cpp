@@ -8,6 +8,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -106,11 +107,13 @@ bool TermFindBar::Find(bool backward) {
     found.setPosition(at + static_cast<int>(text.size()), QTextCursor::KeepAnchor);
     // A match out of view is brought to the middle, with the lines around it to read.
     const bool inView = pane_.viewport()->rect().contains(pane_.cursorRect(found));
+    const int top = pane_.verticalScrollBar()->value();
     pane_.setTextCursor(found); // the current match stands out as the selection
     if (inView)
         pane_.ensureCursorVisible();
     else
         pane_.centerCursor();
+    if (viewMoved && pane_.verticalScrollBar()->value() != top) viewMoved();
     Refresh();
     return true;
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -28,6 +29,9 @@ public:
 
     // What the matches are marked with, under the pane's text.
     QColor MarkColour() const;
+
+    // Runs when a search has moved the pane's view.
+    std::function<void()> viewMoved;
 
     QLineEdit* txtFind = nullptr;
     QLabel* lblMatches = nullptr;

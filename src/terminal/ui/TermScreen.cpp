@@ -104,6 +104,12 @@ bool TermScreen::ReadingBack() const {
     return readingBack_ || pane_.textCursor().hasSelection();
 }
 
+void TermScreen::ViewMoved() {
+    QTextCursor end(pane_.document());
+    end.movePosition(QTextCursor::End);
+    readingBack_ = !pane_.viewport()->rect().contains(pane_.cursorRect(end));
+}
+
 void TermScreen::FollowOutput() {
     readingBack_ = false;
     QTextCursor end(pane_.document());
@@ -257,8 +263,7 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
     // A user reading earlier output, holding a selection to copy or looking at a match keeps the
     // view on it: the row at its top stays there, whatever comes in below or goes at the start.
     userScrolled_ = false;
-    const bool held = holdView && holdView();
-    const bool reading = held || ReadingBack();
+    const bool reading = ReadingBack();
     QTextCursor top;
     if (reading) top = pane_.cursorForPosition(QPoint(0, 0));
     ownEdit_ = true;
@@ -330,7 +335,7 @@ void TermScreen::Apply(const PaneBatch::Change& change) {
     Trim();
     ownEdit_ = false;
     if (reading) {
-        if (held) pane_.setTextCursor(kept);
+        if (kept.hasSelection()) pane_.setTextCursor(kept);
         // When the trim took the top row, `top` now stands at the start of the first line kept.
         userScrolled_ = false;
         pane_.verticalScrollBar()->setValue(RowOf(top.position()));

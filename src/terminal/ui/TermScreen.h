@@ -50,11 +50,12 @@ public:
     void SetScrollback(std::size_t lines) { scrollback_ = lines; }
     std::size_t Scrollback() const { return scrollback_; }
     std::function<bool()> logOn;
-    // While this says so (the find bar is open), new text leaves the caret and the view alone.
-    std::function<bool()> holdView;
-    // Whether the user has scrolled back from the newest output, or selected text: new text
-    // then leaves the caret and the view alone too.
+    // Whether the user has scrolled back from the newest output, or selected text (a match the
+    // find bar went to is selected): new text then leaves the caret and the view alone.
     bool ReadingBack() const;
+    // The view was moved for the user (a search went to a match): away from the newest output it
+    // stays where it was put, as after a scroll of the user's own.
+    void ViewMoved();
     // Back to the newest output, the caret at the end (a key typed to the board).
     void FollowOutput();
     static const QString TrimNote;

@@ -105,7 +105,7 @@ TfrmTerm::TfrmTerm(TermShared shared, Services& services) : bench_(std::move(sha
                                            services_.dialogs, *messages_, std::move(keys));
     SetScrollbackLines(options.ScrollbackLines);
     screen_->logOn = [this] { return sessionLog_->IsOpen(); };
-    screen_->holdView = [this] { return findBar->isVisible(); };
+    findBar->viewMoved = [this] { screen_->ViewMoved(); };
     TermFlushTimer = services_.clock.CreateTimer(TermFlushMs);
     SendFlushTimer = services_.clock.CreateTimer(SendFlushMs);
     for (TickTimer* timer : {TermFlushTimer.get(), SendFlushTimer.get()})

@@ -137,6 +137,8 @@ public:
     std::unique_ptr<TickTimer> TermFlushTimer;
     std::unique_ptr<TickTimer> SendFlushTimer; // the same at the send's pace: fewer wake-ups
     bool FlushTimersRunning() const { return TermFlushTimer->Enabled() || SendFlushTimer->Enabled(); }
+    // Received text waits to be put into the pane.
+    bool TermWaiting() const { return termBatch_.Pending(); }
 
     // The main settings file, with the places of this window and the ones shown beside it.
     MainSettingsFile& Settings() { return *settings_; }
