@@ -31,7 +31,8 @@ ColourRun ColourWord(const std::string& text, int p, ColouringState& state, cons
 
     // At a line end the comment and string tests see the end-of-line marker instead of the
     // line's last word.
-    const bool atLineEnd = p > 0 && CodeAt(text, p) < 14;
+    // A tab is no line end: it parts words as a space does.
+    const bool atLineEnd = p > 0 && CodeAt(text, p) < 14 && CodeAt(text, p) != '\t';
     static const std::string endOfLine = EndOfLineMarker;
     const std::string& tested = atLineEnd ? endOfLine : word;
 
@@ -69,7 +70,8 @@ std::vector<ColourRun> ColourAll(const std::string& text, ColouringState& state,
     const int length = static_cast<int>(text.size());
     for (int i = 1; i <= length; ++i) {
         const char c = text[static_cast<std::size_t>(i - 1)];
-        if (c == ' ') {
+        // A tab ends a word as a space does: sources line their words up with tabs.
+        if (c == ' ' || c == '\t') {
             runs.push_back(ColourWord(text, i, state, rules));
         } else if (c == '\r') {
             runs.push_back(ColourWord(text, i, state, rules));

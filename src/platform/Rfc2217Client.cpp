@@ -173,6 +173,12 @@ void Rfc2217Client::SetDtr(bool asserted, std::int64_t nowMs) {
     Ask(Setting::Dtr, asserted ? ControlDtrOn : ControlDtrOff, nowMs);
 }
 
+bool Rfc2217Client::SetBreak(bool on) {
+    if (!agreed_) return false;
+    SendCommand(SetControlCmd, std::string(1, static_cast<char>(on ? ControlBreakOn : ControlBreakOff)));
+    return true;
+}
+
 void Rfc2217Client::SetNoFlowControlRtsOff() {
     flowRtsWanted_ = true;
     if (!agreed_) return;

@@ -24,7 +24,8 @@ public:
     static constexpr unsigned char ComPortOption = 44;
     static constexpr unsigned char SetBaudRateCmd = 1, SetDataSizeCmd = 2, SetParityCmd = 3,
                                    SetStopSizeCmd = 4, SetControlCmd = 5, ServerOffset = 100;
-    static constexpr unsigned char ControlNoFlow = 1, ControlDtrOn = 8, ControlDtrOff = 9, ControlRtsOff = 12;
+    static constexpr unsigned char ControlNoFlow = 1, ControlBreakOn = 5, ControlBreakOff = 6,
+                                   ControlDtrOn = 8, ControlDtrOff = 9, ControlRtsOff = 12;
 
     // A setting not answered within this time is given up on (and said so once).
     static constexpr std::int64_t ConfirmMs = 2000;
@@ -50,6 +51,9 @@ public:
     void SetParity(Parity parity, std::int64_t nowMs);
     void SetStopBits(int bits, std::int64_t nowMs); // 1 or 2
     void SetDtr(bool asserted, std::int64_t nowMs);
+    // The break state on or off; nothing waits for its answer. False before the server took the
+    // COM-PORT option: then there is no way to say it.
+    bool SetBreak(bool on);
     // No flow control and RTS cleared; sent as any setting is, though nothing waits for them.
     void SetNoFlowControlRtsOff();
 

@@ -222,6 +222,33 @@ TEST_F(RemoteBoard, TheLineSettingsChosenInTheWindowReachTheRemotePort) {
     EXPECT_TRUE(dialogs.messages.empty()) << dialogs.messages.front();
 }
 
+// The board served over RFC 2217 by kpboard itself, whose reset hangs on DTR: the window's Reset
+// pulses DTR and the board starts afresh (a word defined before is gone), and its Break
+// interrupts a word that runs for ever.
+TEST_F(RemoteBoard, ResetAndBreakReachABoardServedOverRfc2217) {
+    BoardProcess served({"--listen", "0", "--reset-on-dtr"});
+    MapTo(served.Url());
+    term().RefreshPors1Click();
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    serial.WriteText(": sq dup * ;\r7 sq .\r");
+    ASSERT_TRUE(WaitFor([&] { return Pane().find("7 sq . 49 ") != std::string::npos; })) << Pane();
+    term().Reset1Click();
+    EXPECT_NE(Log().find("DTR pulsed 500 ms on COM99"), std::string::npos) << Log();
+    ASSERT_TRUE(WaitFor([&] { return Pane().find("\nkpboard ") != std::string::npos; }))
+        << Pane();
+    serial.WriteText("7 sq .\r");
+    EXPECT_TRUE(WaitFor([&] { return Pane().find("Undefined word sq") != std::string::npos; })) << Pane();
+
+    serial.WriteText(": spin begin again ; spin\r");
+    ASSERT_TRUE(WaitFor([&] { return Pane().find("; spin ") != std::string::npos; })) << Pane();
+    term().SendBreak1Click();
+    EXPECT_NE(Log().find("Break sent for 250 ms on COM99"), std::string::npos) << Log();
+    EXPECT_TRUE(WaitFor([&] { return Pane().find("User interrupt spin") != std::string::npos; })) << Pane();
+    // Both lines confirmed: no notice that one is missing.
+    WaitFor([] { return false; }, 2200);
+    EXPECT_EQ(Log().find("did not confirm"), std::string::npos) << Log();
+}
+
 // A line setting changed while a send runs on a network port: an RFC 2217 port takes it
 // in-band and a raw one has none to take; either way the connection, and the send, go on.
 class SettingDuringASend : public RemoteBoard, public ::testing::WithParamInterface<bool> {};

@@ -96,6 +96,9 @@ TEST(ColourAll, TableOfCases) {
         {"a quoted word inside a line comment", "\\ as \"AS IS\", x\r\n: a\r\n", "EEEEEKN", &forth},
         {"the word ending a comment opens no string", "( a \") b\r\n", "CCCN", &forth},
         {"a string still opens after the comment", "\\ \"x\r\n.\" a\" b\r\n", "EESSN", &forth},
+        // Real sources line words up with tabs.
+        {"a tab ends a word as a space does", ":\tsq\tdup\t( n )\tx\r\n\\\ta b\r\nc\r\n", "KNNCCCNEEEN",
+         &forth},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ColourText(c.text, *c.table, c.library), c.looks) << c.name;

@@ -60,6 +60,8 @@ TEST(Rfc2217Client, EachSettingTravelsAsItsComPortCommand) {
         {"2 stop bits", [](Rfc2217Client& c) { c.SetStopBits(2, 0); }, Sb(Bytes({4, 2}))},
         {"DTR on", [](Rfc2217Client& c) { c.SetDtr(true, 0); }, Sb(Bytes({5, 8}))},
         {"DTR off", [](Rfc2217Client& c) { c.SetDtr(false, 0); }, Sb(Bytes({5, 9}))},
+        {"break on", [](Rfc2217Client& c) { c.SetBreak(true); }, Sb(Bytes({5, 5}))},
+        {"break off", [](Rfc2217Client& c) { c.SetBreak(false); }, Sb(Bytes({5, 6}))},
         {"no flow control, RTS off", [](Rfc2217Client& c) { c.SetNoFlowControlRtsOff(); },
          Sb(Bytes({5, 1})) + Sb(Bytes({5, 12}))},
         // Values that would mean "tell me yours" or that no port has are not sent.

@@ -1,5 +1,6 @@
 #include "support/BoardProcess.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -49,22 +50,30 @@ BoardProcess::BoardProcess(const std::vector<std::string>& options) {
         pid_ = -1;
         throw std::runtime_error("cannot start " KPBOARD_PATH);
     }
-    // The first line of its output names the pseudo-terminal.
+    // The first line of its output names the pseudo-terminal, the second its network port.
+    const bool listens = std::find(options.begin(), options.end(), "--listen") != options.end();
+    path_ = ReadLine();
+    if (listens && !path_.empty()) url_ = ReadLine();
+    if (path_.empty() || (listens && url_.empty())) {
+        Kill();
+        CloseStdin();
+        close(stdout_);
+        throw std::runtime_error("kpboard printed no port");
+    }
+}
+
+std::string BoardProcess::ReadLine() {
+    std::string line;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     char c = 0;
     while (std::chrono::steady_clock::now() < deadline) {
         pollfd p{stdout_, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         if (read(stdout_, &c, 1) != 1) break;
-        if (c == '\n') break;
-        path_ += c;
+        if (c == '\n') return line;
+        line += c;
     }
-    if (c != '\n' || path_.empty()) {
-        Kill();
-        CloseStdin();
-        close(stdout_);
-        throw std::runtime_error("kpboard printed no port");
-    }
+    return {};
 }
 
 BoardProcess::~BoardProcess() {

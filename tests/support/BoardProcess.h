@@ -13,6 +13,8 @@ public:
     BoardProcess& operator=(const BoardProcess&) = delete;
 
     const std::string& Path() const { return path_; }
+    // With --listen: the board's network port, rfc2217://127.0.0.1:PORT.
+    const std::string& Url() const { return url_; }
     pid_t Pid() const { return pid_; }
     void Kill(); // ends the board at once, as a pulled cable would
     // Waits for the board to end by itself; its exit status, or -1 when it did not end in time.
@@ -23,5 +25,6 @@ public:
 private:
     pid_t pid_ = -1;
     int stdin_ = -1, stdout_ = -1;
-    std::string path_;
+    std::string ReadLine(); // of its output; empty when none comes in time
+    std::string path_, url_;
 };

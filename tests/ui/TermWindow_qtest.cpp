@@ -82,6 +82,18 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(w.rtMessages->horizontalScrollBar()->maximum() > 0); // the lines are wider than the pane
         QCOMPARE(w.rtMessages->horizontalScrollBar()->value(), 0);
+        // Each message takes the caret to the end of a long line and the view back to the line
+        // starts: the sideways bar, which ends where it began, is not painted for it.
+        SettleEvents();
+        PaintCount sideways;
+        w.rtMessages->horizontalScrollBar()->installEventFilter(&sideways);
+        for (int i = 0; i < 3; ++i) {
+            MessageLog("\rProcessing File: /a/very/long/path/" + std::string(150, 'y') + ".fth", Styles::Bold,
+                       Colours::Green, w.Messages());
+            SettleEvents();
+        }
+        QCOMPARE(w.rtMessages->horizontalScrollBar()->value(), 0);
+        QCOMPARE(sideways.paints, 0);
     }
 
     void createsSevenWindowsWithTheirCaptionsAllHidden() {

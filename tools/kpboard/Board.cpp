@@ -1,5 +1,7 @@
 #include "Board.h"
 
+#include "NetworkHost.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -54,7 +56,7 @@ Board::Board(const BoardOptions& options, Pty& pty, ForthProcess& forth, int rec
 }
 
 void Board::Run(int stopFd, int stdinFd) {
-    enum { Stop, Stdin, Master, Output, Control, Count };
+    enum { Stop, Stdin, Master, Output, Control, Lines, Count };
     for (;;) {
         TakeInput();
         ServeKey();
@@ -68,6 +70,7 @@ void Board::Run(int stopFd, int stdinFd) {
                        static_cast<short>((hostRoom ? POLLIN : 0) | (toHost_.Empty() ? 0 : POLLOUT)), 0};
         fds[Output] = {outputRoom ? forth_.OutputFd() : -1, POLLIN, 0};
         fds[Control] = {forth_.ControlFd(), POLLIN, 0};
+        fds[Lines] = {linesFd_, POLLIN, 0};
 
         int timeout = -1;
         if (phase_ == Phase::Waiting) {
@@ -88,6 +91,7 @@ void Board::Run(int stopFd, int stdinFd) {
             // EIO: a terminal whose job went to the background; it is not ours to watch then.
             if (n < 0 && errno != EINTR && errno != EAGAIN) stdinFd = -1;
         }
+        if (fds[Lines].revents) TakeLineEvents();
         if (fds[Master].revents & POLLIN) ReadHost();
         if (fds[Master].revents & POLLOUT) WriteHost();
         if (phase_ == Phase::Waiting && std::chrono::steady_clock::now() >= lineDue_) StartLine();
@@ -120,6 +124,30 @@ void Board::ReadHost() {
         }
         fromHost_.Append(got);
     }
+}
+
+void Board::TakeLineEvents() {
+    char events[64];
+    const ssize_t n = read(linesFd_, events, sizeof events);
+    for (ssize_t i = 0; i < n; ++i) {
+        if (events[i] == NetworkHost::BreakOn && !silent_) Interrupt();
+        if (events[i] == NetworkHost::DtrAsserted && options_.resetOnDtr) Reset();
+    }
+}
+
+// As a board whose reset line was pulled: what it held is gone, and its Forth starts afresh
+// and says so. A line it was running gets no answer.
+void Board::Reset() {
+    fromHost_.Clear();
+    toHost_.Clear();
+    input_.TakeLine();
+    echo_.clear();
+    keyWanted_ = false;
+    outputAfterCr_ = false;
+    forth_.Stop();
+    forth_.Start(ForthStartTimeout);
+    phase_ = Phase::Reading;
+    toHost_.Append("\r\nkpboard " KELPO_VERSION "\r\n");
 }
 
 void Board::Interrupt() {

@@ -29,6 +29,8 @@ public:
 
     // Runs until a byte arrives on stopFd or stdin (stdinFd, -1 for none) ends.
     void Run(int stopFd, int stdinFd);
+    // What a network host does with DTR and BREAK (NetworkHost's events).
+    void WatchLines(int fd) { linesFd_ = fd; }
 
 private:
     void ReadHost();
@@ -38,6 +40,8 @@ private:
     bool HostByteWaiting();
     void ServeKey();
     void Interrupt(); // a ^C from the host
+    void TakeLineEvents();
+    void Reset();
     void Answer(const ForthReply& reply);
     // Moves gforth's output on while there is room, or all of it. False once gforth has closed it.
     bool ForwardOutput(bool all);
@@ -48,6 +52,7 @@ private:
     Pty& pty_;
     ForthProcess& forth_;
     int recordFd_;
+    int linesFd_ = -1;
 
     enum class Phase { Reading, Waiting, Interpreting } phase_ = Phase::Reading;
     LineInput input_{LineCapacity};

@@ -45,6 +45,11 @@ BoardOptions ParseOptions(const std::vector<std::string>& args) {
             if (options.recordPath.empty()) throw std::invalid_argument("--record needs a file name");
         } else if (name == "--gforth") {
             options.gforth = value();
+        } else if (name == "--listen") {
+            options.listenPort = static_cast<int>(ParseCount(name, value(), 65535));
+        } else if (name == "--reset-on-dtr") {
+            noValue();
+            options.resetOnDtr = true;
         } else if (name == "--no-stdin") {
             noValue();
             options.watchStdin = false;
@@ -92,6 +97,14 @@ std::string UsageText() {
            "  --silent-after N    answer N lines, then read and discard everything (no echo, no reply)\n"
            "  --record FILE       append every byte received from the host to FILE as it arrives\n"
            "  --gforth PATH       the Forth to run (default: gforth, looked up on PATH)\n"
+           "  --listen PORT       serve the board on 127.0.0.1:PORT as well, as ser2net's RFC 2217\n"
+           "                      port does (0: a free port); the second line printed is its URL.\n"
+           "                      A newer connection takes the board from an older one. Only\n"
+           "                      connections of the user who started the board are taken. Use\n"
+           "                      it or the terminal, not both at once\n"
+           "  --reset-on-dtr      on the network port, DTR asserted resets the board, as on boards\n"
+           "                      whose reset line hangs on DTR: the Forth starts afresh and the\n"
+           "                      board says \"kpboard VERSION\". A BREAK interrupts as a ^C does\n"
            "  --no-stdin          keep running when standard input ends; without it the board ends at\n"
            "                      the end of a pipe or terminal on standard input\n"
            "  --help              show this text\n"

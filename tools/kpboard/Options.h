@@ -8,7 +8,9 @@ struct BoardOptions {
     std::optional<long> silentAfter; // lines answered before the board plays dead
     std::string recordPath;          // empty: nothing is recorded
     std::string gforth = "gforth";
-    bool watchStdin = true; // false with --no-stdin
+    bool watchStdin = true;        // false with --no-stdin
+    std::optional<int> listenPort; // serve the board over RFC 2217 on 127.0.0.1 too
+    bool resetOnDtr = false;
     bool help = false;
     bool version = false;
 };

@@ -12,6 +12,7 @@ public:
     Pty& operator=(const Pty&) = delete;
 
     int Master() const { return master_; }
+    int Slave() const { return slave_; }
     const std::string& SlavePath() const { return slavePath_; }
 
 private:

@@ -2,6 +2,7 @@
 // what it says on the wire.
 #include "Board.h"
 #include "ForthProcess.h"
+#include "NetworkHost.h"
 #include "Options.h"
 #include "Pty.h"
 
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <termios.h>
@@ -100,11 +102,18 @@ int main(int argc, char** argv) {
         ForthProcess forth(options.gforth, Board::LineCapacity);
         forth.Start(std::chrono::seconds(10));
 
+        std::unique_ptr<NetworkHost> network;
+        if (options.listenPort)
+            network =
+                std::make_unique<NetworkHost>(static_cast<std::uint16_t>(*options.listenPort), pty.Slave());
+
         // The first line is the port: whoever started us waits for it.
         std::printf("%s\n", pty.SlavePath().c_str());
+        if (network) std::printf("rfc2217://127.0.0.1:%u\n", static_cast<unsigned>(network->Port()));
         std::fflush(stdout);
 
         Board board(options, pty, forth, recordFd);
+        if (network) board.WatchLines(network->EventFd());
         board.Run(stopRead, StdinToWatch(options.watchStdin));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "kpboard: %s\n", e.what());

@@ -196,6 +196,12 @@ void QtNetworkPort::SetDtr(bool asserted) {
     SendOutput();
 }
 
+bool QtNetworkPort::SetBreak(bool on) {
+    if (!open_ || !telnet_ || !telnet_->SetBreak(on)) return false;
+    SendOutput();
+    return true;
+}
+
 void QtNetworkPort::Write(const std::string& data) {
     if (!open_) return;
     if (telnet_) {

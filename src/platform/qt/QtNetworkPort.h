@@ -45,6 +45,7 @@ public:
     bool CarriesLineSettings() const { return url_.kind == PortUrl::Kind::Rfc2217; }
     void SetLine(int baud, int dataBits, int stopBits);
     void SetDtr(bool asserted);
+    bool SetBreak(bool on); // false where there is no way to say it (a raw port)
     bool HasDtr() const { return open_ && telnet_ != nullptr; } // an RFC 2217 server drives it
 
     void Write(const std::string& data);

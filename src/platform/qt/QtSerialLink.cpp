@@ -320,6 +320,12 @@ bool QtSerialLink::HasDtr() const {
 }
 
 bool QtSerialLink::SendBreak(int ms) {
+    if (net_) {
+        if (!net_->SetBreak(true)) return false;
+        clock_.SleepMs(ms);
+        net_->SetBreak(false);
+        return true;
+    }
     if (!port_.isOpen()) return false;
 #ifndef _WIN32
     // A pseudo-terminal takes the break request and does nothing: the other side never sees it.

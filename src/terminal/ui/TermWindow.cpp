@@ -346,6 +346,8 @@ void TfrmTerm::BuildPanes() {
     rtMessages->setUndoRedoEnabled(false);
     rtMessages->setLineWrapMode(QPlainTextEdit::NoWrap);
     rtMessages->setMinimumHeight(50);
+    // Each message puts the caret at the end of a line and the view back at the line starts.
+    rtMessages->setHorizontalScrollBar(new SteadyScrollBar(Qt::Horizontal));
     rtMessages->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     rtMessages->setVerticalScrollBar(new SteadyScrollBar(Qt::Vertical));
     rtMessages->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
