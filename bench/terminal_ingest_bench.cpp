@@ -161,6 +161,15 @@ void WriteAll(int fd, const char* data, std::size_t n) {
 
 // ---- the program's side -----------------------------------------------------------------------
 
+// Runs `onPaint` at each paint of what it watches.
+struct PaintWatch : QObject {
+    std::function<void()> onPaint;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint && onPaint) onPaint();
+        return false;
+    }
+};
+
 // Counts the timer events Qt delivers, by the class of their receiver.
 struct TimerCounter : QObject {
     QMap<QString, int> counts;
@@ -312,31 +321,27 @@ int main(int argc, char** argv) {
 
     // Keys in the find bar, each from its event to the paint of the pane that follows.
     if (!findText.empty()) {
-        struct PaintSeen : QObject {
-            bool seen = false;
-            bool eventFilter(QObject*, QEvent* e) override {
-                if (e->type() == QEvent::Paint) seen = true;
-                return false;
-            }
-        } paint;
+        PaintWatch paint;
+        bool seen = false;
+        paint.onPaint = [&seen] { seen = true; };
         term.mmoTerm->viewport()->installEventFilter(&paint);
         term.findBar->Open();
         QLineEdit* field = term.findBar->txtFind;
         std::vector<double> typed, next;
         int unpainted = 0;
         auto press = [&](int key, const QString& text, std::vector<double>& into) {
-            paint.seen = false;
+            seen = false;
             const std::int64_t at = NowNs();
             QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
             QCoreApplication::sendEvent(field, &down);
             const std::int64_t handled = NowNs();
             QElapsedTimer waited;
             waited.start();
-            while (!paint.seen && waited.elapsed() < 1000)
+            while (!seen && waited.elapsed() < 1000)
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
             // A key that changes nothing on screen (no match to go to) is timed until handled.
-            unpainted += !paint.seen;
-            into.push_back(double((paint.seen ? NowNs() : handled) - at) / 1e6);
+            unpainted += !seen;
+            into.push_back(double((seen ? NowNs() : handled) - at) / 1e6);
             runFor(100);
         };
         for (int round = 0; round < 3; ++round) {
@@ -386,13 +391,7 @@ int main(int argc, char** argv) {
     };
     std::vector<Sample> samples;
     Sample* waiting = nullptr;
-    struct PaintWatch : QObject {
-        std::function<void()> onPaint;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint && onPaint) onPaint();
-            return false;
-        }
-    } watch;
+    PaintWatch watch;
     watch.onPaint = [&] {
         if (!waiting) return;
         // The painting that follows the echo's arrival in the pane.
@@ -457,14 +456,8 @@ int main(int argc, char** argv) {
     QElapsedTimer sinceTick;
     sinceTick.start();
     QEventLoop bulkLoop;
-    struct ShownPaint : QObject {
-        std::function<void()> painted;
-        bool eventFilter(QObject*, QEvent* e) override {
-            if (e->type() == QEvent::Paint && painted) painted();
-            return false;
-        }
-    } shownPaint;
-    shownPaint.painted = [&] {
+    PaintWatch shownPaint;
+    shownPaint.onPaint = [&] {
         if (allShown) bulkLoop.exit(0);
     };
     term.mmoTerm->viewport()->installEventFilter(&shownPaint);
