@@ -313,14 +313,14 @@ private slots:
                             tally.End(found),
                             std::lower_bound(matches.begin(), matches.end(), std::pair(found, 0))->second);
                 }
+                QVERIFY(tally.Settle(INT_MAX));
+                QCOMPARE(tally.Count(), static_cast<int>(matches.size()));
                 const int from = pick(doc.characterCount()), to = from + pick(300);
                 std::vector<std::pair<int, int>> inRange, expected;
                 tally.InRange(from, to, [&](int start, int end) { inRange.emplace_back(start, end); });
                 for (const auto& m : matches)
                     if (m.second > from && m.first < to) expected.push_back(m);
                 QCOMPARE(inRange, expected);
-                QVERIFY(tally.Settle(INT_MAX));
-                QCOMPARE(tally.Count(), static_cast<int>(matches.size()));
             }
         }
     }

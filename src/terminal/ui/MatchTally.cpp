@@ -18,6 +18,7 @@ bool MatchTally::Continues(const QTextBlock& b) const {
 }
 
 void MatchTally::SetText(const QString& text) {
+    newText_ = true;
     // A longer text that holds the one before, as typing makes it, matches nowhere the one
     // before did not: the runs without a match need no counting again (nor does what they
     // reach into the next run, which is less than before).
@@ -51,6 +52,7 @@ void MatchTally::SetText(const QString& text) {
 // when the two are one line.
 void MatchTally::Changed(int from, int removed, int added) {
     ForgetWhole();
+    newText_ = false;
     if (runs_.empty()) return;
     std::size_t first = 0;
     for (std::size_t i = 0; i < runs_.size(); ++i) {
@@ -213,8 +215,10 @@ bool MatchTally::Settle(int budgetMs) {
     Tidy();
     QElapsedTimer spent;
     spent.start();
+    // Only for a count of another text: while the document changes under a count, what was read
+    // whole would be read again at each change, and the count would never catch up.
     const auto stale = std::count_if(runs_.begin(), runs_.end(), [](const Run& r) { return r.stale; });
-    if (static_cast<std::size_t>(stale) * WholeShare >= runs_.size()) ReadWhole();
+    if (newText_ && static_cast<std::size_t>(stale) * WholeShare >= runs_.size()) ReadWhole();
     for (std::size_t i = 0; i < runs_.size(); ++i) {
         if (!runs_[i].stale) continue;
         if (spent.elapsed() >= budgetMs) return false;
@@ -290,8 +294,10 @@ void MatchTally::InRange(int from, int to, const std::function<void(int start, i
     // A match may start in the run before the one holding `from`, and reach into it.
     std::size_t i = Holding(from);
     if (i > 0) --i;
+    // Only what is counted: the newest output is counted in the count's own slices, and its marks
+    // come with the paint after.
     for (; i < runs_.size() && runs_[i].start < to; ++i) {
-        if (!runs_[i].stale && runs_[i].count == 0) continue;
+        if (runs_[i].stale || runs_[i].count == 0 || (i > 0 && runs_[i - 1].stale)) continue;
         Scan(i, [&](int start) {
             const int end = End(start);
             if (end > from && start < to) found(start, end);

@@ -53,7 +53,8 @@ public:
     int Next(int from, bool backward);
     // Where the match that starts at `start` ends (past the breaks it runs across).
     int End(int start) const;
-    // Each match that ends after `from` and starts before `to`, with its start and end.
+    // Each match that ends after `from` and starts before `to`, with its start and end, of what is
+    // counted (for a paint, which must not count: the count's slices do).
     void InRange(int from, int to, const std::function<void(int start, int end)>& found);
 
     static constexpr int RunParagraphs = 128;
@@ -92,4 +93,5 @@ private:
     std::vector<Run> runs_;
     QString whole_;
     bool readWhole_ = false;
+    bool newText_ = false; // the text was set and the document has not changed since
 };
