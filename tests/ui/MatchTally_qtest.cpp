@@ -1,5 +1,6 @@
 // The find bar's count of matches and its search: the same matches as the document's own find,
-// kept true while the pane's text changes at its end, loses its oldest lines or is edited anywhere.
+// kept true while the pane's text changes at its end, loses its oldest lines or is edited anywhere;
+// and across the breaks of a line held in parts, which that find does not see.
 #include "terminal/ui/MatchTally.h"
 
 #include <QTest>
@@ -32,6 +33,53 @@ int Expected(const std::vector<int>& starts, int from, bool backward) {
     }
     auto after = std::lower_bound(starts.begin(), starts.end(), from);
     return after == starts.end() ? starts.front() : *after;
+}
+
+// Paragraphs in this state continue the one before, as a long line held in parts does.
+constexpr int Continued = 1;
+
+// The matches of the document's text with the paragraphs that continue joined to the one before:
+// where each starts and ends in the document.
+std::vector<std::pair<int, int>> MatchesOfJoinedText(const QTextDocument& doc, const QString& pattern) {
+    QString text;
+    std::vector<int> at; // the document's position of each character of `text`
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        if (b != doc.begin() && b.userState() != Continued) {
+            text += QChar::ParagraphSeparator;
+            at.push_back(b.position() - 1);
+        }
+        const QString part = b.text();
+        for (int i = 0; i < part.size(); ++i) {
+            text += part[i];
+            at.push_back(b.position() + i);
+        }
+    }
+    std::vector<std::pair<int, int>> found;
+    ForEachMatch(text, pattern, [&](int m) {
+        found.emplace_back(at[static_cast<std::size_t>(m)],
+                           at[static_cast<std::size_t>(m + pattern.size() - 1)] + 1);
+    });
+    return found;
+}
+
+std::vector<int> Starts(const std::vector<std::pair<int, int>>& matches) {
+    std::vector<int> starts;
+    for (const auto& m : matches)
+        starts.push_back(m.first);
+    return starts;
+}
+
+// A document of parts: each after the first continues the one before or starts a line.
+void SetParts(QTextDocument& doc, const std::vector<std::pair<const char*, bool>>& parts) {
+    doc.clear();
+    QTextCursor c(&doc);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            c.insertBlock();
+            c.block().setUserState(parts[i].second ? Continued : -1);
+        }
+        c.insertText(QString::fromUtf8(parts[i].first));
+    }
 }
 
 } // namespace
@@ -154,6 +202,127 @@ private slots:
         tally.SetText("2 3 +");
         QVERIFY(tally.Settle(INT_MAX));
         QCOMPARE(tally.Count(), FoundByDocument(doc, "2 3 +"));
+    }
+
+    // A line held in parts is searched as one line: a match runs across the breaks between its
+    // parts, which are no characters, and ends where the text it matched ends.
+    void aMatchRunsAcrossTheBreaksOfALineHeldInParts() {
+        struct Case {
+            std::vector<std::pair<const char*, bool>> parts; // text, continues the part before
+            const char* pattern;
+            std::vector<std::pair<int, int>> matches;
+        };
+        const Case cases[] = {
+            {{{"2 3 +", false}, {" . ok", true}}, "+ .", {{4, 8}}},
+            {{{"2 3 +", false}, {" . ok", false}}, "+ .", {}}, // a line's end stops it
+            {{{"aaa", false}, {"aa", true}, {"a", true}}, "aa", {{0, 2}, {2, 5}, {5, 8}}},
+            {{{"x O", false}, {"K", true}, {"!", true}, {" ok", true}}, "ok! o", {{2, 10}}},
+            {{{"ok", false}, {"", true}, {"ok", true}}, "kok", {{1, 6}}},
+        };
+        for (const Case& c : cases) {
+            QTextDocument doc;
+            SetParts(doc, c.parts);
+            MatchTally tally(doc, Continued);
+            tally.SetText(QString::fromUtf8(c.pattern));
+            QVERIFY(tally.Settle(INT_MAX));
+            QCOMPARE(MatchesOfJoinedText(doc, QString::fromUtf8(c.pattern)), c.matches);
+            QCOMPARE(tally.Count(), static_cast<int>(c.matches.size()));
+            for (const auto& [start, end] : c.matches) {
+                QCOMPARE(tally.Next(start, false), start);
+                QCOMPARE(tally.End(start), end);
+            }
+            std::vector<std::pair<int, int>> inView;
+            tally.InRange(0, doc.characterCount(),
+                          [&](int start, int end) { inView.emplace_back(start, end); });
+            QCOMPARE(inView, c.matches);
+        }
+    }
+
+    // The pane's own edits of long lines held in parts, over many runs, each followed by searches,
+    // ends and the matches of a stretch compared with a search of the joined text.
+    void staysTrueThroughTheEditsOfLinesHeldInParts() {
+        std::mt19937 random(11);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const QStringList words = {"ok", "OK", "x", "okok", "o", "k", " ", "kok"};
+        auto some = [&] {
+            QString s;
+            for (int i = pick(4); i >= 0; --i)
+                s += words[pick(static_cast<int>(words.size()))];
+            return s;
+        };
+        for (const char* pattern : {"ok", "ok o", "kokok"}) {
+            QTextDocument doc;
+            MatchTally tally(doc, Continued);
+            tally.SetText(pattern);
+            QTextCursor c(&doc);
+            for (int step = 0; step < 250; ++step) {
+                const int length = doc.characterCount() - 1;
+                c.clearSelection();
+                switch (step < 10 ? 0 : pick(5)) {
+                case 0: // output at the end, in parts that continue one another now and then
+                    c.movePosition(QTextCursor::End);
+                    c.beginEditBlock();
+                    for (int i = step < 10 ? 200 : pick(60); i >= 0; --i) {
+                        c.insertText(some());
+                        c.insertBlock();
+                        c.block().setUserState(pick(3) ? Continued : -1);
+                    }
+                    c.endEditBlock();
+                    break;
+                case 1: { // the last line cut into a part of its own, where a row would end
+                    const QTextBlock last = doc.lastBlock();
+                    if (last.length() < 3) break;
+                    c.setPosition(last.position() + 1 + pick(last.length() - 2));
+                    c.insertBlock();
+                    c.block().setUserState(Continued);
+                    break;
+                }
+                case 2: { // the oldest lines go, and the first kept starts a line of its own
+                    const QTextBlock keep = doc.findBlockByNumber(pick(std::max(1, doc.blockCount() / 3)));
+                    if (keep.position() == 0) break;
+                    c.setPosition(0);
+                    c.setPosition(keep.position(), QTextCursor::KeepAnchor);
+                    c.removeSelectedText();
+                    doc.firstBlock().setUserState(-1);
+                    break;
+                }
+                case 3: { // backspaces over the end; what is left of the last line keeps its kind
+                    const int from = std::max(0, length - pick(40));
+                    const int kind = doc.findBlock(from).userState();
+                    c.setPosition(from);
+                    c.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+                    c.removeSelectedText();
+                    doc.lastBlock().setUserState(kind);
+                    break;
+                }
+                case 4: // a character changed anywhere
+                    c.setPosition(pick(std::max(1, length)));
+                    c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+                    c.insertText(pick(2) ? "k" : "o");
+                    break;
+                }
+                const std::vector<std::pair<int, int>> matches = MatchesOfJoinedText(doc, pattern);
+                const std::vector<int> starts = Starts(matches);
+                for (int i = 0; i < 3; ++i) {
+                    const int from = pick(doc.characterCount());
+                    const bool backward = pick(2);
+                    const int found = tally.Next(from, backward);
+                    QCOMPARE(found, Expected(starts, from, backward));
+                    if (found >= 0)
+                        QCOMPARE(
+                            tally.End(found),
+                            std::lower_bound(matches.begin(), matches.end(), std::pair(found, 0))->second);
+                }
+                const int from = pick(doc.characterCount()), to = from + pick(300);
+                std::vector<std::pair<int, int>> inRange, expected;
+                tally.InRange(from, to, [&](int start, int end) { inRange.emplace_back(start, end); });
+                for (const auto& m : matches)
+                    if (m.second > from && m.first < to) expected.push_back(m);
+                QCOMPARE(inRange, expected);
+                QVERIFY(tally.Settle(INT_MAX));
+                QCOMPARE(tally.Count(), static_cast<int>(matches.size()));
+            }
+        }
     }
 
     // Counted in slices, the count on the way never says more than there is.

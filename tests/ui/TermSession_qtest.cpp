@@ -9,6 +9,7 @@
 #include "support/TestProgram.h"
 #include "terminal/ui/TermDialogs.h"
 #include "terminal/ui/TermFindBar.h"
+#include "terminal/ui/TermScreen.h"
 #include "transfer/SendEngine.h"
 #include "transfer/ui/TransferWindow.h"
 
@@ -398,20 +399,21 @@ private slots:
         QTest::keyClicks(w.findBar->txtFind, "incorrect");
         QCOMPARE(w.findBar->MatchCount(), 2);
         QTextDocument* doc = w.mmoTerm->document();
-        QVERIFY(MarkedShare(w, Match(doc, "incorrect", 1)) > 0.3); // the other match
+        QVERIFY(MarkedShare(w, Match(doc, "incorrect", 0)) > 0.3); // the other match
         QCOMPARE(MarkedShare(w, Match(doc, "ok", 0)), 0.0);
+        // Typed, the text is looked for up from the end of the view: the newest match first.
         const int first = w.mmoTerm->textCursor().selectionStart();
-        QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("INCORRECT"));
-        QTest::keyClick(w.findBar->txtFind, Qt::Key_Return);
         QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("incorrect"));
         QTest::keyClick(w.findBar->txtFind, Qt::Key_Return); // round the end
+        QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("INCORRECT"));
+        QTest::keyClick(w.findBar->txtFind, Qt::Key_Return);
         QCOMPARE(w.mmoTerm->textCursor().selectionStart(), first);
         QTest::keyClick(w.findBar->txtFind, Qt::Key_Return, Qt::ShiftModifier);
-        QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("incorrect"));
+        QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("INCORRECT"));
         // New output leaves the match where the user is looking.
         t.serial.Receive("more\r\n");
         Deliver(t);
-        QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("incorrect"));
+        QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("INCORRECT"));
         QTest::keyClick(w.findBar->txtFind, Qt::Key_Escape);
         QVERIFY(!w.findBar->isVisible());
         QCOMPARE(MarkedShare(w, Match(doc, "incorrect", 1)), 0.0);
@@ -479,13 +481,15 @@ private slots:
         QTest::keyClicks(w.findBar->txtFind, "OK");
         QTRY_COMPARE(w.findBar->lblMatches->text(), QString("1000 matches"));
         QTextDocument* doc = w.mmoTerm->document();
+        QCOMPARE(w.mmoTerm->textCursor().block().text(), QString("2 3 + . 5  ok 999"));
+        QVERIFY(MarkedShare(w, Match(doc, "ok", 998)) > 0.3);
+        QTest::keyClick(w.findBar->txtFind, Qt::Key_Return); // round the end
         QCOMPARE(w.mmoTerm->textCursor().block().text(), QString("2 3 + . 5  ok 0"));
+        QVERIFY(w.mmoTerm->viewport()->rect().contains(w.mmoTerm->cursorRect()));
         QVERIFY(MarkedShare(w, Match(doc, "ok", 1)) > 0.3);
+        QCOMPARE(MarkedShare(w, Match(doc, "ok", 998)), 0.0);                   // out of view now
         QTest::keyClick(w.findBar->txtFind, Qt::Key_Return, Qt::ShiftModifier); // round the start
         QCOMPARE(w.mmoTerm->textCursor().block().text(), QString("2 3 + . 5  ok 999"));
-        QVERIFY(w.mmoTerm->viewport()->rect().contains(w.mmoTerm->cursorRect()));
-        QVERIFY(MarkedShare(w, Match(doc, "ok", 998)) > 0.3);
-        QCOMPARE(MarkedShare(w, Match(doc, "ok", 1)), 0.0); // out of view now
 
         lines.clear();
         for (int i = 1000; i < 1060; ++i)
@@ -495,6 +499,95 @@ private slots:
         QTRY_COMPARE(w.findBar->lblMatches->text(), QString("969 matches"));
         QCOMPARE(FoundInDocument(doc, "ok"), 969);
         QCOMPARE(w.mmoTerm->textCursor().block().text(), QString("2 3 + . 5  ok 999"));
+    }
+
+    // The oldest lines going while the bar shows a match: the text typed finds the newest match,
+    // which they take last; the view holds it where it is, and a match goes only with its line,
+    // the first line kept then coming to the top. The label counts what is left.
+    void aTrimTakesTheMatchShownOnlyWithItsLine() {
+        TestProgram t(Ports());
+        TfrmTerm& w = t.term();
+        ConnectedWithScrollbackOf1000(t);
+        int next = 0;
+        auto arrive = [&](int lines, const char* word) {
+            std::string text;
+            for (int i = 0; i < lines; ++i)
+                text += word + std::to_string(next++) + "\r\n";
+            t.serial.Receive(text);
+            Deliver(t);
+        };
+        QTextDocument* doc = w.mmoTerm->document();
+        auto topLine = [&] { return w.mmoTerm->cursorForPosition(QPoint(0, 0)).block().text(); };
+        auto countIsTrue = [&] {
+            QTRY_VERIFY(!w.findBar->lblMatches->text().contains('+'));
+            QCOMPARE(w.findBar->lblMatches->text(), QString("%1 matches").arg(FoundInDocument(doc, "ok")));
+        };
+        arrive(1000, "ok ");
+        QTest::keyClick(w.mmoTerm, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClicks(w.findBar->txtFind, "ok");
+        QCOMPARE(w.mmoTerm->textCursor().block().text(), QString("ok 999"));
+        const QString shown = topLine();
+        arrive(60, "x "); // the oldest 61 go
+        QCOMPARE(doc->firstBlock().text(), QString("ok 61"));
+        QCOMPARE(w.mmoTerm->textCursor().selectedText(), QString("ok"));
+        QCOMPARE(w.mmoTerm->textCursor().block().text(), QString("ok 999"));
+        QCOMPARE(topLine(), shown);
+        countIsTrue();
+
+        QTest::keyClick(w.findBar->txtFind, Qt::Key_Return); // round the end to the oldest
+        QCOMPARE(w.mmoTerm->textCursor().block().text(), QString("ok 61"));
+        arrive(60, "x ");
+        QCOMPARE(doc->firstBlock().text(), QString("ok 121"));
+        QVERIFY(!w.mmoTerm->textCursor().hasSelection());
+        QCOMPARE(topLine(), QString("ok 121"));
+        QCOMPARE(w.mmoTerm->verticalScrollBar()->value(), 0);
+        countIsTrue();
+    }
+
+    // A line longer than the pane holds in one paragraph is searched as the line it is: a match
+    // across the break between two of its parts is counted, gone to, marked and copied whole.
+    void aMatchAcrossThePartsOfALongLineIsFoundCountedAndMarked() {
+        TestProgram t(Ports());
+        TfrmTerm& w = t.term();
+        ShowActive(w);
+        Connect(t);
+        std::string line;
+        while (line.size() < 6000)
+            line += "0123456789"; // no spaces: the rows break anywhere, the parts too
+        t.serial.Receive(line + "\r\n");
+        Deliver(t);
+        QTextDocument* doc = w.mmoTerm->document();
+        int breaks = 0;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            breaks += b.userState() == TermScreen::ContinuedState;
+        QVERIFY(breaks >= 5);
+        QTest::keyClick(w.mmoTerm, Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClicks(w.findBar->txtFind, "89012");
+        QTRY_COMPARE(w.findBar->lblMatches->text(), QString("599 matches"));
+        // On to a match that runs across a break: it is the selection, whole.
+        auto across = [&] {
+            const QTextCursor c = w.mmoTerm->textCursor();
+            return doc->findBlock(c.selectionStart()) != doc->findBlock(c.selectionEnd());
+        };
+        for (int i = 0; i < 600 && !across(); ++i)
+            QTest::keyClick(w.findBar->txtFind, Qt::Key_Return);
+        QVERIFY(across());
+        const QTextCursor match = w.mmoTerm->textCursor();
+        QCOMPARE(TermScreen::SelectedText(match), QString("89012"));
+        w.Copy1Click();
+        QCOMPARE(QApplication::clipboard()->text(), QString("89012"));
+        // Both of its pieces are marked.
+        const QTextBlock second = doc->findBlock(match.selectionEnd());
+        QTextCursor head(doc), tail(doc);
+        head.setPosition(match.selectionStart());
+        head.setPosition(second.position() - 1, QTextCursor::KeepAnchor);
+        tail.setPosition(second.position());
+        tail.setPosition(match.selectionEnd(), QTextCursor::KeepAnchor);
+        QTextCursor after(doc);
+        after.setPosition(match.selectionEnd());
+        w.mmoTerm->setTextCursor(after); // the selection painted over the match no more
+        for (const QTextCursor& piece : {head, tail})
+            if (piece.hasSelection()) QVERIFY(MarkedShare(w, piece) > 0.3);
     }
 
     // Output that floods a full scrollback while the bar is open: whenever the label says the

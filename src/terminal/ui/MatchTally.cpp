@@ -7,19 +7,33 @@
 #include <QTextDocument>
 #include <algorithm>
 
-MatchTally::MatchTally(QTextDocument& document) : doc_(document) {
+MatchTally::MatchTally(QTextDocument& document, int continued) : doc_(document), continued_(continued) {
     doc_.documentLayout(); // a document tells of its changes only once it has a layout
     connect(&doc_, &QTextDocument::contentsChange, this,
             [this](int from, int removed, int added) { Changed(from, removed, added); });
 }
 
+bool MatchTally::Continues(const QTextBlock& b) const {
+    return continued_ != NoneContinue && b.isValid() && b.userState() == continued_ && b.blockNumber() > 0;
+}
+
 void MatchTally::SetText(const QString& text) {
     // A longer text that holds the one before, as typing makes it, matches nowhere the one
-    // before did not: the runs without a match need no counting again.
+    // before did not: the runs without a match need no counting again (nor does what they
+    // reach into the next run, which is less than before).
     if (!text_.isEmpty() && !runs_.empty() && text.contains(text_, Qt::CaseInsensitive)) {
         text_ = text;
-        for (Run& r : runs_)
-            r.stale = r.stale || r.count > 0;
+        // Nor do those that a match of the one before runs into or out of, which is the only way
+        // a match of the new one can.
+        std::vector<bool> again(runs_.size());
+        for (std::size_t i = 0; i < runs_.size(); ++i) {
+            const Run& r = runs_[i];
+            again[i] = r.stale || r.count > 0 || r.spill > 0 || (i > 0 && runs_[i - 1].spill > 0) ||
+                       (i + 1 < runs_.size() && runs_[i + 1].count > 0 &&
+                        Continues(doc_.findBlock(runs_[i + 1].start)));
+        }
+        for (std::size_t i = 0; i < runs_.size(); ++i)
+            runs_[i].stale = again[i];
         return;
     }
     text_ = text;
@@ -33,8 +47,10 @@ void MatchTally::SetText(const QString& text) {
 
 // The runs the change touched: the one that held `from` (which may end there, when what followed
 // it went) up to the one that holds the last character added. Text put in where a run starts
-// belongs to that run, not to the one before.
+// belongs to that run, not to the one before; the one before reads the first characters of it
+// when the two are one line.
 void MatchTally::Changed(int from, int removed, int added) {
+    ForgetWhole();
     if (runs_.empty()) return;
     std::size_t first = 0;
     for (std::size_t i = 0; i < runs_.size(); ++i) {
@@ -45,6 +61,7 @@ void MatchTally::Changed(int from, int removed, int added) {
             r.start = from; // its start went
         if (r.start < from) first = i;
     }
+    if (first > 0 && from - runs_[first].start < text_.size()) runs_[first - 1].stale = true;
     for (std::size_t i = first; i < runs_.size() && runs_[i].start <= from + added; ++i)
         runs_[i].stale = true;
 }
@@ -73,24 +90,122 @@ void MatchTally::Tidy() {
     runs_ = std::move(kept);
 }
 
+std::size_t MatchTally::Holding(int position) const {
+    const auto after = std::upper_bound(runs_.begin(), runs_.end(), position,
+                                        [](int at, const Run& r) { return at < r.start; });
+    return after == runs_.begin() ? 0 : static_cast<std::size_t>(after - runs_.begin()) - 1;
+}
+
 int MatchTally::RunEnd(std::size_t i) const {
     return i + 1 < runs_.size() ? runs_[i + 1].start : doc_.characterCount() - 1;
 }
 
-// A run's text as one string, its paragraphs apart by a separator no text to find holds; read
-// whole, it costs far less than a string for each paragraph.
-QString MatchTally::RunText(std::size_t i) const {
-    QTextCursor c(&doc_);
-    c.setPosition(runs_[i].start);
-    c.setPosition(RunEnd(i), QTextCursor::KeepAnchor);
-    return c.selectedText();
+// A run's text in one piece costs far less than a string for each paragraph, and the whole
+// document's in one piece far less again than its runs' one by one; its paragraphs stand apart by
+// a separator no text to find holds.
+MatchTally::RunText MatchTally::TextOf(std::size_t i) const {
+    const int start = runs_[i].start, end = RunEnd(i);
+    RunText t;
+    if (readWhole_) {
+        t.text = QStringView(whole_).mid(start, end - start);
+    } else {
+        QTextCursor c(&doc_);
+        c.setPosition(start);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        t.owned = c.selectedText();
+        t.text = t.owned;
+    }
+    t.own = static_cast<int>(t.text.size());
+    if (continued_ == NoneContinue) return t;
+    // The separators before the paragraphs that continue go; a character after one stands one
+    // place further on in the document than in the text. (A block's position is a walk up the
+    // document's tree, its state is not.)
+    std::vector<int> gone;
+    const QTextBlock next = i + 1 < runs_.size() ? doc_.findBlock(end) : QTextBlock();
+    for (QTextBlock b = doc_.findBlock(start).next(); b.isValid() && b != next; b = b.next())
+        if (b.userState() == continued_) gone.push_back(b.position() - 1 - start);
+    const bool goesOn = next.isValid() && next.userState() == continued_ && next.position() == end;
+    if (goesOn) gone.push_back(end - 1 - start);
+    if (gone.empty()) return t;
+    QString joined;
+    joined.reserve(t.text.size() + text_.size());
+    int from = 0;
+    for (const int at : gone) {
+        joined.append(t.text.mid(from, at - from));
+        t.breaks.push_back(static_cast<int>(joined.size()));
+        from = at + 1;
+    }
+    joined.append(t.text.mid(from));
+    t.own = static_cast<int>(joined.size());
+    // The end of the run's line is read on, as far as a match that starts here may reach; the
+    // last break so far stands at the end of the run's own part.
+    if (goesOn) {
+        int need = static_cast<int>(text_.size()) - 1;
+        for (QTextBlock b = next; need > 0 && b.isValid(); b = b.next()) {
+            if (b != next) {
+                if (!Continues(b)) break;
+                t.breaks.push_back(static_cast<int>(joined.size()));
+            }
+            const QString part = b.text();
+            joined.append(QStringView(part).left(need));
+            need -= static_cast<int>(std::min<qsizetype>(need, part.size()));
+        }
+    }
+    t.owned = std::move(joined);
+    t.text = t.owned;
+    return t;
 }
 
-void MatchTally::CountRun(std::size_t i) {
-    int count = 0;
-    ForEachMatch(RunText(i), text_, [&count](int) { ++count; });
-    runs_[i].count = count;
-    runs_[i].stale = false;
+void MatchTally::ReadWhole() {
+    if (readWhole_) return;
+    whole_ = doc_.toRawText();
+    readWhole_ = true;
+}
+
+void MatchTally::ForgetWhole() {
+    whole_ = QString();
+    readWhole_ = false;
+}
+
+// Where the first match of a run may start: past what the last match of the run before reaches
+// into it, when the two are one line. Those before it are counted first where need be, the
+// oldest first.
+int MatchTally::Skip(std::size_t i) {
+    if (i == 0 || !Continues(doc_.findBlock(runs_[i].start))) return 0;
+    std::size_t j = i - 1;
+    while (j > 0 && runs_[j].stale && Continues(doc_.findBlock(runs_[j].start)))
+        --j;
+    for (; j < i; ++j)
+        if (runs_[j].stale) Scan(j);
+    return std::max(0, runs_[i - 1].spill);
+}
+
+void MatchTally::Scan(std::size_t i, const std::function<void(int start)>& found) {
+    const int skip = Skip(i);
+    const RunText t = TextOf(i);
+    const int size = static_cast<int>(text_.size());
+    const int start = runs_[i].start;
+    int count = 0, reach = skip;
+    std::size_t before = 0; // breaks before the match
+    ForEachMatch(
+        t.text, text_,
+        [&](int m) {
+            if (m >= t.own) return;
+            ++count;
+            reach = m + size;
+            if (!found) return;
+            while (before < t.breaks.size() && t.breaks[before] <= m)
+                ++before;
+            found(start + m + static_cast<int>(before));
+        },
+        skip);
+    Run& r = runs_[i];
+    r.count = count;
+    r.stale = false;
+    if (const int spill = std::max(0, reach - t.own); spill != r.spill) {
+        r.spill = spill;
+        if (i + 1 < runs_.size()) runs_[i + 1].stale = true; // its first match may start elsewhere now
+    }
 }
 
 bool MatchTally::Settle(int budgetMs) {
@@ -98,6 +213,8 @@ bool MatchTally::Settle(int budgetMs) {
     Tidy();
     QElapsedTimer spent;
     spent.start();
+    const auto stale = std::count_if(runs_.begin(), runs_.end(), [](const Run& r) { return r.stale; });
+    if (static_cast<std::size_t>(stale) * WholeShare >= runs_.size()) ReadWhole();
     for (std::size_t i = 0; i < runs_.size(); ++i) {
         if (!runs_[i].stale) continue;
         if (spent.elapsed() >= budgetMs) return false;
@@ -107,8 +224,9 @@ bool MatchTally::Settle(int budgetMs) {
             b = b.next();
         if (b.isValid() && b.position() < RunEnd(i))
             runs_.insert(runs_.begin() + static_cast<std::ptrdiff_t>(i) + 1, Run{b.position()});
-        CountRun(i);
+        Scan(i);
     }
+    ForgetWhole();
     return true;
 }
 
@@ -126,29 +244,57 @@ bool MatchTally::Whole() const {
 int MatchTally::Next(int from, bool backward) {
     if (runs_.empty()) return -1;
     Tidy();
-    const auto holding =
-        std::upper_bound(runs_.begin(), runs_.end(), from, [](int at, const Run& r) { return at < r.start; });
-    const std::size_t at =
-        holding == runs_.begin() ? 0 : static_cast<std::size_t>(holding - runs_.begin()) - 1;
+    const std::size_t at = Holding(from);
     const std::size_t n = runs_.size();
     // Every run once from the one holding `from`, round the end, and that one again from the
     // other side.
-    for (std::size_t step = 0; step <= n; ++step) {
+    for (std::size_t step = 0, read = 0; step <= n; ++step) {
         const std::size_t i = backward ? (at + n - step % n) % n : (at + step) % n;
         const bool wrapped = step == n;
-        if (runs_[i].stale) CountRun(i);
-        if (runs_[i].count == 0) continue;
+        if (!runs_[i].stale && runs_[i].count == 0) continue;
+        if (++read * WholeShare >= n) ReadWhole(); // a text found rarely or nowhere
         int found = -1;
-        const int start = runs_[i].start;
-        ForEachMatch(RunText(i), text_, [&](int m) {
-            const int p = start + m;
+        Scan(i, [&](int p) {
             if (backward) {
                 if (step == 0 ? p < from : (!wrapped || p >= from)) found = p;
             } else if (found < 0 && (step == 0 ? p >= from : (!wrapped || p < from))) {
                 found = p;
             }
         });
-        if (found >= 0) return found;
+        if (found >= 0) {
+            ForgetWhole();
+            return found;
+        }
     }
+    ForgetWhole();
     return -1;
+}
+
+int MatchTally::End(int start) const {
+    QTextBlock b = doc_.findBlock(start);
+    int at = start;
+    for (int left = static_cast<int>(text_.size()); b.isValid();) {
+        const int take = std::min(left, b.position() + b.length() - 1 - at);
+        at += take;
+        left -= take;
+        b = b.next();
+        if (left == 0 || !Continues(b)) break;
+        at = b.position();
+    }
+    return at;
+}
+
+void MatchTally::InRange(int from, int to, const std::function<void(int start, int end)>& found) {
+    if (runs_.empty()) return;
+    Tidy();
+    // A match may start in the run before the one holding `from`, and reach into it.
+    std::size_t i = Holding(from);
+    if (i > 0) --i;
+    for (; i < runs_.size() && runs_[i].start < to; ++i) {
+        if (!runs_[i].stale && runs_[i].count == 0) continue;
+        Scan(i, [&](int start) {
+            const int end = End(start);
+            if (end > from && start < to) found(start, end);
+        });
+    }
 }

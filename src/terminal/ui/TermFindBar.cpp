@@ -1,4 +1,5 @@
 #include "terminal/ui/TermFindBar.h"
+#include "terminal/ui/TermScreen.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHBoxLayout>
@@ -15,9 +16,11 @@
 #include <QTextLayout>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 TermFindBar::TermFindBar(QPlainTextEdit& pane, QWidget* parent)
-    : QWidget(parent), pane_(pane), tally_(*pane.document()) {
+    : QWidget(parent), pane_(pane), tally_(*pane.document(), TermScreen::ContinuedState) {
     setObjectName("pnlFind");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(2, 2, 2, 2);
@@ -86,25 +89,34 @@ void TermFindBar::Close() {
     pane_.setFocus(Qt::OtherFocusReason);
 }
 
-// Typing searches on from where the current match starts, so the match grows in place.
+// Typing searches up from the end of the view, so that the view moves as little as it can: while
+// the pane follows the output, the newest match comes first, the one that the oldest lines going
+// take last. Once there is a match it grows in place, or the search goes on up from it.
 void TermFindBar::TextChanged() {
     tally_.SetText(txtFind->text());
     pane_.viewport()->update();
     QTextCursor c = pane_.textCursor();
-    c.setPosition(c.selectionStart());
-    pane_.setTextCursor(c);
-    if (!Find(false)) Refresh();
+    int from = pane_.cursorForPosition(pane_.viewport()->rect().bottomRight()).position();
+    if (c.hasSelection()) {
+        c.setPosition(c.selectionStart());
+        pane_.setTextCursor(c);
+        from = c.position() + 1; // a match that starts where this one does comes first
+    }
+    if (!FindFrom(from, true)) Refresh();
 }
 
 bool TermFindBar::Find(bool backward) {
-    const QString text = txtFind->text();
-    if (text.isEmpty()) return false;
     const QTextCursor current = pane_.textCursor();
-    const int at = tally_.Next(backward ? current.selectionStart() : current.selectionEnd(), backward);
+    return FindFrom(backward ? current.selectionStart() : current.selectionEnd(), backward);
+}
+
+bool TermFindBar::FindFrom(int from, bool backward) {
+    if (txtFind->text().isEmpty()) return false;
+    const int at = tally_.Next(from, backward);
     if (at < 0) return false;
     QTextCursor found(pane_.document());
     found.setPosition(at);
-    found.setPosition(at + static_cast<int>(text.size()), QTextCursor::KeepAnchor);
+    found.setPosition(tally_.End(at), QTextCursor::KeepAnchor);
     // A match out of view is brought to the middle, with the lines around it to read.
     const bool inView = pane_.viewport()->rect().contains(pane_.cursorRect(found));
     const int top = pane_.verticalScrollBar()->value();
@@ -148,17 +160,22 @@ QColor TermFindBar::MarkColour() const {
 // selections would cost a cursor each, which the document moves on every step of every edit: a
 // flood of output with a screenful of them comes in slower.
 void TermFindBar::PaintMarks(const QRect& area) {
-    const QString text = txtFind->text();
-    if (!isVisible() || text.isEmpty()) return;
+    if (!isVisible() || txtFind->text().isEmpty()) return;
     QPainter painter(pane_.viewport());
     painter.setClipRect(area);
     const QColor mark = MarkColour();
+    const QTextBlock first = pane_.cursorForPosition(QPoint(0, area.top())).block();
     const QTextBlock last = pane_.cursorForPosition(QPoint(0, area.bottom())).block();
-    for (QTextBlock b = pane_.cursorForPosition(QPoint(0, area.top())).block(); b.isValid(); b = b.next()) {
+    std::vector<std::pair<int, int>> matches; // in view, also those that run across a paragraph's end
+    tally_.InRange(first.position(), last.position() + last.length(),
+                   [&matches](int start, int end) { matches.emplace_back(start, end); });
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
         pane_.document()->documentLayout()->blockBoundingRect(b); // laid out, if it was not yet
         const QTextLayout* rows = b.layout();
-        ForEachMatch(b.text(), text, [&](int at) {
-            const int end = at + static_cast<int>(text.size());
+        for (const auto& [start, stop] : matches) {
+            const int at = std::max(start, b.position()) - b.position();
+            const int end = std::min(stop, b.position() + b.length() - 1) - b.position();
+            if (at >= end) continue;
             for (int i = 0; i < rows->lineCount(); ++i) {
                 const QTextLine row = rows->lineAt(i);
                 const int from = std::max(at, row.textStart());
@@ -172,7 +189,7 @@ void TermFindBar::PaintMarks(const QRect& area) {
                                         row.cursorToX(to) - row.cursorToX(from), row.height()),
                                  mark);
             }
-        });
+        }
         if (b == last) break;
     }
 }

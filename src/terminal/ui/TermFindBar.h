@@ -44,6 +44,7 @@ protected:
 
 private:
     void TextChanged();
+    bool FindFrom(int from, bool backward);
     void Refresh(); // the count, after the pane or the text changed
     void ShowCount();
     void PaintMarks(const QRect& area);

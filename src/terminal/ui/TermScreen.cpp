@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int SoftState = 1; // userState of a paragraph that continues the one before it
+constexpr int SoftState = TermScreen::ContinuedState;
 
 // Tab, line and form feed and CR are laid out as space or nothing; the other C0 and C1 control
 // codes and DEL are drawn as a box.

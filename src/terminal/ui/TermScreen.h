@@ -67,6 +67,8 @@ public:
     static std::string FromPane(const QString& text);
 
     static constexpr int ParagraphCap = 1000;
+    // The user state of a paragraph that continues the one before it.
+    static constexpr int ContinuedState = 1;
     static constexpr char16_t AckMark = u'\u2713';
     static constexpr char16_t EnqMark = u'\u2717';
 
