@@ -73,6 +73,7 @@ int main(int argc, char* argv[]) {
     QtEventPump pump;
     QtDialogs dialogs;
     QtSerialLink serial(clock, SystemPortList(bench.settingsFolder));
+    serial.SetLeaveClaimedPorts(true);
     Services services{clock, pump, dialogs, serial};
 
     Program program(bench, services);

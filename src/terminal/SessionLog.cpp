@@ -5,6 +5,7 @@
 #include <filesystem>
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -34,7 +35,11 @@ bool SessionLog::Open(const std::string& path, std::string* problem) {
     // Not blocking: a FIFO that nobody reads would hold the program in the open for good.
     const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0) return fail(errno == ENXIO ? "nothing reads from it" : std::strerror(errno));
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // A FIFO stays non-blocking: a reader that stops reading (a pager held, a stopped process)
+    // would otherwise hold the program in a write once the pipe is full.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     file_ = ::fdopen(fd, "ab");
     if (!file_) {
         const int e = errno;
@@ -127,7 +132,10 @@ bool SessionLog::Write(const std::string& text) {
         return true;
     }
     const int e = errno;
-    Stop("Session log stopped: cannot write " + path_ + ": " + std::strerror(e));
+    if (e == EAGAIN || e == EWOULDBLOCK)
+        Stop("Session log stopped: what reads " + path_ + " does not keep up");
+    else
+        Stop("Session log stopped: cannot write " + path_ + ": " + std::strerror(e));
     return false;
 }
 

@@ -234,8 +234,7 @@ TEST_F(RemoteBoard, ResetAndBreakReachABoardServedOverRfc2217) {
     ASSERT_TRUE(WaitFor([&] { return Pane().find("7 sq . 49 ") != std::string::npos; })) << Pane();
     term().Reset1Click();
     EXPECT_NE(Log().find("DTR pulsed 500 ms on COM99"), std::string::npos) << Log();
-    ASSERT_TRUE(WaitFor([&] { return Pane().find("\nkpboard ") != std::string::npos; }))
-        << Pane();
+    ASSERT_TRUE(WaitFor([&] { return Pane().find("\nkpboard ") != std::string::npos; })) << Pane();
     serial.WriteText("7 sq .\r");
     EXPECT_TRUE(WaitFor([&] { return Pane().find("Undefined word sq") != std::string::npos; })) << Pane();
 
@@ -587,6 +586,40 @@ TEST_F(RemoteBoard, TheWindowWaitsForKpsendThatTookItsPortAndThenComesBack) {
         dialogs.messages.clear();
         WaitFor([] { return false; }, 300); // ser2net frees the device
     }
+}
+
+// The other way round: a connect pressed while kpsend has the port would end its run half-way
+// through the file; it is refused as a local device in use is, and kpsend ends its run.
+TEST_F(RemoteBoard, AConnectWhileKpsendHasThePortIsRefusedAndKpsendFinishes) {
+    const std::string dir = home.path().toStdString() + "/";
+    std::ofstream file(dir + "slow.fth", std::ios::binary);
+    for (int i = 0; i < 40; ++i)
+        file << "40 ms\r\n";
+    file.close();
+    MapTo(server->Rfc2217Url());
+    term().RefreshPors1Click();
+    QProcess kpsend;
+    kpsend.start(KPSEND_PATH,
+                 {"--settings", QString::fromStdString(dir), "--port",
+                  QString::fromStdString(server->Rfc2217Url()), QString::fromStdString(dir + "slow.fth")});
+    ASSERT_TRUE(WaitFor([&] { return kpsend.readAllStandardOutput().contains("40 ms"); }, 10000));
+    TfrmTerm& w = term();
+    const int entry = w.cboPort->findText("COM99");
+    ASSERT_GE(entry, 0);
+    w.cboPort->setCurrentIndex(entry);
+    emit w.cboPort->activated(entry);
+    w.spdConnect->click();
+    WaitFor([&] { return serial.IsOpen() || !dialogs.messages.empty(); }, 5000);
+    EXPECT_FALSE(serial.IsOpen());
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_NE(dialogs.messages.back().find("is in use by another program"), std::string::npos)
+        << dialogs.messages.back();
+    ASSERT_TRUE(WaitFor([&] { return kpsend.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(kpsend.exitCode(), 0) << kpsend.readAllStandardError().toStdString() << Log();
+    // Once kpsend let go, the connect takes the port.
+    dialogs.messages.clear();
+    WaitFor([] { return false; }, 300); // ser2net frees the device
+    ASSERT_NO_FATAL_FAILURE(Connect());
 }
 
 TEST_F(RemoteBoard, AServerThatComesBackIsReconnectedWithTheLineSettings) {

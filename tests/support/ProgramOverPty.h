@@ -53,6 +53,7 @@ protected:
         // The program folder is the build's, where the shipped word types are found.
         bench.programFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
         bench.settingsFolder = home.path().toStdString() + "/";
+        serial.SetLeaveClaimedPorts(true); // as the program's own start sets it
         program = std::make_unique<Program>(bench, services);
         term().show();
     }

@@ -9,10 +9,14 @@
 #include "support/TempFolder.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <future>
 #include <gtest/gtest.h>
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -134,6 +138,36 @@ TEST(SessionLog, AFullDiskAndAFifoNobodyReadsAreToldNotHungOn) {
     std::string problem;
     EXPECT_FALSE(log.Open(fifo, &problem));
     EXPECT_NE(problem.find("nothing reads from it"), std::string::npos) << problem;
+#endif
+}
+
+TEST(SessionLog, AFifoWhoseReaderStopsReadingStopsTheLogInsteadOfHoldingTheProgram) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no FIFO here";
+#else
+    TempFolder dir;
+    const std::string fifo = dir.Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK); // there, but never reads
+    ASSERT_GE(reader, 0);
+    SessionLog log;
+    ASSERT_TRUE(log.Open(fifo));
+    auto fed = std::async(std::launch::async, [&] {
+        const std::string line(100, 'x');
+        for (int i = 0; i < 5000 && log.IsOpen(); ++i) // far more than a pipe holds
+            log.Received(line + "\r", T0);
+    });
+    const bool returned = fed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // A writer held in the write is let go, so that the test ends either way.
+    char sink[65536];
+    while (fed.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
+        while (::read(reader, sink, sizeof sink) > 0) {
+        }
+    ::close(reader);
+    EXPECT_TRUE(returned);
+    EXPECT_FALSE(log.IsOpen());
+    const std::string why = log.TakeStopReason();
+    EXPECT_NE(why.find("what reads " + fifo + " does not keep up"), std::string::npos) << why;
 #endif
 }
 

@@ -37,6 +37,12 @@ private slots:
             {"scrolled to the top", 10000, 10000, [](QScrollBar& b) { b.setValue(0); }, true},
             {"a value that moves no pixel", 10000, 5000, [](QScrollBar& b) { b.setValue(5001); }, false},
             {"page step", 10000, 10000, [](QScrollBar& b) { b.setPageStep(5000); }, true},
+            {"page step, nothing to scroll", 0, 0,
+             [](QScrollBar& b) {
+                 b.setPageStep(1);
+                 b.setPageStep(5);
+             },
+             false},
         };
         for (const Case& c : cases) {
             SteadyScrollBar bar(Qt::Vertical);

@@ -94,6 +94,12 @@ SerialLink::Opening QtSerialLink::OpenStep(bool giveUp) {
     return StepNetwork(name, device, giveUp);
 }
 
+namespace {
+std::string HostAndPort(const PortUrl& url) {
+    return url.host + ":" + std::to_string(url.port);
+}
+} // namespace
+
 SerialLink::Opening QtSerialLink::StepNetwork(const std::string& name, const std::string& device,
                                               bool giveUp) {
     // A host that is down takes seconds to say so: the connection is made between the steps,
@@ -102,6 +108,9 @@ SerialLink::Opening QtSerialLink::StepNetwork(const std::string& name, const std
     if (!connecting_) {
         std::optional<PortUrl> url = ParsePortUrl(device);
         if (!url) throw SerialError("Cannot open " + PortLabel(name, device) + ": not a HOST:PORT address");
+        claim_.reset(); // a claim of our own would count as another's
+        if (leaveClaimed_ && PortClaim::Held(HostAndPort(*url)))
+            throw SerialError(PortLabel(name, device) + " is in use by another program");
         Claim(*url);
         connecting_ = MakeNetworkPort(*url, device);
         connectingDevice_ = device;
@@ -133,12 +142,6 @@ void QtSerialLink::StopConnecting() {
     }
     LetGoUnlessUsed();
 }
-
-namespace {
-std::string HostAndPort(const PortUrl& url) {
-    return url.host + ":" + std::to_string(url.port);
-}
-} // namespace
 
 // Taken before the connection is made: the server drops the one it had as it takes ours, and
 // whoever it dropped looks right then.

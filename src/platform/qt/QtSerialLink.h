@@ -29,6 +29,9 @@ public:
     // not leave by then is dropped, and a notice says how much.
     void Close() override;
     bool HeldElsewhere() override;
+    // For the window: a network port another of our programs has (a kpsend run) is refused as
+    // a local device in use is, instead of being taken from it. kpsend itself takes the port.
+    void SetLeaveClaimedPorts(bool leave) { leaveClaimed_ = leave; }
     static constexpr int CloseDrainMs = 2000;
     // Drops what is queued: for a program that has to end now.
     void CloseWithoutWaiting();
@@ -93,5 +96,6 @@ private:
     int dataBits_ = 8;
     StopBits stopBits_ = StopBits::Two;
     bool lost_ = false;
+    bool leaveClaimed_ = false;
     bool dtrWorks_ = true;
 };

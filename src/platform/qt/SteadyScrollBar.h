@@ -7,10 +7,11 @@
 #include <QStyleOptionSlider>
 
 // A pane that grows by a few lines at each update changes its scroll bar's range every time,
-// and a scroll bar repaints whole on any change of range or value, though the slider of a long
-// text keeps its size and place to the pixel. Its styles fill the groove span by span, which Qt
-// spreads over a thread pool, so each such repaint wakes several threads for nothing. This bar
-// repaints on those changes only when what it draws differs from what it last painted.
+// and a scroll bar repaints whole on any change of range, value or page step, though the slider
+// of a long text keeps its size and place to the pixel (and a short pane's page step may go
+// back and forth as lines are added, with nothing to scroll). Its styles fill the groove span by span, which
+// Qt spreads over a thread pool, so each such repaint wakes several threads for nothing. This bar repaints on
+// those changes only when what it draws differs from what it last painted.
 class SteadyScrollBar : public QScrollBar {
 public:
     explicit SteadyScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr)
@@ -21,7 +22,7 @@ public:
 
 protected:
     void sliderChange(SliderChange change) override {
-        if ((change != SliderRangeChange && change != SliderValueChange) ||
+        if ((change != SliderRangeChange && change != SliderValueChange && change != SliderStepsChange) ||
             style()->styleHint(QStyle::SH_ScrollBar_Transient, nullptr, this)) {
             QScrollBar::sliderChange(change);
             return;
