@@ -191,6 +191,12 @@ QTextCursor AtMiddle(QTextDocument& doc) {
     c.setPosition(doc.characterCount() / 2);
     return c;
 }
+// Before the final line end, however the editor holds the line.
+QTextCursor AtLongLineEnd(QTextDocument& doc) {
+    QTextCursor c(doc.lastBlock().previous());
+    c.movePosition(QTextCursor::EndOfBlock);
+    return c;
+}
 QTextCursor AtEnd(QTextDocument& doc) {
     QTextCursor c(&doc);
     c.movePosition(QTextCursor::End);
@@ -311,15 +317,7 @@ int Long(int megabytes) {
     const int rounds = 3;
     b.Type("at the start of the line", AtStart, rounds);
     b.Type("in the middle of the line", AtMiddle, rounds);
-    b.Type(
-        "at the end of the line",
-        [](QTextDocument& doc) {
-            // Before the final line end, however the editor holds the line.
-            QTextCursor c(doc.lastBlock().previous());
-            c.movePosition(QTextCursor::EndOfBlock);
-            return c;
-        },
-        rounds);
+    b.Type("at the end of the line", AtLongLineEnd, rounds);
     UseLongLine(b);
     return 0;
 }
@@ -334,14 +332,7 @@ int Edge(int megabytes) {
         std::printf("platform: %s, a line of %ld bytes of %s\n", qPrintable(QGuiApplication::platformName()),
                     written, words ? "Forth words" : "hex digits");
         if (!b.Open("")) return 1;
-        b.Type(
-            "at the end of the line",
-            [](QTextDocument& doc) {
-                QTextCursor c(doc.lastBlock().previous());
-                c.movePosition(QTextCursor::EndOfBlock);
-                return c;
-            },
-            3);
+        b.Type("at the end of the line", AtLongLineEnd, 3);
         UseLongLine(b);
     }
     // The same hex dump pasted into a new text.
