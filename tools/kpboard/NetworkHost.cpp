@@ -6,11 +6,12 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <libtelnet.h>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <new>
 #include <poll.h>
-#include <set>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -19,8 +20,7 @@
 
 namespace {
 
-constexpr unsigned char Iac = 255, Dont = 254, Do = 253, Wont = 252, Will = 251, Sb = 250, Se = 240;
-constexpr unsigned char Binary = 0, Sga = 3, ComPort = 44;
+constexpr unsigned char ComPort = 44; // RFC 2217
 constexpr unsigned char SetControl = 5;
 constexpr unsigned char ControlBreakOn = 5, ControlBreakOff = 6, ControlDtrOn = 8, ControlDtrOff = 9;
 
@@ -67,106 +67,74 @@ bool SameUser(const sockaddr_in& peer, std::uint16_t ourPort) {
 }
 
 // One client's telnet: bytes for the terminal out of what it sends, answers to its
-// negotiation and to its COM-PORT commands, each confirmed with the value it asked for.
+// negotiation (binary and suppress-go-ahead both ways, the client's COM-PORT option) and to its
+// COM-PORT commands, each confirmed with the value it asked for.
 class Telnet {
 public:
-    explicit Telnet(std::function<void(unsigned char control)> control) : control_(std::move(control)) {}
+    explicit Telnet(std::function<void(unsigned char control)> control)
+        : control_(std::move(control)), telnet_(telnet_init(Options, &Telnet::OnEvent, 0, this)) {
+        if (!telnet_) throw std::bad_alloc();
+    }
+    ~Telnet() { telnet_free(telnet_); }
+    Telnet(const Telnet&) = delete;
+    Telnet& operator=(const Telnet&) = delete;
 
     // What arrived; the data for the terminal is appended to `data`, answers to `reply`.
     void Receive(const unsigned char* bytes, std::size_t size, std::string& data, std::string& reply) {
-        for (std::size_t i = 0; i < size; ++i) {
-            const unsigned char b = bytes[i];
-            switch (state_) {
-            case State::Data:
-                if (b == Iac)
-                    state_ = State::Command;
-                else
-                    data += static_cast<char>(b);
-                break;
-            case State::Command:
-                state_ = State::Data;
-                if (b == Iac) {
-                    data += static_cast<char>(b);
-                } else if (b >= Will && b <= Dont) {
-                    verb_ = b;
-                    state_ = State::Option;
-                } else if (b == Sb) {
-                    sub_.clear();
-                    state_ = State::Sub;
-                }
-                break;
-            case State::Option:
-                Negotiate(verb_, b, reply);
-                state_ = State::Data;
-                break;
-            case State::Sub:
-                if (b == Iac)
-                    state_ = State::SubIac;
-                else
-                    sub_ += static_cast<char>(b);
-                break;
-            case State::SubIac:
-                if (b == Se) {
-                    Subnegotiation(reply);
-                    state_ = State::Data;
-                } else {
-                    if (b == Iac) sub_ += static_cast<char>(b);
-                    state_ = State::Sub;
-                }
-                break;
-            }
-        }
+        data_ = &data;
+        out_ = &reply;
+        telnet_recv(telnet_, reinterpret_cast<const char*>(bytes), size);
+        data_ = out_ = nullptr;
     }
 
-    static std::string Escaped(const char* bytes, std::size_t size) {
+    // The board's output as it goes to the client.
+    std::string Outgoing(const char* bytes, std::size_t size) {
         std::string out;
-        for (std::size_t i = 0; i < size; ++i) {
-            out += bytes[i];
-            if (static_cast<unsigned char>(bytes[i]) == Iac) out += bytes[i];
-        }
+        out_ = &out;
+        telnet_send(telnet_, bytes, size);
+        out_ = nullptr;
         return out;
     }
 
 private:
-    enum class State { Data, Command, Option, Sub, SubIac };
+    static constexpr telnet_telopt_t Options[] = {
+        {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
+        {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
+        {ComPort, TELNET_WONT, TELNET_DO},
+        {-1, 0, 0},
+    };
 
-    // Binary and suppress-go-ahead both ways; the client's COM-PORT option; nothing else.
-    void Negotiate(unsigned char verb, unsigned char option, std::string& reply) {
-        auto say = [&](unsigned char answer) {
-            reply += {static_cast<char>(Iac), static_cast<char>(answer), static_cast<char>(option)};
-        };
-        if (verb == Will) {
-            const bool wanted = option == Binary || option == Sga || option == ComPort;
-            if (wanted && !theirs_.insert(option).second) return; // agreed already
-            say(wanted ? Do : Dont);
-        } else if (verb == Do) {
-            const bool wanted = option == Binary || option == Sga;
-            if (wanted && !ours_.insert(option).second) return;
-            say(wanted ? Will : Wont);
-        } else if (verb == Wont) {
-            if (theirs_.erase(option)) say(Dont);
-        } else if (ours_.erase(option)) {
-            say(Wont);
+    static void OnEvent(telnet_t*, telnet_event_t* event, void* self) {
+        auto& t = *static_cast<Telnet*>(self);
+        switch (event->type) {
+        case TELNET_EV_DATA:
+            if (t.data_) t.data_->append(event->data.buffer, event->data.size);
+            break;
+        case TELNET_EV_SEND:
+            if (t.out_) t.out_->append(event->data.buffer, event->data.size);
+            break;
+        case TELNET_EV_SUBNEGOTIATION:
+            if (event->sub.telopt == ComPort) t.Command(event->sub.buffer, event->sub.size);
+            break;
+        default:
+            break;
         }
     }
 
-    void Subnegotiation(std::string& reply) {
-        if (sub_.size() < 2 || static_cast<unsigned char>(sub_[0]) != ComPort) return;
-        const auto command = static_cast<unsigned char>(sub_[1]);
-        const std::string value = sub_.substr(2);
-        if (command == SetControl && value.size() == 1) control_(static_cast<unsigned char>(value[0]));
+    void Command(const char* bytes, std::size_t size) {
+        if (size < 1) return;
+        const auto command = static_cast<unsigned char>(bytes[0]);
+        if (command == SetControl && size == 2) control_(static_cast<unsigned char>(bytes[1]));
         // The server's answer to command n is n + 100, with the value it now uses.
-        reply += {static_cast<char>(Iac), static_cast<char>(Sb), static_cast<char>(ComPort),
-                  static_cast<char>(command + 100)};
-        reply += Escaped(value.data(), value.size());
-        reply += {static_cast<char>(Iac), static_cast<char>(Se)};
+        std::string answer(1, static_cast<char>(command + 100));
+        answer.append(bytes + 1, size - 1);
+        telnet_subnegotiation(telnet_, ComPort, answer.data(), answer.size());
     }
 
     std::function<void(unsigned char)> control_;
-    State state_ = State::Data;
-    unsigned char verb_ = 0;
-    std::string sub_;
-    std::set<unsigned char> ours_, theirs_;
+    telnet_t* telnet_;
+    std::string* data_ = nullptr;
+    std::string* out_ = nullptr;
 };
 
 } // namespace
@@ -273,7 +241,7 @@ void NetworkHost::Serve() {
         if (client >= 0 && fds[3].revents & POLLIN) {
             char buffer[4096];
             const ssize_t n = ::read(terminal_, buffer, sizeof buffer);
-            if (n > 0 && !WriteAll(client, Telnet::Escaped(buffer, static_cast<std::size_t>(n)))) drop();
+            if (n > 0 && !WriteAll(client, telnet->Outgoing(buffer, static_cast<std::size_t>(n)))) drop();
         }
     }
     drop();
