@@ -394,8 +394,12 @@ TEST_F(RemoteBoard, AClosedConnectionDeliversWhatWasQueuedAndEndsWithoutAReset) 
 }
 
 // The same through ser2net to the board: a burst the network has not taken yet at the close
-// reaches the board whole.
+// leaves our side whole and reaches the board. ser2net itself may drop the tail it still holds
+// for the device when the connection ends (seen here: up to 16 KB of a round's 240 KB, in about
+// one run in eight); the close without the drain left three quarters of the burst behind.
 TEST_F(RemoteBoard, ABurstClosedAtOnceReachesTheBoardThroughTheServer) {
+    constexpr std::size_t ServerTail = 32 * 1024;
+    std::size_t rounds = 0;
     std::string line = "// " + std::string(96, 'x') + "\r";
     std::string burst;
     for (int i = 0; i < 600; ++i)
@@ -414,9 +418,10 @@ TEST_F(RemoteBoard, ABurstClosedAtOnceReachesTheBoardThroughTheServer) {
         for (int i = 0; i < 4; ++i)
             link.WriteText(burst);
         sent += 4 * burst.size();
+        ++rounds;
         link.Close();
         EXPECT_TRUE(notices.empty()) << notices.front();
-        EXPECT_TRUE(WaitFor([&] { return ReadBytes(record).size() >= sent; }, 10000))
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(record).size() + rounds * ServerTail >= sent; }, 10000))
             << ReadBytes(record).size() << " of " << sent;
         WaitFor([] { return false; }, 300); // ser2net frees the device
     }
