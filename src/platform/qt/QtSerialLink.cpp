@@ -111,7 +111,9 @@ SerialLink::Opening QtSerialLink::StepNetwork(const std::string& name, const std
         claim_.reset(); // a claim of our own would count as another's
         if (leaveClaimed_ && PortClaim::Held(HostAndPort(*url)))
             throw SerialError(PortLabel(name, device) + " is in use by another program");
-        Claim(*url);
+        // Taken before the connection is made: the server drops the one it had as it takes
+        // ours, and whoever it dropped looks right then.
+        claim_ = std::make_unique<PortClaim>(HostAndPort(*url));
         connecting_ = MakeNetworkPort(*url, device);
         connectingDevice_ = device;
         connecting_->StartConnecting();
@@ -141,13 +143,6 @@ void QtSerialLink::StopConnecting() {
         connecting_.release()->deleteLater();
     }
     LetGoUnlessUsed();
-}
-
-// Taken before the connection is made: the server drops the one it had as it takes ours, and
-// whoever it dropped looks right then.
-void QtSerialLink::Claim(const PortUrl& url) {
-    claim_.reset();
-    claim_ = std::make_unique<PortClaim>(HostAndPort(url));
 }
 
 void QtSerialLink::LetGoUnlessUsed() {

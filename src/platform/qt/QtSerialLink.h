@@ -75,7 +75,6 @@ private:
     void StopConnecting();
     void Lost(const std::string& error);
     void Shut(bool drained);
-    void Claim(const PortUrl& url);
     void LetGoUnlessUsed();                             // the claim goes once no connection is made or open
     std::size_t WriteStraight(const std::string& text); // the bytes the device took at once
 
