@@ -232,22 +232,19 @@ TfrmWordTypes::TfrmWordTypes(WordTypeTable& table, WordTypesFiles files, Dialogs
     WordTypeGrid grid;
     PutHeadingAndNumbers(grid);
     WriteWordTypesHelp(*help_);
-    std::vector<int>& defaulted = defaulted_;
-    load_ = LoadWordTypesWithDefaults(grid, table, files_, &defaulted);
+    load_ = LoadWordTypesWithDefaults(grid, table, files_, &defaulted_);
     ShowGrid(grid);
     if (!load_.ok) dialogs_.ShowMessage(load_.Message(files_.load));
-    if (!defaulted.empty()) {
+    if (!defaulted_.empty()) {
         // Shown as used, and written only by a Save, as the user's own rows are.
         std::string rows;
-        for (int r : defaulted)
+        for (int r : defaulted_)
             rows += (rows.empty() ? "" : ", ") + std::to_string(r);
-        const std::string note = "Row" + std::string(defaulted.size() > 1 ? "s " : " ") + rows +
+        const std::string note = "Row" + std::string(defaulted_.size() > 1 ? "s " : " ") + rows +
                                  ": shipped word types that " + FileNameText(files_.load) +
                                  " lacks, in use; Save writes them there";
         statusBar()->showMessage(ToQt(note));
-        for (int r : defaulted)
-            for (int c = 0; c < stgWordTypes->columnCount(); ++c)
-                if (QTableWidgetItem* item = stgWordTypes->item(r - 1, c)) item->setToolTip(ToQt(note));
+        TipDefaultedRows(ToQt(note));
     }
     WordTypesChanged = false;
 }
@@ -319,6 +316,12 @@ void TfrmWordTypes::ToolButton2Click() {
     Save();
 }
 
+void TfrmWordTypes::TipDefaultedRows(const QString& tip) {
+    for (int r : defaulted_)
+        for (int c = 0; c < stgWordTypes->columnCount(); ++c)
+            if (QTableWidgetItem* item = stgWordTypes->item(r - 1, c)) item->setToolTip(tip);
+}
+
 bool TfrmWordTypes::Save() {
     const WordTypeGrid grid = Grid();
     // A "Type" cell that is no number would end the table at its row, from this save on and at
@@ -347,9 +350,7 @@ bool TfrmWordTypes::Save() {
         WordTypeGrid read;
         LoadWordTypesText(read, table_, WordTypesText(grid));
         statusBar()->showMessage(ToQt("Saved " + FileNameText(files_.save)));
-        for (int r : defaulted_) // the file has them now
-            for (int c = 0; c < stgWordTypes->columnCount(); ++c)
-                if (QTableWidgetItem* item = stgWordTypes->item(r - 1, c)) item->setToolTip({});
+        TipDefaultedRows({}); // the file has them now
         defaulted_.clear();
         if (onTableChanged) onTableChanged();
     }

@@ -4,6 +4,7 @@
 #include "platform/Dialogs.h"
 
 #include <QMainWindow>
+#include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -62,6 +63,7 @@ protected:
 private:
     void ShowGrid(const WordTypeGrid& grid);
     bool Save(); // false when the file was not written; the error has been shown
+    void TipDefaultedRows(const QString& tip); // on every cell of the rows taken as defaults
     std::string ReplaceQuestion() const;
     void FitColumns();
 
