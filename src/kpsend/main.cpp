@@ -463,9 +463,7 @@ int Run(const SendCommandLine& cl) {
         std::vector<std::string> passedOver;
         const std::vector<RememberedLoad> listed = ReadRememberedLoads(mainIni, &passedOver);
         // Counted as the window loads them: a file written twice once, one that is gone not.
-        std::vector<RememberedLoad> loads, gone;
-        for (const RememberedLoad& load : DistinctLoads(listed, folder))
-            (RememberedGone(load, folder) ? gone : loads).push_back(load);
+        const auto [loads, gone] = PresentLoads(listed, folder);
         if (!listed.empty() || !passedOver.empty()) Warn(LibraryListText(mainPath, loads, gone.size()));
         for (const RememberedLoad& load : gone)
             Warn("library gone, passed over: " + FileNameText(RememberedPlace(load, folder)));

@@ -109,3 +109,10 @@ std::vector<RememberedLoad> DistinctLoads(const std::vector<RememberedLoad>& loa
         if (seen.insert(RememberedIdentity(load, settingsFolder)).second) distinct.push_back(load);
     return distinct;
 }
+
+RememberedPresence PresentLoads(const std::vector<RememberedLoad>& loads, const std::string& settingsFolder) {
+    RememberedPresence parted;
+    for (const RememberedLoad& load : DistinctLoads(loads, settingsFolder))
+        (RememberedGone(load, settingsFolder) ? parted.gone : parted.present).push_back(load);
+    return parted;
+}

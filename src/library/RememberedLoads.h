@@ -46,3 +46,10 @@ void Remember(std::vector<RememberedLoad>& loads, RememberedLoad load, const std
 // dropped, the earlier kept as written.
 std::vector<RememberedLoad> DistinctLoads(const std::vector<RememberedLoad>& loads,
                                           const std::string& settingsFolder);
+
+// The loads once each (DistinctLoads), parted into those that are there and those gone
+// (RememberedGone), each in its order.
+struct RememberedPresence {
+    std::vector<RememberedLoad> present, gone;
+};
+RememberedPresence PresentLoads(const std::vector<RememberedLoad>& loads, const std::string& settingsFolder);

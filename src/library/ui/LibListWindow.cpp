@@ -367,15 +367,11 @@ void TfrmLibList::Restore(const std::vector<RememberedLoad>& loads, const std::s
     for (const std::string& entry : passedOver)
         log(RememberedNotUnderstoodMessage, entry);
     // A file written twice (by hand, relative and absolute) is one file: its first entry stays.
-    std::vector<RememberedLoad> present;
-    for (const RememberedLoad& load : DistinctLoads(loads, settingsFolder)) {
-        if (RememberedGone(load, settingsFolder)) {
-            log(RememberedGoneMessage, FileNameText(RememberedPlace(load, settingsFolder)));
-            continue;
-        }
-        present.push_back(load);
-        Remembered.push_back(load);
-    }
+    const RememberedPresence parted = PresentLoads(loads, settingsFolder);
+    for (const RememberedLoad& load : parted.gone)
+        log(RememberedGoneMessage, FileNameText(RememberedPlace(load, settingsFolder)));
+    const std::vector<RememberedLoad>& present = parted.present;
+    Remembered = present;
     if (present.empty()) return;
     // In steps, as the folder button loads: the window shows and answers while the library
     // fills, and a send started before the end is refused with LoadRunningMessage.
